@@ -1,0 +1,112 @@
+#include "ConsoleArgs.h"
+
+#include <cstdint>
+
+namespace {
+
+// A whole unsigned decimal number within [lo, hi], or false.
+bool ParseBounded(const std::string& text, unsigned lo, unsigned hi, unsigned& out) {
+  if (text.empty() || text.size() > 10) return false;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value < lo || value > hi) return false;
+  out = static_cast<unsigned>(value);
+  return true;
+}
+
+ConsoleArgs Fail(ConsoleArgs args, const std::string& message) {
+  args.action = ConsoleArgs::Action::Error;
+  args.strError = message;
+  return args;
+}
+
+}  // namespace
+
+ConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args) {
+  ConsoleArgs result;
+  bool hostSeen = false;
+  bool onlyHostsFollow = false;
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (onlyHostsFollow || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (hostSeen) return Fail(result, "unexpected argument '" + arg + "': only one host can be given");
+      result.strHost = arg;
+      hostSeen = true;
+      continue;
+    }
+    if (arg == "--") {
+      onlyHostsFollow = true;
+      continue;
+    }
+
+    // Options that take a value accept "-c 5", "-c5", "--count 5" and
+    // "--count=5".
+    std::string name = arg;
+    std::string value;
+    bool hasValue = false;
+    if (arg.rfind("--", 0) == 0) {
+      const std::size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        hasValue = true;
+      }
+    } else if (arg.size() > 2) {
+      name = arg.substr(0, 2);
+      value = arg.substr(2);
+      hasValue = true;
+    }
+
+    const bool isCount = name == "-c" || name == "--count";
+    const bool isTimeout = name == "-W" || name == "--timeout";
+    if (isCount || isTimeout) {
+      if (!hasValue) {
+        if (i + 1 >= args.size()) return Fail(result, "option '" + name + "' needs a value");
+        value = args[++i];
+      }
+      const unsigned lo = isCount ? PingOptions::kCountMin : PingOptions::kTimeoutMin;
+      const unsigned hi = isCount ? PingOptions::kCountMax : PingOptions::kTimeoutMax;
+      unsigned& target = isCount ? result.options.m_nCount : result.options.m_nTimeout;
+      if (!ParseBounded(value, lo, hi, target))
+        return Fail(result, "invalid value '" + value + "' for '" + name + "': expected a whole number from " +
+                                std::to_string(lo) + " to " + std::to_string(hi) +
+                                (isTimeout ? " (milliseconds)" : ""));
+      continue;
+    }
+
+    if (hasValue && arg.rfind("--", 0) == 0)
+      return Fail(result, "option '" + name + "' takes no value");
+    if (arg == "--ttl") result.options.m_bShowTTL = 1;
+    else if (arg == "--bytes") result.options.m_bShowBytes = 1;
+    else if (arg == "--no-stats") result.options.m_bShowStats = 0;
+    else if (arg == "--no-date") result.options.m_bShowDateTime = 0;
+    else if (arg == "-h" || arg == "--help") result.action = ConsoleArgs::Action::Help;
+    else if (arg == "-V" || arg == "--version") result.action = ConsoleArgs::Action::Version;
+    else return Fail(result, "unknown option '" + arg + "'");
+  }
+  return result;
+}
+
+std::string ConsoleUsage(const std::string& program) {
+  return "Usage: " + program + " [OPTION]... [HOST]\n"
+         "Send ICMP echo requests to HOST (a name or a dotted IPv4 address;\n"
+         "127.0.0.1 when none is given) and report each reply.\n"
+         "\n"
+         "  -c, --count N      send N requests, 1 to 5000 (default 4)\n"
+         "  -W, --timeout MS   wait MS milliseconds for each reply, 0 to 3000\n"
+         "                     (default 1000); unlike ping's -W, in milliseconds\n"
+         "      --ttl          show the TTL in reply lines\n"
+         "      --bytes        show the byte count in reply lines\n"
+         "      --no-stats     leave out the statistics block\n"
+         "      --no-date      leave out the date and time stamp\n"
+         "  -h, --help         show this help and exit\n"
+         "  -V, --version      show the version and exit\n"
+         "\n"
+         "Exit status: 0 when a reply was accepted, 1 when none was, 2 on bad\n"
+         "arguments or when the run could not start (an unknown host, no right\n"
+         "to open a raw socket: run as root, or give the program cap_net_raw).\n";
+}

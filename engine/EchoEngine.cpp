@@ -1,0 +1,275 @@
+#include "EchoEngine.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "EchoMessage.h"
+#include "resource.h"
+
+CEchoEngine theEngine;
+int g_nReplyCount = 0;
+
+namespace {
+
+void Alert(const char* text) { plat::MessageBoxA(nullptr, text, nullptr, plat::MB_OK); }
+
+// printf into a std::string; every format here is the program's own.
+__attribute__((format(printf, 2, 3))) void AppendFormat(std::string& out,
+                                                        const char* fmt, ...) {
+  char piece[256];
+  va_list args;
+  va_start(args, fmt);
+  const int n = std::vsnprintf(piece, sizeof piece, fmt, args);
+  va_end(args);
+  if (n > 0) out.append(piece, static_cast<std::size_t>(n) < sizeof piece ? n : sizeof piece - 1);
+}
+
+}  // namespace
+
+CEchoEngine::CEchoEngine()
+    : m_hSocket(0),
+      m_pszDest(nullptr),
+      m_pSendBuf(nullptr),
+      m_nPacketLen(0),
+      m_pRecvBuf(nullptr),
+      m_byOptions{},
+      m_addrDest{},
+      m_addrFrom{},
+      m_wSeq(0),
+      m_hDlg(nullptr),
+      m_nLost(0),
+      m_bShowTTL(0),
+      m_bShowStats(0),
+      m_bShowBytes(0),
+      m_dwMaxTime(0),
+      m_dwMinTime(0),
+      m_dwTotalTime(0),
+      m_bStarted(false),
+      m_bDestSet(false),
+      m_dwRunStart(0) {}
+
+CEchoEngine::~CEchoEngine() = default;
+
+void CEchoEngine::Init() {
+  m_dwMaxTime = 0;
+  m_dwMinTime = 65536;
+  m_dwTotalTime = 0;
+  m_bShowTTL = m_bShowStats = m_bShowBytes = 0;
+  m_nLost = 0;
+  m_pszDest = nullptr;
+  m_nPacketLen = kDataSize;
+  m_wSeq = 0;
+  m_pRecvBuf = nullptr;
+  m_pSendBuf = nullptr;
+  m_strLine.clear();
+  m_bDestSet = false;
+  m_bStarted = false;
+
+  plat::WSADATA wsaData;
+  if (plat::WSAStartup(plat::MAKEWORD(2, 2), &wsaData) != 0) {
+    Alert("WSAStartup() failed!");
+    return;
+  }
+  m_bStarted = true;
+  m_hSocket = plat::INVALID_SOCKET;
+}
+
+void CEchoEngine::OpenSocket(int nTimeout) {
+  m_hSocket = plat::WSASocketA(AF_INET, SOCK_RAW, IPPROTO_ICMP, nullptr, 0,
+                               plat::WSA_FLAG_OVERLAPPED);
+  if (m_hSocket == plat::INVALID_SOCKET) {
+    Alert("WSASocket() failed!");
+    return;
+  }
+
+  std::memset(m_byOptions, 0, sizeof m_byOptions);
+  if (plat::setsockopt(m_hSocket, IPPROTO_IP, IP_OPTIONS, m_byOptions,
+                       sizeof m_byOptions) == plat::SOCKET_ERROR)
+    Alert("setsockopt(IP_OPTIONS) failed!");
+
+  std::int32_t timeout = nTimeout;
+  if (plat::setsockopt(m_hSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout,
+                       sizeof timeout) == plat::SOCKET_ERROR) {
+    Alert("setsockopt(SO_RCVTIMEO) failed!");
+    return;
+  }
+  timeout = 1000;
+  if (plat::setsockopt(m_hSocket, SOL_SOCKET, SO_SNDTIMEO, &timeout,
+                       sizeof timeout) == plat::SOCKET_ERROR) {
+    Alert("setsockopt(SO_SENDTIMEO) failed!");
+    return;
+  }
+
+  std::memset(&m_addrDest, 0, sizeof m_addrDest);
+  m_addrDest.sin_family = AF_INET;
+  if (m_pszDest == nullptr) return;
+  m_addrDest.sin_addr.s_addr = plat::inet_addr(m_pszDest);
+  if (m_addrDest.sin_addr.s_addr == INADDR_NONE) {
+    // 255.255.255.255 reads the same as a failure; the look-up settles it.
+    const hostent* host = plat::gethostbyname(m_pszDest);
+    if (host == nullptr || host->h_addr_list == nullptr ||
+        host->h_addr_list[0] == nullptr || host->h_addrtype != AF_INET ||
+        host->h_length != 4)
+      return;
+    std::memcpy(&m_addrDest.sin_addr, host->h_addr_list[0], 4);
+    m_addrDest.sin_family = static_cast<sa_family_t>(host->h_addrtype);
+  }
+  m_bDestSet = true;
+}
+
+void CEchoEngine::PrepareBuffers() {
+  m_nPacketLen += echo::kHeaderSize + echo::kStampSize;
+  const plat::HANDLE heap = plat::GetProcessHeap();
+  m_pSendBuf = static_cast<char*>(plat::HeapAlloc(heap, plat::HEAP_ZERO_MEMORY, kBufferSize));
+  m_pRecvBuf = static_cast<char*>(plat::HeapAlloc(heap, plat::HEAP_ZERO_MEMORY, kBufferSize));
+  if (m_pSendBuf == nullptr || m_pRecvBuf == nullptr) {
+    Alert("HeapAlloc() failed!");
+    return;
+  }
+  echo::BuildRequest(m_pSendBuf, kBufferSize,
+                     static_cast<plat::WORD>(plat::GetCurrentProcessId() & 0xFFFF));
+}
+
+void CEchoEngine::Run(int nCount) {
+  // Without both buffers, or without this run's own destination, there is
+  // nothing to send; the alerts have already said why.
+  if (m_pSendBuf == nullptr || m_pRecvBuf == nullptr) return;
+  if (m_hSocket != plat::INVALID_SOCKET && !m_bDestSet) return;
+
+  m_dwRunStart = plat::GetTickCount();
+  for (int i = 0; i < nCount; ++i) {
+    echo::StampRequest(m_pSendBuf, m_nPacketLen, m_wSeq, plat::GetTickCount());
+    ++m_wSeq;
+
+    if (plat::sendto(m_hSocket, m_pSendBuf, m_nPacketLen, 0,
+                     reinterpret_cast<const sockaddr*>(&m_addrDest),
+                     sizeof m_addrDest) == plat::SOCKET_ERROR) {
+      if (plat::WSAGetLastError() == plat::WSAETIMEDOUT) {
+        Alert("timed out");
+        ++m_nLost;  // a request that never left got no reply
+        continue;
+      }
+      Alert("sendto() failed!");
+      return;
+    }
+
+    int nFromLen = sizeof m_addrFrom;
+    const int nBytes = plat::recvfrom(m_hSocket, m_pRecvBuf, kBufferSize, 0,
+                                      reinterpret_cast<sockaddr*>(&m_addrFrom),
+                                      &nFromLen);
+    if (nBytes == plat::SOCKET_ERROR) {
+      const int err = plat::WSAGetLastError();
+      // A datagram too large for the buffer is not one of our 44-byte
+      // replies: a stranger's packet must not end the run.
+      if (err == plat::WSAETIMEDOUT || err == plat::WSAEMSGSIZE) {
+        ++m_nLost;
+        AppendToLog("timeout\n");
+        continue;
+      }
+      Alert("recvfrom() failed!");
+      return;
+    }
+    DecodeReply(m_pRecvBuf, nBytes, &m_addrFrom);
+    m_strLine.clear();
+  }
+
+  if (m_bShowStats == 1) ReportStatistics(nCount);
+}
+
+void CEchoEngine::DecodeReply(const char* pBuf, int nBytes, const sockaddr_in* pFrom) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(pBuf);
+  const int H = nBytes > 0 ? (bytes[0] & 0x0F) * 4 : 0;
+  const plat::DWORD T = plat::GetTickCount();
+
+  if (H == echo::kMaxIpHeader && nBytes >= H && g_nReplyCount == 0) DumpRecordRoute(pBuf);
+
+  // Judged only on what arrived: a datagram too short to carry our stamp
+  // counts lost once and is looked at no further.
+  if (nBytes < H + echo::kHeaderSize + echo::kStampSize ||
+      bytes[H] != echo::kTypeEchoReply ||
+      echo::ReadIdentifier(pBuf + H) !=
+          static_cast<plat::WORD>(plat::GetCurrentProcessId() & 0xFFFF)) {
+    ++m_nLost;
+    AppendToLog("timeout\n");
+    return;
+  }
+
+  const plat::DWORD stamp = echo::ReadStamp(pBuf + H);
+  const plat::DWORD R = T - stamp;
+  // A stamp that this run never sent (from before its first request, or
+  // from the future) is someone else's datagram, not a round trip.
+  if (R > T - m_dwRunStart) {
+    ++m_nLost;
+    AppendToLog("timeout\n");
+    return;
+  }
+
+  m_strLine.clear();
+  AppendFormat(m_strLine, "Reply from %s: ", plat::inet_ntoa(pFrom->sin_addr));
+  if (m_bShowBytes == 1) AppendFormat(m_strLine, "bytes=%d ", nBytes - 32);
+  AppendFormat(m_strLine, "time=%ums ", R);
+  if (m_bShowTTL == 1) AppendFormat(m_strLine, "TTL=%d", bytes[8]);
+  m_strLine += "\n";
+  AppendToLog(m_strLine);
+  ++g_nReplyCount;
+
+  if (R > m_dwMaxTime) m_dwMaxTime = R;
+  if (R < m_dwMinTime) m_dwMinTime = R;
+  m_dwTotalTime += R;
+}
+
+void CEchoEngine::DumpRecordRoute(const char* pBuf) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(pBuf);
+  std::printf("RR:   ");
+  int k = bytes[22] / 4 - 1;
+  // A 60-byte header holds nine route addresses; a pointer claiming more
+  // would read past the option.
+  if (k > 9) k = 9;
+  for (int i = 0; i < k; ++i) {
+    in_addr addr;
+    std::memcpy(&addr, pBuf + 23 + 4 * i, 4);
+    if (i > 0) std::printf("      ");
+    const hostent* host = plat::gethostbyaddr(&addr, 4, AF_INET);
+    if (host != nullptr && host->h_name != nullptr)
+      std::printf("(%-15s) %s\n", plat::inet_ntoa(addr), host->h_name);
+    else
+      std::printf("(%-15s)\n", plat::inet_ntoa(addr));
+  }
+  std::fflush(stdout);
+}
+
+void CEchoEngine::ReportStatistics(int nSent) {
+  const int nReceived = nSent - m_nLost;
+  std::string block;
+  AppendFormat(block, "\nPing statistics for %s:\n", plat::inet_ntoa(m_addrDest.sin_addr));
+  AppendFormat(block, "    Packets: Sent = %d, Received = %d, Lost = %d (%d%% loss),\n",
+               nSent, nReceived, m_nLost, nSent > 0 ? m_nLost * 100 / nSent : 0);
+  block += "Approximate round trip times in milli-seconds:\n";
+  // With no accepted reply there is no time to show.
+  const bool any = nReceived > 0;
+  AppendFormat(block, "    Minimum = %ums, Maximum = %ums, Average = %ums\n\n",
+               any ? m_dwMinTime : 0u, any ? m_dwMaxTime : 0u,
+               any ? m_dwTotalTime / static_cast<plat::DWORD>(nReceived) : 0u);
+  AppendToLog(block);
+}
+
+void CEchoEngine::AppendToLog(const std::string& piece) {
+  plat::AppendDlgItemTextA(m_hDlg, IDC_LOG, piece.c_str());
+}
+
+plat::WORD CEchoEngine::Checksum(const void* pData, int nSize) {
+  return echo::Checksum(pData, nSize);
+}
+
+void CEchoEngine::Close() {
+  if (m_hSocket != plat::INVALID_SOCKET) plat::closesocket(m_hSocket);
+  const plat::HANDLE heap = plat::GetProcessHeap();
+  plat::HeapFree(heap, 0, m_pRecvBuf);
+  plat::HeapFree(heap, 0, m_pSendBuf);
+  if (m_bStarted) plat::WSACleanup();
+  // Nothing given back may be used, or given back, again.
+  m_hSocket = plat::INVALID_SOCKET;
+  m_pRecvBuf = m_pSendBuf = nullptr;
+  m_bStarted = false;
+}

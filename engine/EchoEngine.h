@@ -1,0 +1,83 @@
+// One Ping's network side: the echo requests on a raw ICMP socket, the
+// judging of what comes back, and the reply, time-out and statistics lines.
+#pragma once
+
+#include <string>
+
+#include "Platform.h"
+#include "Window.h"
+
+class CEchoEngine {
+ public:
+  CEchoEngine();
+  virtual ~CEchoEngine();
+
+  CEchoEngine(const CEchoEngine&) = delete;
+  CEchoEngine& operator=(const CEchoEngine&) = delete;
+
+  // One Ping, in this order: Init; set the five public fields; OpenSocket;
+  // PrepareBuffers; Run; Close. Each step reports its own failures.
+  void Init();
+  void OpenSocket(int nTimeout);
+  void PrepareBuffers();
+  void Run(int nCount);
+  void Close();
+
+  // The steps inside a run, open to the tests and fuzzers that drive them.
+  void DecodeReply(const char* pBuf, int nBytes, const sockaddr_in* pFrom);
+  void DumpRecordRoute(const char* pBuf);
+  void ReportStatistics(int nSent);
+  void AppendToLog(const std::string& piece);
+  static plat::WORD Checksum(const void* pData, int nSize);
+
+  // Whether OpenSocket got a raw socket for the run under way.
+  bool HasSocket() const { return m_hSocket != plat::INVALID_SOCKET; }
+
+  static constexpr int kBufferSize = 1024;
+  static constexpr int kDataSize = 32;
+  static constexpr int kOptionsSize = 40;
+
+ private:
+  plat::SOCKET m_hSocket;
+  std::string m_strLine;
+
+ public:
+  const char* m_pszDest;
+
+ private:
+  char* m_pSendBuf;
+  int m_nPacketLen;
+  char* m_pRecvBuf;
+  plat::BYTE m_byOptions[kOptionsSize];
+  sockaddr_in m_addrDest;
+  sockaddr_in m_addrFrom;
+  plat::WORD m_wSeq;
+
+ public:
+  plat::HWND m_hDlg;
+
+ private:
+  int m_nLost;
+
+ public:
+  int m_bShowTTL;
+  int m_bShowStats;
+  int m_bShowBytes;
+
+ private:
+  plat::DWORD m_dwMaxTime;
+  plat::DWORD m_dwMinTime;
+  plat::DWORD m_dwTotalTime;
+
+  // Beyond the classic fields, what keeps a run honest: whether this run's
+  // start-up needs releasing, whether its destination was set (a run never
+  // goes to an earlier run's address), and the tick at which its first
+  // request was stamped (an echoed stamp outside the run is not its reply).
+  bool m_bStarted;
+  bool m_bDestSet;
+  plat::DWORD m_dwRunStart;
+};
+
+extern CEchoEngine theEngine;
+// Replies accepted since the program started; no run resets it.
+extern int g_nReplyCount;

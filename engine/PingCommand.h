@@ -1,0 +1,37 @@
+// The Ping command, written once for every front end: the date stamp, the
+// resolution, the run header, the engine's steps and the separator.
+#pragma once
+
+#include <string>
+
+#include "PingOptions.h"
+#include "Window.h"
+
+// What the Ping command needs from the window it runs in.
+class IPingSite {
+ public:
+  virtual ~IPingSite() = default;
+  // The window whose transcript the engine writes and that owns the alerts.
+  virtual plat::HWND PingWindow() = 0;
+  // Adds text at the end of the transcript.
+  virtual void EndInsert(const std::string& text) = 0;
+  virtual std::string ResolveHost(std::string strHost) = 0;
+  // The local date and time as "%Y-%m-%d %H:%M:%S ".
+  virtual std::string DateStamp();
+};
+
+enum class PingOutcome {
+  Busy,         // a run was already under way; nothing was done
+  EmptyHost,    // refused with an alert
+  UnknownHost,  // "Unknown host!"
+  NoSocket,     // the raw socket could not be opened
+  NoReply,      // the run went out and no reply was accepted
+  Replied,      // at least one reply was accepted
+};
+
+constexpr const char* kDateFormat = "%Y-%m-%d %H:%M:%S ";
+
+// Runs one Ping of strHost; strAddress receives the resolution's result, as
+// the window keeps it.
+PingOutcome RunPing(IPingSite& site, const std::string& strHost,
+                    std::string& strAddress, const PingOptions& options);

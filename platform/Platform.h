@@ -1,0 +1,156 @@
+// The operating-system seam under the engine and the host resolution.
+//
+// The engine is written against the socket, clock, process and heap calls it
+// was designed around (WSAStartup, sendto, GetTickCount, HeapAlloc, ...). They
+// live here, in namespace plat, and forward to the installed IPlatform: the
+// POSIX one by default, a scripted fake in the tests. Address and host-entry
+// types are the system's own (sockaddr_in, in_addr, hostent); everything else
+// that differs from POSIX is spelled out below.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace plat {
+
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using SOCKET = int;
+using HANDLE = void*;
+
+constexpr SOCKET INVALID_SOCKET = -1;
+constexpr int SOCKET_ERROR = -1;
+constexpr DWORD WSA_FLAG_OVERLAPPED = 0x01;
+constexpr DWORD HEAP_ZERO_MEMORY = 0x08;
+
+constexpr WORD MAKEWORD(BYTE low, BYTE high) {
+  return static_cast<WORD>(low | (high << 8));
+}
+
+// Error codes that WSAGetLastError gives. The engine only tells a time-out
+// from everything else, but the rest stay distinct for alerts and tests.
+constexpr int WSAEINTR = 10004;
+constexpr int WSAEBADF = 10009;
+constexpr int WSAEACCES = 10013;
+constexpr int WSAEFAULT = 10014;
+constexpr int WSAEINVAL = 10022;
+constexpr int WSAEMFILE = 10024;
+constexpr int WSAEWOULDBLOCK = 10035;
+constexpr int WSAENOTSOCK = 10038;
+constexpr int WSAEDESTADDRREQ = 10039;
+constexpr int WSAEMSGSIZE = 10040;
+constexpr int WSAENOPROTOOPT = 10042;
+constexpr int WSAEPROTONOSUPPORT = 10043;
+constexpr int WSAEAFNOSUPPORT = 10047;
+constexpr int WSAENETDOWN = 10050;
+constexpr int WSAENETUNREACH = 10051;
+constexpr int WSAENOBUFS = 10055;
+constexpr int WSAETIMEDOUT = 10060;
+constexpr int WSAECONNREFUSED = 10061;
+constexpr int WSAEHOSTUNREACH = 10065;
+constexpr int WSASYSNOTREADY = 10091;
+constexpr int WSAVERNOTSUPPORTED = 10092;
+constexpr int WSANOTINITIALISED = 10093;
+constexpr int WSAEOTHER = 10199;  // an errno with no closer match
+
+struct WSADATA {
+  WORD wVersion;
+  WORD wHighVersion;
+  char szDescription[257];
+  char szSystemStatus[129];
+};
+
+// What the engine and the host resolution need from the system. Receive and
+// send time-outs given through setsockopt are 4-byte millisecond counts; a
+// receive time-out of 0 waits for nothing that has not already arrived.
+class IPlatform {
+ public:
+  virtual ~IPlatform() = default;
+
+  virtual int WSAStartup(WORD wVersionRequested, WSADATA* pData) = 0;
+  virtual int WSACleanup() = 0;
+  virtual int WSAGetLastError() = 0;
+  // Start-ups not yet released by WSACleanup.
+  virtual int StartupCount() = 0;
+
+  virtual SOCKET WSASocketA(int af, int type, int protocol, void* pProtocolInfo,
+                            unsigned group, DWORD dwFlags) = 0;
+  virtual int setsockopt(SOCKET s, int level, int optname, const void* optval,
+                         int optlen) = 0;
+  virtual int sendto(SOCKET s, const void* buf, int len, int flags,
+                     const sockaddr* to, int tolen) = 0;
+  // Gives the datagram's whole length; a datagram longer than len fails with
+  // WSAEMSGSIZE.
+  virtual int recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr* from,
+                       int* fromlen) = 0;
+  virtual int closesocket(SOCKET s) = 0;
+
+  virtual in_addr_t inet_addr(const char* cp) = 0;
+  virtual char* inet_ntoa(in_addr in) = 0;
+  virtual hostent* gethostbyname(const char* name) = 0;
+  virtual hostent* gethostbyaddr(const void* addr, int len, int type) = 0;
+
+  virtual DWORD GetTickCount() = 0;
+  virtual DWORD GetCurrentProcessId() = 0;
+  virtual HANDLE GetProcessHeap() = 0;
+  virtual void* HeapAlloc(HANDLE hHeap, DWORD dwFlags, std::size_t dwBytes) = 0;
+  virtual bool HeapFree(HANDLE hHeap, DWORD dwFlags, void* pMem) = 0;
+
+  // Local time written with strftime's conventions.
+  virtual std::string FormatCurrentTime(const char* pszFormat) = 0;
+};
+
+// The platform in force; the POSIX one unless a test installed another.
+IPlatform& Current();
+// Installs p (not owned); nullptr goes back to the POSIX platform.
+void Install(IPlatform* p);
+// The POSIX platform itself, for code that must reach the real system.
+IPlatform& Posix();
+
+inline int WSAStartup(WORD v, WSADATA* d) { return Current().WSAStartup(v, d); }
+inline int WSACleanup() { return Current().WSACleanup(); }
+inline int WSAGetLastError() { return Current().WSAGetLastError(); }
+inline SOCKET WSASocketA(int af, int type, int protocol, void* info,
+                         unsigned group, DWORD flags) {
+  return Current().WSASocketA(af, type, protocol, info, group, flags);
+}
+inline int setsockopt(SOCKET s, int level, int name, const void* val, int len) {
+  return Current().setsockopt(s, level, name, val, len);
+}
+inline int sendto(SOCKET s, const void* buf, int len, int flags,
+                  const sockaddr* to, int tolen) {
+  return Current().sendto(s, buf, len, flags, to, tolen);
+}
+inline int recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr* from,
+                    int* fromlen) {
+  return Current().recvfrom(s, buf, len, flags, from, fromlen);
+}
+inline int closesocket(SOCKET s) { return Current().closesocket(s); }
+inline in_addr_t inet_addr(const char* cp) { return Current().inet_addr(cp); }
+inline char* inet_ntoa(in_addr in) { return Current().inet_ntoa(in); }
+inline hostent* gethostbyname(const char* name) {
+  return Current().gethostbyname(name);
+}
+inline hostent* gethostbyaddr(const void* addr, int len, int type) {
+  return Current().gethostbyaddr(addr, len, type);
+}
+inline DWORD GetTickCount() { return Current().GetTickCount(); }
+inline DWORD GetCurrentProcessId() { return Current().GetCurrentProcessId(); }
+inline HANDLE GetProcessHeap() { return Current().GetProcessHeap(); }
+inline void* HeapAlloc(HANDLE h, DWORD flags, std::size_t n) {
+  return Current().HeapAlloc(h, flags, n);
+}
+inline bool HeapFree(HANDLE h, DWORD flags, void* p) {
+  return Current().HeapFree(h, flags, p);
+}
+inline std::string FormatCurrentTime(const char* fmt) {
+  return Current().FormatCurrentTime(fmt);
+}
+
+}  // namespace plat

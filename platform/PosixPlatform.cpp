@@ -1,0 +1,325 @@
+#include "PosixPlatform.h"
+
+#include <arpa/inet.h>
+#include <linux/icmp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace plat {
+
+namespace {
+
+constexpr int kNoLimit = -1;
+
+std::int64_t MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+int PosixPlatform::MapErrno(int e) {
+  switch (e) {
+    case EINTR: return WSAEINTR;
+    case EBADF: return WSAENOTSOCK;
+    case ENOTSOCK: return WSAENOTSOCK;
+    case EPERM:
+    case EACCES: return WSAEACCES;
+    case EFAULT: return WSAEFAULT;
+    case EINVAL: return WSAEINVAL;
+    case EMFILE:
+    case ENFILE: return WSAEMFILE;
+    case EAGAIN: return WSAETIMEDOUT;
+    case EDESTADDRREQ: return WSAEDESTADDRREQ;
+    case EMSGSIZE: return WSAEMSGSIZE;
+    case ENOPROTOOPT: return WSAENOPROTOOPT;
+    case EPROTONOSUPPORT: return WSAEPROTONOSUPPORT;
+    case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
+    case ENETDOWN: return WSAENETDOWN;
+    case ENETUNREACH: return WSAENETUNREACH;
+    case ENOBUFS:
+    case ENOMEM: return WSAENOBUFS;
+    case ETIMEDOUT: return WSAETIMEDOUT;
+    case ECONNREFUSED: return WSAECONNREFUSED;
+    case EHOSTUNREACH: return WSAEHOSTUNREACH;
+    default: return WSAEOTHER;
+  }
+}
+
+int PosixPlatform::Fail(int code) {
+  m_nLastError = code;
+  return SOCKET_ERROR;
+}
+
+int PosixPlatform::WSAStartup(WORD wVersionRequested, WSADATA* pData) {
+  const BYTE major = static_cast<BYTE>(wVersionRequested & 0xFF);
+  if (major < 1 || major > 2) return WSAVERNOTSUPPORTED;
+  if (pData != nullptr) {
+    std::memset(pData, 0, sizeof *pData);
+    pData->wVersion = wVersionRequested;
+    pData->wHighVersion = MAKEWORD(2, 2);
+    std::strcpy(pData->szDescription, "POSIX sockets");
+    std::strcpy(pData->szSystemStatus, "Running");
+  }
+  ++m_nStartups;
+  return 0;
+}
+
+int PosixPlatform::WSACleanup() {
+  if (m_nStartups == 0) return Fail(WSANOTINITIALISED);
+  --m_nStartups;
+  return 0;
+}
+
+int PosixPlatform::WSAGetLastError() { return m_nLastError; }
+
+int PosixPlatform::StartupCount() { return m_nStartups; }
+
+SOCKET PosixPlatform::WSASocketA(int af, int type, int protocol, void*,
+                                 unsigned, DWORD) {
+  if (m_nStartups == 0) {
+    Fail(WSANOTINITIALISED);
+    return INVALID_SOCKET;
+  }
+  const int fd = ::socket(af, type | SOCK_CLOEXEC, protocol);
+  if (fd < 0) {
+    Fail(MapErrno(errno));
+    return INVALID_SOCKET;
+  }
+  if (type == SOCK_RAW && protocol == IPPROTO_ICMP) {
+    // Linux hands a raw ICMP socket the echo requests that this host sends
+    // itself over loopback; they are never replies, so keep them out.
+    icmp_filter filter{};
+    filter.data = 1u << ICMP_ECHO;
+    if (::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) != 0) {
+      const int e = errno;
+      ::close(fd);
+      Fail(MapErrno(e));
+      return INVALID_SOCKET;
+    }
+  }
+  m_sockets[fd] = SocketState{kNoLimit, kNoLimit};
+  return fd;
+}
+
+PosixPlatform::SocketState* PosixPlatform::Find(SOCKET s) {
+  auto it = m_sockets.find(s);
+  return it == m_sockets.end() ? nullptr : &it->second;
+}
+
+int PosixPlatform::setsockopt(SOCKET s, int level, int optname,
+                              const void* optval, int optlen) {
+  SocketState* state = Find(s);
+  if (state == nullptr) return Fail(WSAENOTSOCK);
+  if (optval == nullptr || optlen < 0) return Fail(WSAEFAULT);
+
+  if (level == SOL_SOCKET && (optname == SO_RCVTIMEO || optname == SO_SNDTIMEO)) {
+    if (optlen < 4) return Fail(WSAEFAULT);
+    std::int32_t ms = 0;
+    std::memcpy(&ms, optval, sizeof ms);
+    if (optname == SO_RCVTIMEO) {
+      // Kept here and enforced with poll: the kernel's own receive time-out
+      // rounds up to its tick. Zero means "only what has already arrived".
+      state->nRecvTimeoutMs = ms < 0 ? 0 : ms;
+      return 0;
+    }
+    // Sends on a raw socket only wait for buffer space, so the kernel's
+    // rounding does no harm there. Zero means no limit, as for the kernel.
+    timeval tv{};
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    if (ms < 0) tv = timeval{};
+    if (::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) != 0)
+      return Fail(MapErrno(errno));
+    state->nSendTimeoutMs = ms;
+    return 0;
+  }
+
+  if (level == IPPROTO_IP && optname == IP_OPTIONS) {
+    // A block of nothing but End-of-Option-List bytes carries no option;
+    // sending it would only pad every request's header to 60 bytes, and
+    // routers commonly drop datagrams that carry options. Clear instead.
+    const auto* bytes = static_cast<const unsigned char*>(optval);
+    bool empty = true;
+    for (int i = 0; i < optlen; ++i) empty = empty && bytes[i] == 0;
+    const int rc = empty ? ::setsockopt(s, IPPROTO_IP, IP_OPTIONS, nullptr, 0)
+                         : ::setsockopt(s, IPPROTO_IP, IP_OPTIONS, optval,
+                                        static_cast<socklen_t>(optlen));
+    if (rc != 0) return Fail(MapErrno(errno));
+    return 0;
+  }
+
+  if (::setsockopt(s, level, optname, optval, static_cast<socklen_t>(optlen)) != 0)
+    return Fail(MapErrno(errno));
+  return 0;
+}
+
+int PosixPlatform::sendto(SOCKET s, const void* buf, int len, int flags,
+                          const sockaddr* to, int tolen) {
+  if (Find(s) == nullptr) return Fail(WSAENOTSOCK);
+  if (buf == nullptr || len < 0 || to == nullptr || tolen < 0)
+    return Fail(WSAEFAULT);
+  for (;;) {
+    const ssize_t n = ::sendto(s, buf, static_cast<size_t>(len), flags | MSG_NOSIGNAL,
+                               to, static_cast<socklen_t>(tolen));
+    if (n >= 0) return static_cast<int>(n);
+    if (errno == EINTR) continue;
+    // EAGAIN here means SO_SNDTIMEO ran out.
+    return Fail(MapErrno(errno));
+  }
+}
+
+int PosixPlatform::recvfrom(SOCKET s, void* buf, int len, int flags,
+                            sockaddr* from, int* fromlen) {
+  SocketState* state = Find(s);
+  if (state == nullptr) return Fail(WSAENOTSOCK);
+  if (buf == nullptr || len < 0) return Fail(WSAEFAULT);
+
+  const std::int64_t deadline =
+      state->nRecvTimeoutMs == kNoLimit
+          ? 0
+          : MonotonicNs() + static_cast<std::int64_t>(state->nRecvTimeoutMs) * 1000000;
+  for (;;) {
+    socklen_t addrLen = fromlen != nullptr && *fromlen > 0
+                            ? static_cast<socklen_t>(*fromlen)
+                            : 0;
+    // MSG_TRUNC makes the kernel report the datagram's real length, so a
+    // datagram that did not fit is told apart from one that did.
+    const ssize_t n = ::recvfrom(s, buf, static_cast<size_t>(len),
+                                 flags | MSG_DONTWAIT | MSG_TRUNC,
+                                 addrLen > 0 ? from : nullptr,
+                                 addrLen > 0 ? &addrLen : nullptr);
+    if (n >= 0) {
+      if (fromlen != nullptr && *fromlen > 0) *fromlen = static_cast<int>(addrLen);
+      if (n > len) return Fail(WSAEMSGSIZE);
+      return static_cast<int>(n);
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return Fail(MapErrno(errno));
+
+    int waitMs = -1;
+    if (state->nRecvTimeoutMs != kNoLimit) {
+      const std::int64_t left = deadline - MonotonicNs();
+      if (left <= 0) return Fail(WSAETIMEDOUT);
+      waitMs = static_cast<int>((left + 999999) / 1000000);
+    }
+    pollfd pfd{s, POLLIN, 0};
+    const int rc = ::poll(&pfd, 1, waitMs);
+    if (rc < 0 && errno != EINTR) return Fail(MapErrno(errno));
+  }
+}
+
+int PosixPlatform::closesocket(SOCKET s) {
+  if (m_sockets.erase(s) == 0) return Fail(WSAENOTSOCK);
+  ::close(s);
+  return 0;
+}
+
+in_addr_t PosixPlatform::inet_addr(const char* cp) {
+  if (cp == nullptr) return INADDR_NONE;
+  return ::inet_addr(cp);
+}
+
+char* PosixPlatform::inet_ntoa(in_addr in) { return ::inet_ntoa(in); }
+
+hostent* PosixPlatform::FillHost(const std::string& name,
+                                 const std::vector<in_addr>& addrs) {
+  m_hostName = name;
+  m_hostAddrs = addrs;
+  m_hostAddrPtrs.clear();
+  for (in_addr& a : m_hostAddrs) m_hostAddrPtrs.push_back(reinterpret_cast<char*>(&a));
+  m_hostAddrPtrs.push_back(nullptr);
+  m_hostAliases[0] = nullptr;
+  m_host.h_name = m_hostName.data();
+  m_host.h_aliases = m_hostAliases;
+  m_host.h_addrtype = AF_INET;
+  m_host.h_length = 4;
+  m_host.h_addr_list = m_hostAddrPtrs.data();
+  return &m_host;
+}
+
+hostent* PosixPlatform::gethostbyname(const char* name) {
+  if (m_nStartups == 0) {
+    Fail(WSANOTINITIALISED);
+    return nullptr;
+  }
+  if (name == nullptr) {
+    Fail(WSAEFAULT);
+    return nullptr;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;  // one entry per address
+  hints.ai_flags = AI_CANONNAME;
+  addrinfo* list = nullptr;
+  // getaddrinfo reads a dotted text itself and never asks a name server
+  // for it.
+  const int rc = ::getaddrinfo(name, nullptr, &hints, &list);
+  if (rc != 0 || list == nullptr) {
+    Fail(WSAEOTHER);
+    return nullptr;
+  }
+  std::vector<in_addr> addrs;
+  for (const addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
+    if (ai->ai_family != AF_INET || ai->ai_addrlen < sizeof(sockaddr_in)) continue;
+    addrs.push_back(reinterpret_cast<const sockaddr_in*>(ai->ai_addr)->sin_addr);
+  }
+  const std::string canonical = list->ai_canonname != nullptr ? list->ai_canonname : name;
+  ::freeaddrinfo(list);
+  return FillHost(canonical, addrs);
+}
+
+hostent* PosixPlatform::gethostbyaddr(const void* addr, int len, int type) {
+  if (addr == nullptr || len != 4 || type != AF_INET) {
+    Fail(WSAEINVAL);
+    return nullptr;
+  }
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  std::memcpy(&sa.sin_addr, addr, 4);
+  char host[NI_MAXHOST];
+  if (::getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host,
+                    sizeof host, nullptr, 0, NI_NAMEREQD) != 0) {
+    Fail(WSAEOTHER);
+    return nullptr;
+  }
+  return FillHost(host, {sa.sin_addr});
+}
+
+DWORD PosixPlatform::GetTickCount() {
+  return static_cast<DWORD>(MonotonicNs() / 1000000);
+}
+
+DWORD PosixPlatform::GetCurrentProcessId() {
+  return static_cast<DWORD>(::getpid());
+}
+
+HANDLE PosixPlatform::GetProcessHeap() { return this; }
+
+void* PosixPlatform::HeapAlloc(HANDLE, DWORD dwFlags, std::size_t dwBytes) {
+  return (dwFlags & HEAP_ZERO_MEMORY) != 0 ? std::calloc(1, dwBytes)
+                                           : std::malloc(dwBytes);
+}
+
+bool PosixPlatform::HeapFree(HANDLE, DWORD, void* pMem) {
+  std::free(pMem);
+  return true;
+}
+
+std::string PosixPlatform::FormatCurrentTime(const char* pszFormat) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[128];
+  const std::size_t n = std::strftime(text, sizeof text, pszFormat, &local);
+  return std::string(text, n);
+}
+
+}  // namespace plat
