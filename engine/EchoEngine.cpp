@@ -1,5 +1,6 @@
 #include "EchoEngine.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,14 @@ __attribute__((format(printf, 2, 3))) void AppendFormat(std::string& out,
   const int n = std::vsnprintf(piece, sizeof piece, fmt, args);
   va_end(args);
   if (n > 0) out.append(piece, static_cast<std::size_t>(n) < sizeof piece ? n : sizeof piece - 1);
+}
+
+// What "%d" and "%u" give for an integer.
+template <typename Int>
+void AppendDecimal(std::string& out, Int value) {
+  char digits[16];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
 }
 
 }  // namespace
@@ -205,12 +214,24 @@ void CEchoEngine::DecodeReply(const char* pBuf, int nBytes, const sockaddr_in* p
     return;
   }
 
-  m_strLine.clear();
-  AppendFormat(m_strLine, "Reply from %s: ", plat::inet_ntoa(pFrom->sin_addr));
-  if (m_bShowBytes == 1) AppendFormat(m_strLine, "bytes=%d ", nBytes - 32);
-  AppendFormat(m_strLine, "time=%ums ", R);
-  if (m_bShowTTL == 1) AppendFormat(m_strLine, "TTL=%d", bytes[8]);
-  m_strLine += "\n";
+  // Built without printf: this runs once per reply, and a formatted print
+  // costs about as much here as the rest of the engine's own work together.
+  m_strLine.assign("Reply from ");
+  m_strLine += plat::inet_ntoa(pFrom->sin_addr);
+  m_strLine += ": ";
+  if (m_bShowBytes == 1) {
+    m_strLine += "bytes=";
+    AppendDecimal(m_strLine, nBytes - 32);
+    m_strLine += ' ';
+  }
+  m_strLine += "time=";
+  AppendDecimal(m_strLine, R);
+  m_strLine += "ms ";
+  if (m_bShowTTL == 1) {
+    m_strLine += "TTL=";
+    AppendDecimal(m_strLine, static_cast<int>(bytes[8]));
+  }
+  m_strLine += '\n';
   AppendToLog(m_strLine);
   ++g_nReplyCount;
 

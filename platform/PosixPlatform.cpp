@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <linux/icmp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,13 @@ namespace plat {
 namespace {
 
 constexpr int kNoLimit = -1;
+
+// getpid is a real system call (glibc stopped caching it), and the engine
+// asks for the identifier once for every datagram it judges; the answer only
+// changes across fork, so a child forgets it.
+std::atomic<pid_t> g_cachedPid{0};
+
+void ForgetCachedPid() { g_cachedPid.store(0, std::memory_order_relaxed); }
 
 std::int64_t MonotonicNs() {
   timespec ts{};
@@ -227,7 +236,23 @@ in_addr_t PosixPlatform::inet_addr(const char* cp) {
   return ::inet_addr(cp);
 }
 
-char* PosixPlatform::inet_ntoa(in_addr in) { return ::inet_ntoa(in); }
+// The system's inet_ntoa formats with snprintf, which the engine would pay
+// for every reply line; the text and its lifetime (one buffer per thread,
+// valid until the next call) are the same.
+char* PosixPlatform::inet_ntoa(in_addr in) {
+  thread_local char text[INET_ADDRSTRLEN];
+  const auto* octets = reinterpret_cast<const unsigned char*>(&in.s_addr);
+  char* p = text;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) *p++ = '.';
+    const unsigned v = octets[i];
+    if (v >= 100) *p++ = static_cast<char>('0' + v / 100);
+    if (v >= 10) *p++ = static_cast<char>('0' + v / 10 % 10);
+    *p++ = static_cast<char>('0' + v % 10);
+  }
+  *p = '\0';
+  return text;
+}
 
 hostent* PosixPlatform::FillHost(const std::string& name,
                                  const std::vector<in_addr>& addrs) {
@@ -298,7 +323,13 @@ DWORD PosixPlatform::GetTickCount() {
 }
 
 DWORD PosixPlatform::GetCurrentProcessId() {
-  return static_cast<DWORD>(::getpid());
+  static const bool forgetInChild = ::pthread_atfork(nullptr, nullptr, ForgetCachedPid) == 0;
+  pid_t pid = g_cachedPid.load(std::memory_order_relaxed);
+  if (pid == 0 || !forgetInChild) {
+    pid = ::getpid();
+    g_cachedPid.store(pid, std::memory_order_relaxed);
+  }
+  return static_cast<DWORD>(pid);
 }
 
 HANDLE PosixPlatform::GetProcessHeap() { return this; }
