@@ -1,0 +1,94 @@
+// The engine over the fake platform: one fixture for the tests that drive a
+// whole run, and the texts the engine is expected to write.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "EchoEngine.h"
+#include "FakeWindow.h"
+#include "resource.h"
+
+namespace enginetest {
+
+// The process-wide reply count decides whether the record-route dump shows;
+// every test starts from a count it chose and gives the old one back, so the
+// order of the tests does not matter.
+class ReplyCountGuard {
+ public:
+  explicit ReplyCountGuard(int nStart) : m_nSaved(g_nReplyCount) { g_nReplyCount = nStart; }
+  ~ReplyCountGuard() { g_nReplyCount = m_nSaved; }
+  ReplyCountGuard(const ReplyCountGuard&) = delete;
+  ReplyCountGuard& operator=(const ReplyCountGuard&) = delete;
+
+ private:
+  int m_nSaved;
+};
+
+struct RunSettings {
+  const char* pszDest = "127.0.0.1";
+  int nTimeout = 1000;
+  int nCount = 4;
+  int bShowTTL = 0;
+  int bShowStats = 1;
+  int bShowBytes = 0;
+};
+
+inline std::string ReplyLine(const std::string& from, unsigned ms) {
+  return "Reply from " + from + ": time=" + std::to_string(ms) + "ms \n";
+}
+
+inline std::string Statistics(const std::string& dest, int sent, int received, int lost,
+                              int lossPercent, unsigned minMs, unsigned maxMs, unsigned avgMs) {
+  return "\nPing statistics for " + dest + ":\n    Packets: Sent = " + std::to_string(sent) +
+         ", Received = " + std::to_string(received) + ", Lost = " + std::to_string(lost) + " (" +
+         std::to_string(lossPercent) +
+         "% loss),\nApproximate round trip times in milli-seconds:\n    Minimum = " +
+         std::to_string(minMs) + "ms, Maximum = " + std::to_string(maxMs) +
+         "ms, Average = " + std::to_string(avgMs) + "ms\n\n";
+}
+
+// Names parameterised cases after their table entry's name.
+struct CaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& param) const {
+    return param.param.name;
+  }
+};
+
+class EngineRun : public ::testing::Test {
+ protected:
+  fake::FakeEnvironment env;
+  fake::FakePlatform& platform = env.platform;
+  ReplyCountGuard replies{1};  // no record-route dump unless a test asks
+  CEchoEngine engine;
+
+  // One Ping's engine steps, in the order the Ping command takes them.
+  void Run(const RunSettings& s = {}) {
+    engine.Init();
+    engine.m_hDlg = env.hwnd();
+    engine.m_bShowTTL = s.bShowTTL;
+    engine.m_bShowStats = s.bShowStats;
+    engine.m_bShowBytes = s.bShowBytes;
+    engine.m_pszDest = s.pszDest;
+    engine.OpenSocket(s.nTimeout);
+    engine.PrepareBuffers();
+    engine.Run(s.nCount);
+    engine.Close();
+  }
+
+  const std::string& Transcript() { return env.Transcript(); }
+
+  // Whatever happened, a run gives back all it took, and only that.
+  void ExpectEverythingReleased() {
+    EXPECT_EQ(platform.StartupCount(), 0);
+    EXPECT_EQ(platform.nBadCleanups, 0);
+    EXPECT_EQ(platform.OpenSockets(), 0u);
+    EXPECT_EQ(platform.nBadCloses, 0);
+    EXPECT_EQ(platform.LiveAllocations(), 0u);
+    EXPECT_EQ(platform.nBadFrees, 0);
+  }
+};
+
+}  // namespace enginetest

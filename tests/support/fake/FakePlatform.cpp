@@ -1,0 +1,365 @@
+#include "FakePlatform.h"
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace fake {
+
+namespace {
+
+void PutLe16(std::vector<char>& b, std::size_t at, WORD v) {
+  if (at + 2 > b.size()) return;
+  b[at] = static_cast<char>(v & 0xFF);
+  b[at + 1] = static_cast<char>(v >> 8);
+}
+
+void PutLe32(std::vector<char>& b, std::size_t at, DWORD v) {
+  for (std::size_t i = 0; i < 4; ++i)
+    if (at + i < b.size()) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+in_addr Dotted(const std::string& text) {
+  in_addr a{};
+  if (::inet_pton(AF_INET, text.c_str(), &a) != 1) a.s_addr = 0;
+  return a;
+}
+
+std::string DottedText(in_addr a) {
+  char buf[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &a, buf, sizeof buf);
+  return buf;
+}
+
+}  // namespace
+
+std::vector<BYTE> RecordRouteOption(BYTE byPointer, const std::vector<std::string>& route) {
+  std::vector<BYTE> opt(40, 0);
+  opt[0] = 7;   // Record Route
+  opt[1] = 39;  // 3 + 9 addresses
+  opt[2] = byPointer;
+  for (std::size_t i = 0; i < route.size() && 3 + 4 * i + 4 <= opt.size(); ++i) {
+    const in_addr a = Dotted(route[i]);
+    std::memcpy(opt.data() + 3 + 4 * i, &a, 4);
+  }
+  return opt;
+}
+
+std::vector<char> BuildDatagram(const ReplySpec& spec, const std::vector<char>& request) {
+  const int H = spec.nHeaderLen;
+  const int whole = spec.nTotalLen >= 0 ? spec.nTotalLen : H + 44;
+  std::vector<char> b(static_cast<std::size_t>(whole > 0 ? whole : 0), 0);
+  const std::size_t h = static_cast<std::size_t>(H > 0 ? H : 0);
+
+  // The echoed request first, so that the header fields below win where a
+  // short datagram makes the two overlap.
+  for (std::size_t i = 0; i < request.size() && h + i < b.size(); ++i) b[h + i] = request[i];
+  if (h < b.size()) b[h] = static_cast<char>(spec.byType);
+  if (h + 1 < b.size()) b[h + 1] = 0;
+  if (spec.wIdentifier) PutLe16(b, h + 4, *spec.wIdentifier);
+  if (spec.wSequence) PutLe16(b, h + 6, *spec.wSequence);
+  if (spec.dwStamp) PutLe32(b, h + 8, *spec.dwStamp);
+
+  if (!b.empty()) b[0] = static_cast<char>(0x40 | ((H / 4) & 0x0F));
+  if (b.size() > 8) b[8] = static_cast<char>(spec.byTTL);
+  if (b.size() > 9) b[9] = IPPROTO_ICMP;
+  PutLe16(b, 2, static_cast<WORD>(htons(static_cast<WORD>(whole))));
+  for (std::size_t i = 0; i < spec.options.size() && 20 + i < h && 20 + i < b.size(); ++i)
+    b[20 + i] = static_cast<char>(spec.options[i]);
+  return b;
+}
+
+RecvStep RecvStep::Bytes(std::vector<char> data, std::string from, DWORD delay) {
+  RecvStep s;
+  s.kind = Kind::Datagram;
+  s.bytes = std::move(data);
+  s.strFrom = std::move(from);
+  s.dwDelay = delay;
+  return s;
+}
+
+RecvStep RecvStep::Reply(DWORD delay, ReplySpec spec, std::string from) {
+  RecvStep s;
+  s.kind = Kind::Echo;
+  s.spec = std::move(spec);
+  s.strFrom = std::move(from);
+  s.dwDelay = delay;
+  return s;
+}
+
+RecvStep RecvStep::ReplyTo(int nIndex, DWORD delay, ReplySpec spec) {
+  RecvStep s = Reply(delay, std::move(spec));
+  s.nEchoOf = nIndex;
+  return s;
+}
+
+RecvStep RecvStep::Timeout(DWORD delay) {
+  RecvStep s;
+  s.kind = Kind::Error;
+  s.nError = plat::WSAETIMEDOUT;
+  s.dwDelay = delay;
+  return s;
+}
+
+RecvStep RecvStep::Fail(int nError) {
+  RecvStep s;
+  s.kind = Kind::Error;
+  s.nError = nError;
+  return s;
+}
+
+std::string SentDatagram::ToText() const { return DottedText(to.sin_addr); }
+
+std::int32_t SocketOption::AsInt() const {
+  std::int32_t v = 0;
+  if (value.size() >= sizeof v) std::memcpy(&v, value.data(), sizeof v);
+  return v;
+}
+
+FakePlatform::FakePlatform() = default;
+
+FakePlatform::~FakePlatform() {
+  for (void* p : m_live) std::free(p);
+}
+
+int FakePlatform::Fail(int nError) {
+  m_nLastError = nError;
+  return plat::SOCKET_ERROR;
+}
+
+std::vector<char> FakePlatform::LastRequest() const {
+  return sent.empty() ? std::vector<char>{} : sent.back().bytes;
+}
+
+std::vector<SocketOption> FakePlatform::OptionCalls(int nLevel, int nName) const {
+  std::vector<SocketOption> out;
+  for (const SocketOption& o : options)
+    if (o.nLevel == nLevel && o.nName == nName) out.push_back(o);
+  return out;
+}
+
+int FakePlatform::WSAStartup(WORD wVersionRequested, plat::WSADATA* pData) {
+  startupVersions.push_back(wVersionRequested);
+  int result = 0;
+  if (!startupResults.empty()) {
+    result = startupResults.front();
+    startupResults.pop_front();
+  }
+  if (result != 0) return result;
+  if (pData != nullptr) {
+    std::memset(pData, 0, sizeof *pData);
+    pData->wVersion = wVersionRequested;
+    pData->wHighVersion = plat::MAKEWORD(2, 2);
+  }
+  ++m_nStartups;
+  return 0;
+}
+
+int FakePlatform::WSACleanup() {
+  if (m_nStartups == 0) {
+    ++nBadCleanups;
+    return Fail(plat::WSANOTINITIALISED);
+  }
+  --m_nStartups;
+  ++nCleanups;
+  return 0;
+}
+
+plat::SOCKET FakePlatform::WSASocketA(int, int, int, void*, unsigned, DWORD) {
+  int result = 0;
+  if (!socketResults.empty()) {
+    result = socketResults.front();
+    socketResults.pop_front();
+  } else if (m_nStartups == 0) {
+    result = plat::WSANOTINITIALISED;
+  }
+  if (result != 0) {
+    Fail(result);
+    return plat::INVALID_SOCKET;
+  }
+  const plat::SOCKET s = m_nextSocket++;
+  m_open.insert(s);
+  ++nSocketsOpened;
+  return s;
+}
+
+int FakePlatform::setsockopt(plat::SOCKET s, int level, int optname, const void* optval,
+                             int optlen) {
+  SocketOption o{s, level, optname, {}, 0};
+  if (optval != nullptr && optlen > 0) {
+    const auto* p = static_cast<const BYTE*>(optval);
+    o.value.assign(p, p + optlen);
+  }
+  int err = 0;
+  if (m_open.count(s) == 0) err = plat::WSAENOTSOCK;
+  const auto it = optionErrors.find({level, optname});
+  if (it != optionErrors.end() && it->second != 0) err = it->second;
+  o.nResult = err != 0 ? plat::SOCKET_ERROR : 0;
+  options.push_back(o);
+  return err != 0 ? Fail(err) : 0;
+}
+
+int FakePlatform::sendto(plat::SOCKET s, const void* buf, int len, int, const sockaddr* to,
+                         int tolen) {
+  ++nSendCalls;
+  SendStep step;
+  if (!sendSteps.empty()) {
+    step = sendSteps.front();
+    sendSteps.pop_front();
+  }
+  dwTick += step.dwDelay;
+  if (m_open.count(s) == 0) return Fail(plat::WSAENOTSOCK);
+  if (buf == nullptr || len < 0 || to == nullptr || tolen < 0) return Fail(plat::WSAEFAULT);
+  if (step.nError != 0) return Fail(step.nError);
+
+  SentDatagram d;
+  const auto* p = static_cast<const char*>(buf);
+  d.bytes.assign(p, p + len);
+  std::memcpy(&d.to, to, static_cast<std::size_t>(tolen) < sizeof d.to ? tolen : sizeof d.to);
+  d.nToLen = tolen;
+  d.socket = s;
+  d.dwTick = dwTick;
+  sent.push_back(std::move(d));
+  return len;
+}
+
+int FakePlatform::recvfrom(plat::SOCKET s, void* buf, int len, int, sockaddr* from,
+                           int* fromlen) {
+  ++nRecvCalls;
+  recvLengths.push_back(len);
+  if (onRecv) onRecv(*this);
+  if (m_open.count(s) == 0) return Fail(plat::WSAENOTSOCK);
+  if (buf == nullptr || len < 0) return Fail(plat::WSAEFAULT);
+
+  RecvStep step = RecvStep::Timeout();
+  if (!recvSteps.empty()) {
+    step = std::move(recvSteps.front());
+    recvSteps.pop_front();
+  }
+  dwTick += step.dwDelay;
+  if (step.kind == RecvStep::Kind::Error) return Fail(step.nError);
+
+  std::vector<char> data = step.bytes;
+  if (step.kind == RecvStep::Kind::Echo) {
+    const bool known = step.nEchoOf >= 0 && static_cast<std::size_t>(step.nEchoOf) < sent.size();
+    data = BuildDatagram(step.spec, known ? sent[static_cast<std::size_t>(step.nEchoOf)].bytes
+                                          : LastRequest());
+  }
+  if (from != nullptr && fromlen != nullptr && *fromlen >= static_cast<int>(sizeof(sockaddr_in))) {
+    sockaddr_in src{};
+    src.sin_family = AF_INET;
+    src.sin_addr = Dotted(step.strFrom);
+    std::memcpy(from, &src, sizeof src);
+    *fromlen = sizeof src;
+  }
+  // As on the real system: a datagram that does not fit is reported, not cut.
+  if (data.size() > static_cast<std::size_t>(len)) return Fail(plat::WSAEMSGSIZE);
+  if (!data.empty()) std::memcpy(buf, data.data(), data.size());
+  return static_cast<int>(data.size());
+}
+
+int FakePlatform::closesocket(plat::SOCKET s) {
+  if (m_open.erase(s) == 0) {
+    ++nBadCloses;
+    return Fail(plat::WSAENOTSOCK);
+  }
+  ++nSocketsClosed;
+  return 0;
+}
+
+in_addr_t FakePlatform::inet_addr(const char* cp) {
+  if (cp == nullptr) return INADDR_NONE;
+  return ::inet_addr(cp);
+}
+
+char* FakePlatform::inet_ntoa(in_addr in) {
+  const std::string text = DottedText(in);
+  std::snprintf(m_ntoa, sizeof m_ntoa, "%s", text.c_str());
+  return m_ntoa;
+}
+
+hostent* FakePlatform::Fill(const HostEntry& entry) {
+  m_hostName = entry.strName;
+  m_hostAddrs.clear();
+  for (const std::string& a : entry.addresses) m_hostAddrs.push_back(Dotted(a));
+  m_hostAddrPtrs.clear();
+  for (in_addr& a : m_hostAddrs) m_hostAddrPtrs.push_back(reinterpret_cast<char*>(&a));
+  m_hostAddrPtrs.push_back(nullptr);
+  m_host = hostent{};
+  m_host.h_name = m_hostName.data();
+  m_host.h_aliases = m_hostAliases;
+  m_host.h_addrtype = entry.nAddrType;
+  m_host.h_length = entry.nLength;
+  m_host.h_addr_list = entry.bNullList ? nullptr : m_hostAddrPtrs.data();
+  return &m_host;
+}
+
+hostent* FakePlatform::gethostbyname(const char* name) {
+  lookups.push_back(name != nullptr ? name : "");
+  if (bLookupNeedsStartup && m_nStartups == 0) {
+    Fail(plat::WSANOTINITIALISED);
+    return nullptr;
+  }
+  if (name == nullptr) {
+    Fail(plat::WSAEFAULT);
+    return nullptr;
+  }
+  if (nullHosts.count(name) != 0) return nullptr;
+  const auto it = hosts.find(name);
+  if (it != hosts.end()) return Fill(it->second);
+  in_addr a{};
+  if (::inet_pton(AF_INET, name, &a) == 1) return Fill(HostEntry{name, {name}});
+  return nullptr;
+}
+
+hostent* FakePlatform::gethostbyaddr(const void* addr, int len, int type) {
+  if (addr == nullptr || len != 4 || type != AF_INET) {
+    Fail(plat::WSAEFAULT);
+    return nullptr;
+  }
+  in_addr a{};
+  std::memcpy(&a, addr, 4);
+  const std::string text = DottedText(a);
+  reverseLookups.push_back(text);
+  const auto it = reverseNames.find(text);
+  if (it == reverseNames.end()) return nullptr;
+  return Fill(HostEntry{it->second, {text}});
+}
+
+DWORD FakePlatform::GetTickCount() {
+  const DWORD now = dwTick;
+  dwTick += dwTickStep;
+  return now;
+}
+
+void* FakePlatform::HeapAlloc(plat::HANDLE hHeap, DWORD dwFlags, std::size_t dwBytes) {
+  ++nAllocs;
+  allocSizes.push_back(dwBytes);
+  if (hHeap != &m_heap || failingAllocs.count(nAllocs) != 0) return nullptr;
+  void* p = (dwFlags & plat::HEAP_ZERO_MEMORY) != 0 ? std::calloc(1, dwBytes ? dwBytes : 1)
+                                                    : std::malloc(dwBytes ? dwBytes : 1);
+  // Memory handed out without HEAP_ZERO_MEMORY is deliberately not zero, so
+  // a caller that forgot the flag shows.
+  if (p != nullptr && (dwFlags & plat::HEAP_ZERO_MEMORY) == 0) std::memset(p, 0xA5, dwBytes);
+  if (p != nullptr) m_live.insert(p);
+  return p;
+}
+
+bool FakePlatform::HeapFree(plat::HANDLE hHeap, DWORD, void* pMem) {
+  if (pMem == nullptr) return true;
+  if (hHeap != &m_heap || m_live.erase(pMem) == 0) {
+    ++nBadFrees;
+    return false;
+  }
+  std::free(pMem);
+  return true;
+}
+
+std::string FakePlatform::FormatCurrentTime(const char* pszFormat) {
+  timeFormats.push_back(pszFormat != nullptr ? pszFormat : "");
+  return strNow;
+}
+
+}  // namespace fake
