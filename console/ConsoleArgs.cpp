@@ -17,6 +17,30 @@ bool ParseBounded(const std::string& text, unsigned lo, unsigned hi, unsigned& o
   return true;
 }
 
+// An argument as it goes into a message: bytes that would end the line or
+// drive the terminal (newlines, escapes) are written out as \xNN, so the
+// message stays on one line whatever was typed.
+std::string Shown(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string Bounds(unsigned lo, unsigned hi, bool isTimeout) {
+  return "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+         (isTimeout ? " (milliseconds)" : "");
+}
+
 ConsoleArgs Fail(ConsoleArgs args, const std::string& message) {
   args.action = ConsoleArgs::Action::Error;
   args.strError = message;
@@ -33,7 +57,8 @@ ConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (onlyHostsFollow || arg.empty() || arg[0] != '-' || arg == "-") {
-      if (hostSeen) return Fail(result, "unexpected argument '" + arg + "': only one host can be given");
+      if (hostSeen)
+        return Fail(result, "unexpected argument '" + Shown(arg) + "': only one host can be given");
       result.strHost = arg;
       hostSeen = true;
       continue;
@@ -64,29 +89,29 @@ ConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args) {
     const bool isCount = name == "-c" || name == "--count";
     const bool isTimeout = name == "-W" || name == "--timeout";
     if (isCount || isTimeout) {
-      if (!hasValue) {
-        if (i + 1 >= args.size()) return Fail(result, "option '" + name + "' needs a value");
-        value = args[++i];
-      }
       const unsigned lo = isCount ? PingOptions::kCountMin : PingOptions::kTimeoutMin;
       const unsigned hi = isCount ? PingOptions::kCountMax : PingOptions::kTimeoutMax;
+      if (!hasValue) {
+        if (i + 1 >= args.size())
+          return Fail(result, "option '" + name + "' needs a value: " + Bounds(lo, hi, isTimeout));
+        value = args[++i];
+      }
       unsigned& target = isCount ? result.options.m_nCount : result.options.m_nTimeout;
       if (!ParseBounded(value, lo, hi, target))
-        return Fail(result, "invalid value '" + value + "' for '" + name + "': expected a whole number from " +
-                                std::to_string(lo) + " to " + std::to_string(hi) +
-                                (isTimeout ? " (milliseconds)" : ""));
+        return Fail(result, "invalid value '" + Shown(value) + "' for '" + name + "': expected " +
+                                Bounds(lo, hi, isTimeout));
       continue;
     }
 
     if (hasValue && arg.rfind("--", 0) == 0)
-      return Fail(result, "option '" + name + "' takes no value");
+      return Fail(result, "option '" + Shown(name) + "' takes no value");
     if (arg == "--ttl") result.options.m_bShowTTL = 1;
     else if (arg == "--bytes") result.options.m_bShowBytes = 1;
     else if (arg == "--no-stats") result.options.m_bShowStats = 0;
     else if (arg == "--no-date") result.options.m_bShowDateTime = 0;
     else if (arg == "-h" || arg == "--help") result.action = ConsoleArgs::Action::Help;
     else if (arg == "-V" || arg == "--version") result.action = ConsoleArgs::Action::Version;
-    else return Fail(result, "unknown option '" + arg + "'");
+    else return Fail(result, "unknown option '" + Shown(arg) + "'");
   }
   return result;
 }

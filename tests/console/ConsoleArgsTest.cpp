@@ -1,0 +1,179 @@
+// The console's command line, as a table: what each form sets, and that
+// every bad argument is refused on one line that names it and its bounds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ConsoleArgs.h"
+
+namespace {
+
+using Action = ConsoleArgs::Action;
+using Args = std::vector<std::string>;
+
+TEST(ConsoleArgs, DefaultsAreThoseOfEveryStart) {
+  const ConsoleArgs a = ParseConsoleArgs({});
+  EXPECT_EQ(a.action, Action::Ping);
+  EXPECT_EQ(a.strHost, "127.0.0.1");
+  EXPECT_EQ(a.options.m_nCount, 4u);
+  EXPECT_EQ(a.options.m_nTimeout, 1000u);
+  EXPECT_EQ(a.options.m_bShowDateTime, 1);
+  EXPECT_EQ(a.options.m_bShowTTL, 0);
+  EXPECT_EQ(a.options.m_bShowStats, 1);
+  EXPECT_EQ(a.options.m_bShowBytes, 0);
+  EXPECT_EQ(a.options.m_bAllowLoop, 0);
+  EXPECT_TRUE(a.strError.empty());
+}
+
+// A good command line and the values it sets; fields not named keep their
+// defaults.
+struct GoodCase {
+  const char* name;
+  Args args;
+  std::string host = "127.0.0.1";
+  unsigned count = 4;
+  unsigned timeout = 1000;
+  int date = 1, ttl = 0, stats = 1, bytes = 0;
+  Action action = Action::Ping;
+};
+
+class GoodArgs : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodArgs, SetWhatTheySay) {
+  const GoodCase& c = GetParam();
+  const ConsoleArgs a = ParseConsoleArgs(c.args);
+  EXPECT_EQ(a.action, c.action) << a.strError;
+  EXPECT_EQ(a.strHost, c.host);
+  EXPECT_EQ(a.options.m_nCount, c.count);
+  EXPECT_EQ(a.options.m_nTimeout, c.timeout);
+  EXPECT_EQ(a.options.m_bShowDateTime, c.date);
+  EXPECT_EQ(a.options.m_bShowTTL, c.ttl);
+  EXPECT_EQ(a.options.m_bShowStats, c.stats);
+  EXPECT_EQ(a.options.m_bShowBytes, c.bytes);
+  EXPECT_TRUE(a.strError.empty());
+}
+
+GoodCase Host(const char* name, Args args, std::string host) {
+  GoodCase c{name, std::move(args)};
+  c.host = std::move(host);
+  return c;
+}
+GoodCase Count(const char* name, Args args, unsigned count) {
+  GoodCase c{name, std::move(args)};
+  c.count = count;
+  return c;
+}
+GoodCase Timeout(const char* name, Args args, unsigned timeout) {
+  GoodCase c{name, std::move(args)};
+  c.timeout = timeout;
+  return c;
+}
+GoodCase Acts(const char* name, Args args, Action action) {
+  GoodCase c{name, std::move(args)};
+  c.action = action;
+  return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parse, GoodArgs,
+    ::testing::Values(
+        Host("HostOnly", {"localhost"}, "localhost"),
+        GoodCase{"HostFirst", {"127.0.0.2", "-c", "2"}, "127.0.0.2", 2},
+        GoodCase{"HostLast", {"-c", "2", "127.0.0.3"}, "127.0.0.3", 2},
+        Host("DashIsAHost", {"-"}, "-"),
+        Host("EmptyHostKept", {""}, ""),
+        Host("DoubleDashThenDashHost", {"--", "-c"}, "-c"),
+        Host("HostWithSpaces", {" 127.0.0.1 "}, " 127.0.0.1 "),
+        Count("CountSeparate", {"-c", "5"}, 5),
+        Count("CountJoined", {"-c5"}, 5),
+        Count("CountLongEquals", {"--count=5"}, 5),
+        Count("CountLongSeparate", {"--count", "5"}, 5),
+        Count("CountLowest", {"-c", "1"}, 1),
+        Count("CountHighest", {"-c", "5000"}, 5000),
+        Count("CountLeadingZeros", {"-c", "0007"}, 7),
+        Count("LastCountWins", {"-c", "2", "--count=3"}, 3),
+        Timeout("TimeoutSeparate", {"-W", "250"}, 250),
+        Timeout("TimeoutJoined", {"-W0"}, 0),
+        Timeout("TimeoutLongEquals", {"--timeout=3000"}, 3000),
+        Timeout("TimeoutLongSeparate", {"--timeout", "0"}, 0),
+        GoodCase{"Ttl", {"--ttl"}, "127.0.0.1", 4, 1000, 1, 1, 1, 0},
+        GoodCase{"Bytes", {"--bytes"}, "127.0.0.1", 4, 1000, 1, 0, 1, 1},
+        GoodCase{"NoStats", {"--no-stats"}, "127.0.0.1", 4, 1000, 1, 0, 0, 0},
+        GoodCase{"NoDate", {"--no-date"}, "127.0.0.1", 4, 1000, 0, 0, 1, 0},
+        GoodCase{"Everything",
+                 {"--ttl", "--bytes", "--no-stats", "--no-date", "-c", "9", "-W", "10", "host"},
+                 "host", 9, 10, 0, 1, 0, 1},
+        Acts("HelpShort", {"-h"}, Action::Help),
+        Acts("HelpLong", {"--help"}, Action::Help),
+        Acts("VersionShort", {"-V"}, Action::Version),
+        Acts("VersionLong", {"--version"}, Action::Version)),
+    [](const ::testing::TestParamInfo<GoodCase>& param) { return std::string(param.param.name); });
+
+// A bad command line and the pieces its one-line message must hold.
+struct BadCase {
+  const char* name;
+  Args args;
+  std::vector<std::string> mentions;
+};
+
+class BadArgs : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadArgs, AreRefusedOnOneLineNamingTheArgument) {
+  const BadCase& c = GetParam();
+  const ConsoleArgs a = ParseConsoleArgs(c.args);
+  EXPECT_EQ(a.action, Action::Error);
+  EXPECT_FALSE(a.strError.empty());
+  EXPECT_EQ(a.strError.find('\n'), std::string::npos) << a.strError;
+  EXPECT_EQ(a.strError.find('\r'), std::string::npos) << a.strError;
+  for (const std::string& m : c.mentions)
+    EXPECT_NE(a.strError.find(m), std::string::npos) << "'" << m << "' not in: " << a.strError;
+}
+
+const std::vector<std::string> kCountBounds = {"1", "5000"};
+const std::vector<std::string> kTimeoutBounds = {"0", "3000"};
+
+std::vector<std::string> With(std::vector<std::string> v, std::vector<std::string> more) {
+  v.insert(v.end(), more.begin(), more.end());
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parse, BadArgs,
+    ::testing::Values(
+        BadCase{"CountZero", {"-c", "0"}, With({"-c", "'0'"}, kCountBounds)},
+        BadCase{"CountAboveMax", {"-c", "5001"}, With({"-c", "5001"}, kCountBounds)},
+        BadCase{"CountNegative", {"-c", "-5"}, With({"-c", "-5"}, kCountBounds)},
+        BadCase{"CountHuge", {"--count=99999999999999999999"}, With({"--count", "99999999999999999999"}, kCountBounds)},
+        BadCase{"CountWrapsAt32Bits", {"-c", "4294967297"}, With({"-c", "4294967297"}, kCountBounds)},
+        BadCase{"CountJunk", {"-c5x"}, With({"-c", "5x"}, kCountBounds)},
+        BadCase{"CountSpaces", {"-c", " 5"}, With({"-c"}, kCountBounds)},
+        BadCase{"CountPlus", {"-c", "+5"}, With({"-c", "+5"}, kCountBounds)},
+        BadCase{"CountEmpty", {"--count="}, With({"--count"}, kCountBounds)},
+        BadCase{"CountMissing", {"-c"}, With({"-c"}, kCountBounds)},
+        BadCase{"CountLongMissing", {"host", "--count"}, With({"--count"}, kCountBounds)},
+        BadCase{"CountNotANumber", {"-c", "--ttl"}, With({"-c", "--ttl"}, kCountBounds)},
+        BadCase{"TimeoutAboveMax", {"-W", "3001"}, With({"-W", "3001"}, kTimeoutBounds)},
+        BadCase{"TimeoutNegative", {"--timeout=-1"}, With({"--timeout", "-1"}, kTimeoutBounds)},
+        BadCase{"TimeoutJunk", {"-W", "1s"}, With({"-W", "1s"}, kTimeoutBounds)},
+        BadCase{"TimeoutMissing", {"-W"}, With({"-W"}, kTimeoutBounds)},
+        BadCase{"TwoHosts", {"127.0.0.1", "127.0.0.2"}, {"127.0.0.2"}},
+        BadCase{"TwoHostsAfterDoubleDash", {"--", "a", "b"}, {"'b'"}},
+        BadCase{"UnknownShort", {"-x"}, {"-x"}},
+        BadCase{"UnknownLong", {"--colour"}, {"--colour"}},
+        BadCase{"FlagWithValue", {"--ttl=1"}, {"--ttl"}},
+        BadCase{"HelpWithValue", {"--help=yes"}, {"--help"}},
+        BadCase{"JoinedFlag", {"-hV"}, {"-hV"}},
+        BadCase{"NewlineInValue", {"-c", "5\nInjected"}, With({"-c"}, kCountBounds)},
+        BadCase{"NewlineInOption", {"--bogus\r\nx"}, {"--bogus"}},
+        BadCase{"EscapeInHost", {"a", "\x1b[2J"}, {"only one host"}}),
+    [](const ::testing::TestParamInfo<BadCase>& param) { return std::string(param.param.name); });
+
+TEST(ConsoleArgs, UsageNamesEveryOptionAndItsBounds) {
+  const std::string usage = ConsoleUsage("tessaly-console");
+  for (const char* piece : {"Usage: tessaly-console", "--count", "-W", "--timeout", "--ttl", "--bytes",
+                            "--no-stats", "--no-date", "--help", "--version", "1 to 5000", "0 to 3000"})
+    EXPECT_NE(usage.find(piece), std::string::npos) << piece;
+}
+
+}  // namespace
