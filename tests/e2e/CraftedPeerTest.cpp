@@ -1,0 +1,147 @@
+// The console against tessaly-crafted-peer: each case is a script of
+// datagrams that the peer sends for each request, and the exact transcript
+// that the console must write for it.
+#include <sstream>
+
+#include "E2eSupport.h"
+
+namespace {
+
+using tnet::Millis;
+
+// Times are masked; the peer stamps every datagram with TTL 99.
+const std::string kReply32 = "Reply from 10.77.1.2: bytes=32 time=Nms TTL=99\n";
+const std::string kReply36 = "Reply from 10.77.1.2: bytes=36 time=Nms TTL=99\n";  // 24-byte header
+const std::string kReply72 = "Reply from 10.77.1.2: bytes=72 time=Nms TTL=99\n";  // 60-byte header
+const std::string kTimeout = "timeout\n";
+
+// The receiving kernel writes its own address into a record-route option
+// that still has room, so the client's address shows up in the dump.
+const std::string kRouteOnlyClient = "RR:   (10.77.1.1      ) client.tessaly.test\n";
+const std::string kRouteTwoAndClient =
+    "RR:   (10.77.9.1      ) hop1.tessaly.test\n"
+    "      (10.77.9.2      )\n"
+    "      (10.77.1.1      ) client.tessaly.test\n";
+const std::string kRouteFull =
+    "RR:   (10.77.9.1      ) hop1.tessaly.test\n"
+    "      (10.77.9.2      )\n"
+    "      (10.77.9.3      )\n"
+    "      (10.77.9.4      )\n"
+    "      (10.77.9.5      )\n"
+    "      (10.77.9.6      )\n"
+    "      (10.77.9.7      )\n"
+    "      (10.77.9.8      )\n"
+    "      (10.77.9.9      )\n";
+
+struct CraftedCase {
+  const char* name;
+  const char* script;  // one entry per request, see tessaly-crafted-peer
+  std::vector<std::string> lines;
+  int exitCode = 0;
+  int timeoutMs = 2000;
+  unsigned minReplyMs = 0;  // every accepted reply took at least this long
+  bool stats = true;
+};
+
+std::ostream& operator<<(std::ostream& os, const CraftedCase& c) { return os << c.name; }
+
+int Requests(const std::string& script) {
+  return 1 + static_cast<int>(std::count(script.begin(), script.end(), ','));
+}
+
+const CraftedCase kCases[] = {
+    {"CorrectReplies", "reply,reply,reply,reply", {kReply32, kReply32, kReply32, kReply32}},
+    {"CorrectReplyWithoutStatistics", "reply", {kReply32}, 0, 2000, 0, false},
+    // Each foreign datagram is judged in the turn of the request that is
+    // waiting; the reply it preceded is then taken by the next request.
+    {"OtherIdentifier", "reply:otherid+reply,reply", {kTimeout, kReply32}},
+    {"DestinationUnreachable", "unreach+reply,reply", {kTimeout, kReply32}},
+    {"TimeExceeded", "timex+reply,reply", {kTimeout, kReply32}},
+    {"ErrorsOnly", "unreach,timex", {kTimeout, kTimeout}, 1},
+    {"NopOptionWord", "reply:nop,reply:nop", {kReply36, kReply36}},
+    {"RecordRoutePointer4", "reply:rr=4,reply", {kRouteOnlyClient, kReply72, kReply32}},
+    {"RecordRoutePointer12", "reply:rr=12,reply", {kRouteTwoAndClient, kReply72, kReply32}},
+    {"RecordRoutePointer40", "reply:rr=40,reply", {kRouteFull, kReply72, kReply32}},
+    {"RecordRoutePointer44StopsAtNine", "reply:rr=44,reply", {kRouteFull, kReply72, kReply32}},
+    {"RecordRouteDumpedOnlyBeforeTheFirstReply", "reply:rr=40,reply:rr=40", {kRouteFull, kReply72, kReply72}},
+    {"RecordRouteDumpedForAForeignDatagramToo", "reply:rr=4:otherid+reply:rr=4,reply",
+     {kRouteOnlyClient, kTimeout, kRouteOnlyClient, kReply72}},
+    // A pointer of 40 in an option 40 bytes long claims room it has not got:
+    // the receiving kernel drops the datagram, so no dump and no line.
+    {"RecordRouteOverlongOptionIsDroppedByTheKernel", "reply:rr=40:rrlen=40+reply,reply",
+     {kReply32, kReply32}},
+    // The socket's ICMP filter needs a whole 8-byte ICMP header to read
+    // the type; anything shorter never reaches the program.
+    {"ShorterThanAnIcmpHeaderNeverArrives", "reply:icmp=4+reply,reply", {kReply32, kReply32}},
+    {"IcmpHeaderWithoutStamp", "reply:icmp=8+reply,reply", {kTimeout, kReply32}},
+    {"StampCutShort", "reply:icmp=11+reply,reply", {kTimeout, kReply32}},
+    {"LongerThanTheReceiveBuffer", "reply:size=1100+reply,reply", {kTimeout, kReply32}},
+    // The second copy is taken, and accepted, in the next request's turn.
+    {"DuplicateReply", "reply+reply,reply,reply", {kReply32, kReply32, kReply32}},
+    {"ReplyAfterItsTimeout", "reply:late=1500,none", {kTimeout, kReply32}, 0, 1000, 1000},
+    {"StampZero", "reply:stamp0+reply,reply", {kTimeout, kReply32}},
+    {"StampFromTheFuture", "reply:future+reply,reply", {kTimeout, kReply32}},
+    {"NoAnswer", "none,none", {kTimeout, kTimeout}, 1, 300},
+};
+
+class CraftedPeer : public ::testing::TestWithParam<CraftedCase> {
+ protected:
+  void SetUp() override {
+    E2E_SKIP_UNLESS_ROOT();
+    net = std::make_unique<tnet::NamespacePair>();
+    net->peer.Sysctl("net.ipv4.icmp_echo_ignore_all", "1");
+    // The dump looks the route addresses up; only the file answers, so no
+    // look-up leaves the namespace or brings ICMP of its own back.
+    net->client.SetEtcFile("hosts",
+                           "127.0.0.1 localhost\n"
+                           "10.77.9.1 hop1.tessaly.test\n"
+                           "10.77.1.1 client.tessaly.test\n");
+    net->client.SetEtcFile("nsswitch.conf", "hosts: files\n");
+  }
+
+  std::unique_ptr<tnet::NamespacePair> net;
+};
+
+TEST_P(CraftedPeer, TranscriptAndCounts) {
+  const CraftedCase& c = GetParam();
+  const int count = Requests(c.script);
+
+  tnet::Process peer(net->peer.Wrap({e2e::PeerPath(), "--script", c.script, "--ttl", "99",
+                                     "--route-base", "10.77.9", "--lifetime", "30000"}));
+  ASSERT_TRUE(peer.WaitForOutput("ready\n", Millis(10000))) << peer.Finish(Millis(1000)).Describe();
+
+  std::vector<std::string> argv{e2e::ConsolePath(), "--no-date", "--ttl", "--bytes",
+                                "-c", std::to_string(count), "-W", std::to_string(c.timeoutMs)};
+  if (!c.stats) argv.push_back("--no-stats");
+  argv.push_back(net->peerAddr);
+  const tnet::RunResult r = net->client.Exec(argv, Millis(60000));
+  const tnet::RunResult p = peer.Finish(Millis(30000));
+  RecordProperty("console_ms", static_cast<int>(r.elapsed.count()));
+
+  e2e::ExpectCleanEnd(r);
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.Describe();
+  EXPECT_EQ(e2e::MaskTimes(r.out), e2e::ExpectedTranscript(net->peerAddr, net->peerAddr, c.lines, c.stats, count))
+      << r.Describe() << "--- peer ---\n" << p.Describe();
+  EXPECT_EQ(r.err, "");
+
+  if (c.stats) {
+    const e2e::Counts n = e2e::ParseCounts(r.out);
+    ASSERT_TRUE(n.found) << r.out;
+    EXPECT_EQ(n.sent, count);
+    EXPECT_EQ(n.sent, n.received + n.lost);
+    EXPECT_EQ(n.received, e2e::CountOccurrences(r.out, "Reply from "));
+  }
+  for (unsigned ms : e2e::ReplyTimes(r.out)) EXPECT_GE(ms, c.minReplyMs) << r.out;
+
+  // The peer saw every request, each a plain 44-byte message with a 20-byte
+  // header and a checksum that verifies, and finished its script by itself.
+  EXPECT_TRUE(p.Exited() && p.exitCode == 0) << p.Describe();
+  EXPECT_EQ(e2e::CountOccurrences(p.out, " header=20 icmp=44 checksum=ok\n"), count) << p.out;
+  EXPECT_EQ(p.out.find("send-failed"), std::string::npos) << p.out;
+  EXPECT_EQ(p.out.find("lifetime over"), std::string::npos) << p.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(, CraftedPeer, ::testing::ValuesIn(kCases),
+                         [](const auto& tpi) { return std::string(tpi.param.name); });
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "E2eSupport.h"
+
+#include <regex>
+
+namespace e2e {
+
+std::string ConsolePath() { return TESSALY_CONSOLE_PATH; }
+std::string PeerPath() { return TESSALY_CRAFTED_PEER_PATH; }
+
+std::string MaskTimes(const std::string& transcript) {
+  static const std::regex time("time=[0-9]+ms");
+  static const std::regex stat("(Minimum|Maximum|Average) = [0-9]+ms");
+  return std::regex_replace(std::regex_replace(transcript, time, "time=Nms"), stat, "$1 = Nms");
+}
+
+std::string ExpectedTranscript(const std::string& host, const std::string& address,
+                               const std::vector<std::string>& lines, bool stats, int sent) {
+  std::string text = "Pinging " + host + " [" + address + "] with 32 bytes of data:\n\n";
+  int received = 0;
+  for (const std::string& line : lines) {
+    text += line;
+    if (line.rfind("Reply from ", 0) == 0) ++received;
+  }
+  if (stats) {
+    const int lost = sent - received;
+    text += "\nPing statistics for " + address + ":\n";
+    text += "    Packets: Sent = " + std::to_string(sent) + ", Received = " + std::to_string(received) +
+            ", Lost = " + std::to_string(lost) + " (" + std::to_string(lost * 100 / sent) +
+            "% loss),\n";
+    text += "Approximate round trip times in milli-seconds:\n";
+    text += "    Minimum = Nms, Maximum = Nms, Average = Nms\n\n";
+  }
+  text += std::string(120, '-') + "\n";
+  return text;
+}
+
+Counts ParseCounts(const std::string& transcript) {
+  static const std::regex packets("Sent = ([0-9]+), Received = (-?[0-9]+), Lost = ([0-9]+)");
+  Counts c;
+  std::smatch m;
+  if (!std::regex_search(transcript, m, packets)) return c;
+  c.found = true;
+  c.sent = std::stoi(m[1]);
+  c.received = std::stoi(m[2]);
+  c.lost = std::stoi(m[3]);
+  return c;
+}
+
+std::vector<unsigned> ReplyTimes(const std::string& transcript) {
+  static const std::regex time("time=([0-9]+)ms");
+  std::vector<unsigned> times;
+  for (auto it = std::sregex_iterator(transcript.begin(), transcript.end(), time);
+       it != std::sregex_iterator(); ++it)
+    times.push_back(static_cast<unsigned>(std::stoul((*it)[1])));
+  return times;
+}
+
+int CountOccurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+    ++n;
+  return n;
+}
+
+void ExpectCleanEnd(const tnet::RunResult& r) {
+  EXPECT_FALSE(r.timedOut) << "hung: " << r.Describe();
+  EXPECT_EQ(r.signal, 0) << "crashed: " << r.Describe();
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.Describe();
+  EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.Describe();
+}
+
+}  // namespace e2e

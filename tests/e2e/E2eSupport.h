@@ -1,0 +1,51 @@
+// What the end-to-end tests share: where the built programs are, the skip
+// for unprivileged runs, and reading a console transcript.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "NetNamespace.h"
+
+namespace e2e {
+
+// Paths of the programs under test, from the build.
+std::string ConsolePath();
+std::string PeerPath();
+
+// Every test here makes namespaces and opens raw sockets.
+#define E2E_SKIP_UNLESS_ROOT()                                                        \
+  do {                                                                                \
+    if (!tnet::IsRoot())                                                              \
+      GTEST_SKIP() << "needs root: these tests make network namespaces, veth links " \
+                      "and raw sockets";                                              \
+  } while (0)
+
+// Round-trip times differ from run to run; everything else is exact.
+std::string MaskTimes(const std::string& transcript);
+
+// The transcript of one run with --no-date: header, the given lines
+// (already masked), the statistics block when asked for, the separator.
+std::string ExpectedTranscript(const std::string& host, const std::string& address,
+                               const std::vector<std::string>& lines, bool stats, int sent);
+
+struct Counts {
+  bool found = false;
+  int sent = 0;
+  int received = 0;
+  int lost = 0;
+};
+Counts ParseCounts(const std::string& transcript);
+
+// Every "time=<n>ms" in the transcript, in order.
+std::vector<unsigned> ReplyTimes(const std::string& transcript);
+
+int CountOccurrences(const std::string& text, const std::string& what);
+
+// The checks that hold for every run of the console: it ended by itself,
+// with no signal, and no sanitizer spoke up.
+void ExpectCleanEnd(const tnet::RunResult& r);
+
+}  // namespace e2e
