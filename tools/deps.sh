@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils imagemagick xdotool
   fonts-wqy-microhei fonts-arphic-uming
   iproute2 nftables iputils-ping libcap2-bin procps
   clang libclang-rt-14-dev valgrind

@@ -1,0 +1,5 @@
+// The one line that credits the program: the main window's label and the
+// banners at the top of its transcript.
+#pragma once
+
+#define TESSALY_CREDIT_TEXT "Tessaly reachability tool"

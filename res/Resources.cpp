@@ -1,0 +1,40 @@
+// Every resource of the program, by number.
+#include "DialogTemplate.h"
+#include "resource.h"
+
+extern const DialogTemplate g_dlgMain;
+extern const IconResource g_iconMainFrame;
+
+namespace {
+
+const DialogTemplate* const kDialogs[] = {
+    &g_dlgMain,
+};
+
+const IconResource* const kIcons[] = {
+    &g_iconMainFrame,
+};
+
+const StringResource kStrings[] = {
+    {IDS_ABOUTBOX, "关于 Tessaly(&A)..."},
+};
+
+}  // namespace
+
+const DialogTemplate* FindDialogTemplate(int nID) {
+  for (const DialogTemplate* p : kDialogs)
+    if (p->nID == nID) return p;
+  return nullptr;
+}
+
+const IconResource* FindIconResource(int nID) {
+  for (const IconResource* p : kIcons)
+    if (p->nID == nID) return p;
+  return nullptr;
+}
+
+const char* FindStringResource(int nID) {
+  for (const StringResource& s : kStrings)
+    if (s.nID == nID) return s.pszText;
+  return nullptr;
+}

@@ -1,0 +1,22 @@
+// The tests' start: Qt on its offscreen platform unless told otherwise, and
+// the framework set up as the program sets it up.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include "Afx.h"
+
+namespace {
+// The tests' application object: a name from the program file, no window.
+CWinApp g_testApp;
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  AfxWinInit(argc, argv);
+  const int result = RUN_ALL_TESTS();
+  plat::InstallDesktop(nullptr);
+  return result;
+}

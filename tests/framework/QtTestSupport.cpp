@@ -1,0 +1,89 @@
+#include "QtTestSupport.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qtest {
+
+INT_PTR RunModal(CDialog& dlg, const std::function<void()>& script) {
+  QTimer::singleShot(0, [&dlg, &script] {
+    if (QWidget* w = Window(dlg)) {
+      w->activateWindow();
+      (void)QTest::qWaitForWindowActive(w, 2000);
+    }
+    script();
+    if (dlg.IsWindowCreated() && !dlg.Impl().bEnded) dlg.EndDialog(static_cast<int>(kLeftOpen));
+  });
+  return dlg.DoModal();
+}
+
+QWidget* Window(const CWnd& wnd) { return AfxGetWidget(&wnd); }
+
+QWidget* Control(const CWnd& dlg, int nID) {
+  AfxControl* c = AfxFindControl(&dlg, nID);
+  return c != nullptr ? c->widget.data() : nullptr;
+}
+
+void PressKey(Qt::Key key, Qt::KeyboardModifiers mods) {
+  QWidget* target = QApplication::focusWidget();
+  if (target == nullptr) target = QApplication::activeWindow();
+  ASSERT_NE(target, nullptr) << "no widget has the focus";
+  QTest::keyClick(target, key, mods);
+}
+
+void TypeText(const QString& text) {
+  QWidget* target = QApplication::focusWidget();
+  ASSERT_NE(target, nullptr) << "no widget has the focus";
+  QTest::keyClicks(target, text);
+}
+
+void Click(QWidget* w) {
+  ASSERT_NE(w, nullptr);
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+}
+
+void PickFromList(QComboBox* combo, const QString& text) {
+  ASSERT_NE(combo, nullptr);
+  const int row = combo->findText(text, Qt::MatchExactly);
+  ASSERT_GE(row, 0) << "no item " << text.toStdString();
+  combo->showPopup();
+  QAbstractItemView* view = combo->view();
+  ASSERT_TRUE(view->isVisible());
+  const QModelIndex index = view->model()->index(row, 0);
+  view->scrollTo(index);
+  const QRect r = view->visualRect(index);
+  QTest::mouseMove(view->viewport(), r.center());
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+  Settle();
+}
+
+BoxCatcher::BoxCatcher() {
+  m_timer.setInterval(5);
+  QObject::connect(&m_timer, &QTimer::timeout, [this] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible() || box->property("qtestSeen").toBool()) return;
+    box->setProperty("qtestSeen", true);
+    BoxSeen seen;
+    seen.text = box->text().toStdString();
+    seen.caption = box->windowTitle().toStdString();
+    seen.icon = box->icon();
+    seen.owner = box->parentWidget() != nullptr ? box->parentWidget()->window() : nullptr;
+    seen.nButtons = static_cast<int>(box->buttons().size());
+    boxes.push_back(seen);
+    if (onBox) onBox(box);
+    if (!box->buttons().isEmpty()) box->buttons().front()->click();
+  });
+  m_timer.start();
+}
+
+BoxCatcher::~BoxCatcher() { m_timer.stop(); }
+
+void Settle() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+}  // namespace qtest
