@@ -87,7 +87,12 @@ int AfxShowMessageBox(QWidget* owner, const QString& text, const QString& captio
   QPushButton* ok = box.addButton(QString::fromUtf8("确定"), QMessageBox::AcceptRole);
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
+  // When the box goes, the window that was active before gets the keyboard
+  // back, as it does on the desktop the program was made for.
+  QPointer<QWidget> active = QApplication::activeWindow();
+  if (active == nullptr) active = owner;
   box.exec();
+  if (active && active->isVisible()) active->activateWindow();
   return IDOK;
 }
 

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and starts Tessaly.
-#   bash tools/start.sh [HOST]
+# Sets up what is missing, builds, and starts Tessaly's window.
+#   bash tools/start.sh
+# The terminal front end is built alongside: build/release/console/tessaly-console HOST
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/deps.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/release -j "$(nproc)" --target tessaly-console
+cmake --build build/release -j "$(nproc)" --target tessaly tessaly-console
 
-bin=build/release/console/tessaly-console
 # A raw ICMP socket needs root or cap_net_raw, as ping does.
-if [ "$(id -u)" -ne 0 ] && ! getcap "$bin" | grep -q cap_net_raw; then
-  echo "Granting cap_net_raw to $bin (sudo)"
-  sudo setcap cap_net_raw+ep "$bin"
-fi
-exec "$bin" "${1:-127.0.0.1}"
+for bin in build/release/app/tessaly build/release/console/tessaly-console; do
+  if [ "$(id -u)" -ne 0 ] && ! getcap "$bin" | grep -q cap_net_raw; then
+    echo "Granting cap_net_raw to $bin (sudo)"
+    sudo setcap cap_net_raw+ep "$bin"
+  fi
+done
+echo "From a terminal: build/release/console/tessaly-console HOST"
+exec build/release/app/tessaly

@@ -28,7 +28,17 @@ QWidget* Control(const CWnd& dlg, int nID) {
   return c != nullptr ? c->widget.data() : nullptr;
 }
 
+// After a box closes its window gets the keyboard back, a moment later.
+static void WaitForKeyboard() {
+  if (QApplication::focusWidget() != nullptr) return;
+  if (QWidget* top = QApplication::activeModalWidget()) {
+    top->activateWindow();
+    (void)QTest::qWaitForWindowActive(top, 2000);
+  }
+}
+
 void PressKey(Qt::Key key, Qt::KeyboardModifiers mods) {
+  WaitForKeyboard();
   QWidget* target = QApplication::focusWidget();
   if (target == nullptr) target = QApplication::activeWindow();
   ASSERT_NE(target, nullptr) << "no widget has the focus";
@@ -36,6 +46,7 @@ void PressKey(Qt::Key key, Qt::KeyboardModifiers mods) {
 }
 
 void TypeText(const QString& text) {
+  WaitForKeyboard();
   QWidget* target = QApplication::focusWidget();
   ASSERT_NE(target, nullptr) << "no widget has the focus";
   QTest::keyClicks(target, text);
@@ -56,8 +67,10 @@ void PickFromList(QComboBox* combo, const QString& text) {
   const QModelIndex index = view->model()->index(row, 0);
   view->scrollTo(index);
   const QRect r = view->visualRect(index);
-  QTest::mouseMove(view->viewport(), r.center());
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+  // Near the row's start: a long item reaches past the list's width.
+  const QPoint at(r.left() + 4, r.center().y());
+  QTest::mouseMove(view->viewport(), at);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   Settle();
 }
 

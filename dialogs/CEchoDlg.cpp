@@ -1,0 +1,160 @@
+#include "CEchoDlg.h"
+
+#include <cstring>
+
+#include "Credit.h"
+#include "HostResolution.h"
+#include "resource.h"
+
+namespace {
+
+const std::string kStartBanner = std::string(6, '\t') + "☆" TESSALY_CREDIT_TEXT "☆\n" +
+                                 std::string(2, '\t') + std::string(22, ' ') + std::string(3, '\t') +
+                                 std::string(40, '-') + "\n";
+const std::string kClearBanner = std::string(6, '\t') + "☆" TESSALY_CREDIT_TEXT "☆\n" +
+                                 std::string(4, '\t') + std::string(26, '-') + "\n";
+
+}  // namespace
+
+CEchoDlg::CEchoDlg(CWnd* pParent)
+    : CDialog(IDD_MAIN, pParent),
+      m_cfLog(),
+      m_bShowDateTime(0),
+      m_bShowTTL(PingOptions::kDefaultShowTTL),
+      m_bShowStats(0),
+      m_bShowBytes(PingOptions::kDefaultShowBytes),
+      m_bAllowLoop(PingOptions::kDefaultAllowLoop),
+      m_nTimeout(PingOptions::kDefaultTimeout),
+      m_nCount(PingOptions::kDefaultCount) {
+  m_hIcon = AfxGetApp() != nullptr ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : nullptr;
+}
+
+CEchoDlg::~CEchoDlg() = default;
+
+BEGIN_MESSAGE_MAP(CEchoDlg, CDialog)
+  ON_WM_SYSCOMMAND()
+  ON_WM_PAINT()
+  ON_WM_QUERYDRAGICON()
+  ON_BN_CLICKED(IDC_SETTINGS, OnSettings)
+  ON_BN_CLICKED(IDC_PING, OnPing)
+  ON_CBN_EDITCHANGE(IDC_HOST, OnEditChangeHost)
+  ON_CBN_SELCHANGE(IDC_HOST, OnSelChangeHost)
+  ON_BN_CLICKED(IDC_CLEAR, OnClear)
+END_MESSAGE_MAP()
+
+void CEchoDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_LOG, m_richLog);
+}
+
+BOOL CEchoDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+
+  // The About entry at the end of the system menu.
+  if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
+    CString strAboutMenu;
+    strAboutMenu.LoadString(IDS_ABOUTBOX);
+    if (!strAboutMenu.IsEmpty()) {
+      pSysMenu->AppendMenu(MF_SEPARATOR);
+      pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu.GetString());
+    }
+  }
+
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
+
+  std::memset(&m_cfLog, 0, sizeof m_cfLog);
+  m_cfLog.cbSize = sizeof m_cfLog;
+  m_cfLog.dwMask = CFM_SIZE | CFM_COLOR | CFM_FACE;
+  m_cfLog.yHeight = 190;
+  m_cfLog.crTextColor = RGB(0, 0, 0);
+  std::strcpy(m_cfLog.szFaceName, "微软雅黑");
+  m_richLog.SetWordCharFormat(m_cfLog);
+
+  m_bShowDateTime = PingOptions::kDefaultShowDateTime;
+  m_bShowStats = PingOptions::kDefaultShowStats;
+
+  m_richLog.SetWindowText(kStartBanner.c_str());
+  return TRUE;
+}
+
+void CEchoDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+  if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+    // The About box comes with its own dialog.
+    return;
+  }
+  CDialog::OnSysCommand(nID, lParam);
+}
+
+void CEchoDlg::OnPaint() {
+  if (IsIconic()) {
+    CPaintDC dc(this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+    const int cxIcon = GetSystemMetrics(SM_CXICON);
+    const int cyIcon = GetSystemMetrics(SM_CYICON);
+    CRect rect;
+    GetClientRect(&rect);
+    const int x = (rect.Width() - cxIcon + 1) / 2;
+    const int y = (rect.Height() - cyIcon + 1) / 2;
+    dc.DrawIcon(x, y, m_hIcon);
+  } else {
+    CDialog::OnPaint();
+  }
+}
+
+HCURSOR CEchoDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+
+void CEchoDlg::OnSettings() {}
+
+PingOptions CEchoDlg::Options() const {
+  PingOptions options;
+  options.m_bShowDateTime = m_bShowDateTime;
+  options.m_bShowTTL = m_bShowTTL;
+  options.m_bShowStats = m_bShowStats;
+  options.m_bShowBytes = m_bShowBytes;
+  options.m_bAllowLoop = m_bAllowLoop;
+  options.m_nTimeout = m_nTimeout;
+  options.m_nCount = m_nCount;
+  return options;
+}
+
+void CEchoDlg::OnPing() {
+  // One run at a time: the button stays off from the start of a run to its
+  // separator, and the window takes no input meanwhile.
+  CWnd* pPing = GetDlgItem(IDC_PING);
+  if (pPing != nullptr && !pPing->IsWindowEnabled()) return;
+  if (pPing != nullptr) pPing->EnableWindow(FALSE);
+  BeginModalState();
+  RunPing(*this, m_strHost, m_strAddress, Options());
+  EndModalState();
+  if (pPing != nullptr) pPing->EnableWindow(TRUE);
+}
+
+void CEchoDlg::OnOK() { OnPing(); }
+
+void CEchoDlg::OnEditChangeHost() { GetDlgItem(IDC_HOST)->GetWindowText(m_strHost); }
+
+void CEchoDlg::OnSelChangeHost() {
+  auto* pHost = static_cast<CComboBox*>(GetDlgItem(IDC_HOST));
+  const int nSel = pHost->GetCurSel();
+  if (nSel == CB_ERR) {
+    MessageBox("please enter correct websit/ip!");
+    return;
+  }
+  pHost->GetLBText(nSel, m_strHost);
+}
+
+void CEchoDlg::OnClear() { m_richLog.SetWindowText(kClearBanner.c_str()); }
+
+std::string CEchoDlg::ResolveHost(std::string strHost) {
+  return ResolveHostText(std::move(strHost), GetSafeHwnd());
+}
+
+plat::HWND CEchoDlg::PingWindow() { return GetSafeHwnd(); }
+
+void CEchoDlg::EndInsert(const std::string& text) {
+  m_richLog.SetSel(-1, -1);
+  m_richLog.ReplaceSel(text.c_str(), FALSE);
+}
+
+std::string CEchoDlg::DateStamp() { return COleDateTime::GetCurrentTime().Format(kDateFormat); }

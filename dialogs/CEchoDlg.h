@@ -1,0 +1,54 @@
+// The main window: the host box, Ping, Settings, Clear and the transcript.
+#pragma once
+
+#include <string>
+
+#include "Afx.h"
+#include "PingCommand.h"
+#include "PingOptions.h"
+
+class CEchoDlg : public CDialog, public IPingSite {
+ public:
+  explicit CEchoDlg(CWnd* pParent = nullptr);
+  ~CEchoDlg() override;
+
+  CString m_strAddress;
+  CString m_strHost;
+  CHARFORMAT m_cfLog;
+  CRichEditCtrl m_richLog;
+  HICON m_hIcon;
+
+  // The options of every run.
+  int m_bShowDateTime;
+  int m_bShowTTL;
+  int m_bShowStats;
+  int m_bShowBytes;
+  int m_bAllowLoop;
+  UINT m_nTimeout;
+  UINT m_nCount;
+
+  std::string ResolveHost(std::string strHost) override;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+  // IPingSite
+  plat::HWND PingWindow() override;
+  void EndInsert(const std::string& text) override;
+  std::string DateStamp() override;
+
+  afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
+  afx_msg void OnPaint();
+  afx_msg HCURSOR OnQueryDragIcon();
+  afx_msg void OnSettings();
+  afx_msg void OnPing();
+  afx_msg void OnEditChangeHost();
+  afx_msg void OnSelChangeHost();
+  afx_msg void OnClear();
+
+  PingOptions Options() const;
+
+  DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,451 @@
+// The main window as its user meets it: layout, keyboard, the host box, the
+// Ping command around the engine, Clear, and the alerts. Runs go to a
+// scripted platform (no network, no resolver), except the one real Ping of
+// 127.0.0.1, which needs the right to open a raw socket.
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <unistd.h>
+
+#include "CEchoDlg.h"
+#include "FakePlatform.h"
+#include "QtTestSupport.h"
+#include "resource.h"
+
+using qtest::BoxCatcher;
+using qtest::Control;
+using qtest::ControlAs;
+using qtest::PressKey;
+using qtest::RunModal;
+
+namespace {
+
+const std::string kCredit = "Tessaly reachability tool";
+const std::string kStartBanner = "\t\t\t\t\t\t☆" + kCredit + "☆\n\t\t" + std::string(22, ' ') + "\t\t\t" +
+                                 std::string(40, '-') + "\n";
+const std::string kClearBanner = "\t\t\t\t\t\t☆" + kCredit + "☆\n\t\t\t\t" + std::string(26, '-') + "\n";
+const std::string kSeparator = std::string(120, '-') + "\n";
+const std::string kReply = "Reply from 127.0.0.1: time=0ms \n";
+const std::string kStats4 =
+    "\nPing statistics for 127.0.0.1:\n"
+    "    Packets: Sent = 4, Received = 4, Lost = 0 (0% loss),\n"
+    "Approximate round trip times in milli-seconds:\n"
+    "    Minimum = 0ms, Maximum = 0ms, Average = 0ms\n\n";
+const std::regex kStamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
+
+std::string Header(const std::string& host) {
+  return "Pinging " + host + " [127.0.0.1] with 32 bytes of data:\n\n";
+}
+
+// The date stamp at the start of text, cut off; fails when there is none.
+std::string WithoutStamp(const std::string& text) {
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(text, m, kStamp, std::regex_constants::match_continuous))
+      << "no date stamp at the start of: " << text;
+  return m.empty() ? text : text.substr(static_cast<std::size_t>(m.length(0)));
+}
+
+// What a test adds to the transcript after the start banner.
+std::string Added(CEchoDlg& dlg, const std::string& banner = kStartBanner) {
+  const std::string all = dlg.GetItemText(IDC_LOG);
+  EXPECT_EQ(all.substr(0, banner.size()), banner);
+  return all.size() >= banner.size() ? all.substr(banner.size()) : std::string();
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class EchoDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake.hosts["localhost"] = fake::HostEntry{"localhost", {"127.0.0.1"}};
+    plat::Install(&fake);
+  }
+  void TearDown() override { plat::Install(nullptr); }
+
+  // The engine's four replies of the next run.
+  void ScriptReplies(int n = 4) {
+    for (int i = 0; i < n; ++i) fake.recvSteps.push_back(fake::RecvStep::Reply());
+  }
+
+  QComboBox* Host() { return ControlAs<QComboBox>(dlg, IDC_HOST); }
+  void TypeHost(const QString& text) {
+    Host()->setFocus();
+    qtest::TypeText(text);
+  }
+
+  fake::FakePlatform fake;
+  CEchoDlg dlg;
+};
+
+// --- Layout --------------------------------------------------------------------
+
+TEST_F(EchoDlgTest, OpensCentredWithItsControlsWhereTheTemplatePutsThem) {
+  RunModal(dlg, [&] {
+    QWidget* w = qtest::Window(dlg);
+    EXPECT_EQ(w->windowTitle(), "Tessaly ");
+    EXPECT_EQ(w->size(), QSize(800, 407));
+    EXPECT_FALSE(w->windowIcon().isNull());
+    const QRect area = w->screen()->availableGeometry();
+    EXPECT_LE(std::abs(w->frameGeometry().center().x() - area.center().x()), 2);
+    struct Expect {
+      int nID;
+      QRect rect;
+    };
+    for (const Expect& e : {Expect{IDC_PING, QRect(261, 23, 80, 20)}, Expect{IDC_LOG, QRect(0, 54, 800, 351)},
+                            Expect{IDC_SETTINGS, QRect(350, 23, 71, 20)}, Expect{IDC_CLEAR, QRect(428, 23, 74, 21)}}) {
+      EXPECT_EQ(Control(dlg, e.nID)->geometry(), e.rect) << "control " << e.nID;
+    }
+    EXPECT_EQ(Host()->geometry().topLeft(), QPoint(65, 23));
+    EXPECT_EQ(Host()->width(), 189);
+    EXPECT_EQ(ControlAs<QPushButton>(dlg, IDC_PING)->text(), "Ping");
+    EXPECT_EQ(ControlAs<QPushButton>(dlg, IDC_SETTINGS)->text(), "设置");
+    EXPECT_EQ(ControlAs<QPushButton>(dlg, IDC_CLEAR)->text(), "清空");
+    EXPECT_FALSE(ControlAs<QPushButton>(dlg, IDC_PING)->isDefault());
+  });
+}
+
+TEST_F(EchoDlgTest, TabGoesHostPingTranscriptSettingsClear) {
+  RunModal(dlg, [&] {
+    EXPECT_TRUE(Host()->hasFocus() || Host()->isAncestorOf(QApplication::focusWidget()));
+    for (int nID : {IDC_PING, IDC_LOG, IDC_SETTINGS, IDC_CLEAR, IDC_HOST}) {
+      PressKey(Qt::Key_Tab);
+      QWidget* expected = Control(dlg, nID);
+      QWidget* f = QApplication::focusWidget();
+      EXPECT_TRUE(f == expected || expected->isAncestorOf(f)) << "expected control " << nID;
+    }
+  });
+}
+
+TEST_F(EchoDlgTest, StartsWithTheBannerTheFormatTheSortedPresetsAndTheDefaults) {
+  RunModal(dlg, [&] {
+    EXPECT_EQ(dlg.GetItemText(IDC_LOG), kStartBanner);
+    ASSERT_EQ(Host()->count(), 2);
+    EXPECT_EQ(Host()->itemText(0), "example.com");
+    EXPECT_EQ(Host()->itemText(1), "localhost");
+    EXPECT_EQ(Host()->currentText(), "");
+    EXPECT_EQ(dlg.m_strHost, "");
+    CHARFORMAT cf{};
+    dlg.m_richLog.GetSelectionCharFormat(cf);
+    EXPECT_STREQ(cf.szFaceName, "微软雅黑");
+    EXPECT_EQ(cf.yHeight, 190);
+    EXPECT_EQ(cf.crTextColor, 0u);
+    EXPECT_EQ(dlg.m_cfLog.cbSize, 60u);
+    EXPECT_EQ(dlg.m_cfLog.dwMask, CFM_SIZE | CFM_COLOR | CFM_FACE);
+    EXPECT_EQ(dlg.m_cfLog.dwEffects, 0u);
+  });
+  EXPECT_EQ(dlg.m_bShowDateTime, 1);
+  EXPECT_EQ(dlg.m_bShowTTL, 0);
+  EXPECT_EQ(dlg.m_bShowStats, 1);
+  EXPECT_EQ(dlg.m_bShowBytes, 0);
+  EXPECT_EQ(dlg.m_bAllowLoop, 0);
+  EXPECT_EQ(dlg.m_nTimeout, 1000u);
+  EXPECT_EQ(dlg.m_nCount, 4u);
+}
+
+TEST_F(EchoDlgTest, SystemMenuEndsWithTheAboutEntry) {
+  RunModal(dlg, [&] {
+    CMenu* menu = dlg.GetSystemMenu(FALSE);
+    ASSERT_NE(menu, nullptr);
+    const int n = menu->GetMenuItemCount();
+    ASSERT_GE(n, 2);
+    EXPECT_EQ(menu->GetMenuItemID(n - 2), 0u);
+    EXPECT_EQ(menu->GetMenuItemID(n - 1), static_cast<UINT>(IDM_ABOUTBOX));
+    CString text;
+    menu->GetMenuString(IDM_ABOUTBOX, text, MF_BYCOMMAND);
+    EXPECT_EQ(text, "关于 Tessaly(&A)...");
+    // The entry's own commands leave the window as it is.
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX + 1, 0);
+    EXPECT_FALSE(dlg.Impl().bEnded);
+  });
+}
+
+TEST_F(EchoDlgTest, MinimisedWindowShowsTheIconCentred) {
+  RunModal(dlg, [&] {
+    QWidget* w = qtest::Window(dlg);
+    w->showMinimized();
+    qtest::Settle();
+    ASSERT_TRUE(dlg.IsIconic());
+    // The window's own painting, without its controls over it.
+    QPixmap pixmap(w->size());
+    w->render(&pixmap, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const QImage picture = pixmap.toImage();
+    const QImage icon = AfxIconFromHandle(dlg.m_hIcon)->big.toImage();
+    const int x = (w->width() - 32 + 1) / 2;
+    const int y = (w->height() - 32 + 1) / 2;
+    for (const QPoint p : {QPoint(16, 16), QPoint(5, 20), QPoint(28, 8)})
+      EXPECT_EQ(picture.pixelColor(x + p.x(), y + p.y()), icon.pixelColor(p)) << p.x() << "," << p.y();
+    w->showNormal();
+  });
+}
+
+// --- The keyboard ---------------------------------------------------------------------
+
+TEST_F(EchoDlgTest, EmptyHostIsRefusedWithAnOwnedAlertByButtonAndByEnter) {
+  BoxCatcher boxes;
+  QWidget* window = nullptr;
+  RunModal(dlg, [&] {
+    window = qtest::Window(dlg);
+    qtest::Click(Control(dlg, IDC_PING));
+    Host()->setFocus();
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(dlg.GetItemText(IDC_LOG), kStartBanner);
+  });
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  for (const qtest::BoxSeen& box : boxes.boxes) {
+    EXPECT_EQ(box.text, "Not OK! please enter again!");
+    EXPECT_EQ(box.caption, "tessaly_dialogs_test");
+    EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(box.owner, window);
+    EXPECT_EQ(box.nButtons, 1);
+  }
+  EXPECT_TRUE(fake.lookups.empty());
+}
+
+TEST_F(EchoDlgTest, EnterInTheHostBoxPingsAndEnterOnAButtonPressesIt) {
+  ScriptReplies();
+  const INT_PTR result = RunModal(dlg, [&] {
+    TypeHost("localhost");
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(Count(dlg.GetItemText(IDC_LOG), "Pinging localhost"), 1);
+    Control(dlg, IDC_CLEAR)->setFocus();
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(dlg.GetItemText(IDC_LOG), kClearBanner);
+    Control(dlg, IDC_SETTINGS)->setFocus();
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(dlg.GetItemText(IDC_LOG), kClearBanner);
+    EXPECT_FALSE(dlg.Impl().bEnded) << "Enter never closes the window";
+  });
+  EXPECT_EQ(result, qtest::kLeftOpen);
+  EXPECT_EQ(fake.sent.size(), 4u);
+}
+
+struct CloseCase {
+  const char* name;
+  std::function<void(CEchoDlg&)> act;
+};
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class EchoDlgClose : public EchoDlgTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(EchoDlgClose, EndsTheWindow) {
+  const INT_PTR result = RunModal(dlg, [&] { GetParam().act(dlg); });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(fake.sent.size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EchoDlgClose,
+    ::testing::Values(CloseCase{"Escape", [](CEchoDlg&) { PressKey(Qt::Key_Escape); }},
+                      CloseCase{"CloseBox", [](CEchoDlg& d) { qtest::Window(d)->close(); }},
+                      CloseCase{"SystemMenuClose", [](CEchoDlg& d) { d.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0); }}),
+    [](const ::testing::TestParamInfo<CloseCase>& i) { return std::string(i.param.name); });
+
+// --- The host box ------------------------------------------------------------------------
+
+TEST_F(EchoDlgTest, APickedPresetIsTheHostAndTypedHostsStayOutOfTheList) {
+  RunModal(dlg, [&] {
+    TypeHost("abc");
+    EXPECT_EQ(dlg.m_strHost, "abc");
+    qtest::PickFromList(Host(), "localhost");
+    EXPECT_EQ(dlg.m_strHost, "localhost");
+    EXPECT_EQ(Host()->currentText(), "localhost");
+    EXPECT_EQ(Host()->count(), 2);
+  });
+}
+
+TEST_F(EchoDlgTest, HostBoxTakesOnlyWhatFitsItsWidth) {
+  RunModal(dlg, [&] {
+    TypeHost(QString(80, QLatin1Char('h')));
+    EXPECT_GT(dlg.m_strHost.size(), 10u);
+    EXPECT_LT(dlg.m_strHost.size(), 80u);
+    EXPECT_EQ(dlg.m_strHost, std::string(dlg.m_strHost.size(), 'h'));
+  });
+}
+
+// --- Ping -------------------------------------------------------------------------------
+
+TEST_F(EchoDlgTest, UnknownHostAddsOneLineEachTimeWithAndWithoutTheStamp) {
+  RunModal(dlg, [&] {
+    TypeHost("no such host");
+    qtest::Click(Control(dlg, IDC_PING));
+    qtest::Click(Control(dlg, IDC_PING));
+    std::string added = Added(dlg);
+    added = WithoutStamp(added);
+    ASSERT_EQ(added.substr(0, 14), "Unknown host!\n");
+    EXPECT_EQ(WithoutStamp(added.substr(14)), "Unknown host!\n");
+    dlg.m_bShowDateTime = 0;
+    qtest::Click(Control(dlg, IDC_PING));
+    EXPECT_TRUE(Added(dlg).ends_with("Unknown host!\nUnknown host!\n"));
+    EXPECT_EQ(Count(Added(dlg), "-"), 4) << "only the two stamps' hyphens: no separator";
+    EXPECT_EQ(dlg.m_strAddress, "");
+  });
+  EXPECT_EQ(fake.lookups, (std::vector<std::string>(3, "no such host")));
+  EXPECT_EQ(fake.nSocketsOpened, 0);
+}
+
+TEST_F(EchoDlgTest, PingWritesStampHeaderRepliesStatisticsAndSeparatorAsTheyCome) {
+  ScriptReplies();
+  std::vector<BOOL> pingEnabled;
+  std::vector<std::string> seenDuringRun;
+  fake.onRecv = [&](fake::FakePlatform&) {
+    pingEnabled.push_back(dlg.GetDlgItem(IDC_PING)->IsWindowEnabled());
+    seenDuringRun.push_back(dlg.GetItemText(IDC_LOG));
+    // Enter and clicks during a run do nothing, now or later.
+    QTest::keyClick(static_cast<QWidget*>(Host()->lineEdit()), Qt::Key_Return);
+    QTest::mouseClick(Control(dlg, IDC_PING), Qt::LeftButton);
+  };
+  RunModal(dlg, [&] {
+    TypeHost("localhost");
+    qtest::Click(Control(dlg, IDC_PING));
+    qtest::Settle();
+    EXPECT_TRUE(dlg.GetDlgItem(IDC_PING)->IsWindowEnabled());
+    EXPECT_EQ(WithoutStamp(Added(dlg)), Header("localhost") + kReply + kReply + kReply + kReply + kStats4 + kSeparator);
+    EXPECT_EQ(dlg.m_strAddress, "127.0.0.1");
+  });
+  EXPECT_EQ(pingEnabled, (std::vector<BOOL>(4, FALSE)));
+  ASSERT_EQ(seenDuringRun.size(), 4u);
+  EXPECT_TRUE(seenDuringRun[0].ends_with(Header("localhost")));
+  EXPECT_TRUE(seenDuringRun[3].ends_with(kReply + kReply + kReply)) << "each line shows as it is written";
+  EXPECT_EQ(fake.sent.size(), 4u) << "one run only";
+}
+
+TEST_F(EchoDlgTest, StatisticsOffPutsTheSeparatorRightAfterTheLastLine) {
+  fake.recvSteps.push_back(fake::RecvStep::Reply());
+  fake.recvSteps.push_back(fake::RecvStep::Timeout());
+  RunModal(dlg, [&] {
+    dlg.m_bShowStats = 0;
+    dlg.m_bShowDateTime = 0;
+    dlg.m_nCount = 2;
+    TypeHost("localhost");
+    qtest::Click(Control(dlg, IDC_PING));
+    EXPECT_EQ(Added(dlg), Header("localhost") + kReply + "timeout\n" + kSeparator);
+  });
+}
+
+TEST_F(EchoDlgTest, ClearLeavesTheClearBannerAndTheNextPingStartsBelowIt) {
+  ScriptReplies();
+  RunModal(dlg, [&] {
+    TypeHost("localhost");
+    qtest::Click(Control(dlg, IDC_PING));
+    qtest::Click(Control(dlg, IDC_CLEAR));
+    EXPECT_EQ(dlg.GetItemText(IDC_LOG), kClearBanner);
+    EXPECT_EQ(dlg.m_strHost, "localhost");
+    EXPECT_EQ(dlg.m_strAddress, "127.0.0.1");
+    dlg.m_nCount = 1;
+    fake.recvSteps.push_back(fake::RecvStep::Reply());
+    qtest::Click(Control(dlg, IDC_PING));
+    const std::string added = WithoutStamp(Added(dlg, kClearBanner));
+    EXPECT_TRUE(added.starts_with(Header("localhost") + kReply));
+    EXPECT_TRUE(added.ends_with(kSeparator));
+  });
+}
+
+TEST_F(EchoDlgTest, EngineAlertsHaveNoOwnerAndTheRunStillEndsWithItsSeparator) {
+  fake.socketResults.push_back(plat::WSAEACCES);
+  BoxCatcher boxes;
+  RunModal(dlg, [&] {
+    dlg.m_bShowDateTime = 0;
+    TypeHost("localhost");
+    qtest::Click(Control(dlg, IDC_PING));
+    EXPECT_EQ(Added(dlg), Header("localhost") + kSeparator);
+    EXPECT_TRUE(dlg.GetDlgItem(IDC_PING)->IsWindowEnabled());
+  });
+  ASSERT_FALSE(boxes.boxes.empty());
+  EXPECT_EQ(boxes.boxes[0].text, "WSASocket() failed!");
+  for (const qtest::BoxSeen& box : boxes.boxes) {
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.owner, nullptr);
+  }
+}
+
+TEST_F(EchoDlgTest, AFailedStartOfTheResolverIsAnOwnedAlert) {
+  fake.startupResults.push_back(plat::WSASYSNOTREADY);
+  fake.bLookupNeedsStartup = false;
+  BoxCatcher boxes;
+  QWidget* window = nullptr;
+  RunModal(dlg, [&] {
+    window = qtest::Window(dlg);
+    dlg.m_bShowDateTime = 0;
+    dlg.m_bShowStats = 0;
+    dlg.m_nCount = 1;
+    fake.recvSteps.push_back(fake::RecvStep::Reply());
+    TypeHost("localhost");
+    qtest::Click(Control(dlg, IDC_PING));
+    EXPECT_EQ(Added(dlg), Header("localhost") + kReply + kSeparator);
+  });
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "WSAStartup failed!");
+  EXPECT_EQ(boxes.boxes[0].caption, "tessaly_dialogs_test");
+  EXPECT_EQ(boxes.boxes[0].owner, window);
+}
+
+struct HostCase {
+  const char* name;
+  std::string host;
+  bool resolves;
+};
+void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
+
+class EchoDlgHostText : public EchoDlgTest, public ::testing::WithParamInterface<HostCase> {};
+
+TEST_P(EchoDlgHostText, ShowsInTheHeaderExactly) {
+  const HostCase& c = GetParam();
+  if (c.resolves) fake.hosts[c.host] = fake::HostEntry{c.host, {"127.0.0.1"}};
+  fake.recvSteps.push_back(fake::RecvStep::Reply());
+  RunModal(dlg, [&] {
+    dlg.m_bShowDateTime = 0;
+    dlg.m_bShowStats = 0;
+    dlg.m_nCount = 1;
+    // Texts too long to type come through the list, as a picked host does.
+    static_cast<CComboBox*>(dlg.GetDlgItem(IDC_HOST))->AddString(c.host.c_str());
+    qtest::PickFromList(Host(), QString::fromStdString(c.host));
+    ASSERT_EQ(dlg.m_strHost, c.host);
+    qtest::Click(Control(dlg, IDC_PING));
+    EXPECT_EQ(Added(dlg), c.resolves ? Header(c.host) + kReply + kSeparator : "Unknown host!\n");
+  });
+  EXPECT_EQ(fake.lookups, std::vector<std::string>{c.host});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EchoDlgHostText,
+    ::testing::Values(HostCase{"Long", std::string(2000, 'a'), true},
+                      HostCase{"SpacesOnly", "     ", false},
+                      HostCase{"NonAscii", "主机.例子", true},
+                      HostCase{"FormatDirectives", "%s%n%d%x", true}),
+    [](const ::testing::TestParamInfo<HostCase>& i) { return std::string(i.param.name); });
+
+// --- On real sockets ------------------------------------------------------------------------
+
+TEST(EchoDlgLoopback, PingOf127001OverARawSocket) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to open a raw ICMP socket";
+  plat::Install(nullptr);
+  CEchoDlg dlg;
+  RunModal(dlg, [&] {
+    static_cast<CComboBox*>(dlg.GetDlgItem(IDC_HOST))->SetFocus();
+    qtest::TypeText("127.0.0.1");
+    qtest::Click(qtest::Control(dlg, IDC_PING));
+    const std::string added = Added(dlg);
+    const std::regex run(
+        R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d Pinging 127\.0\.0\.1 \[127\.0\.0\.1\] with 32 bytes of data:\n\n)"
+        R"((Reply from 127\.0\.0\.1: time=\d+ms \n){4})"
+        R"(\nPing statistics for 127\.0\.0\.1:\n)"
+        R"(    Packets: Sent = 4, Received = 4, Lost = 0 \(0% loss\),\n)"
+        R"(Approximate round trip times in milli-seconds:\n)"
+        R"(    Minimum = \d+ms, Maximum = \d+ms, Average = \d+ms\n\n)"
+        R"(-{120}\n)");
+    EXPECT_TRUE(std::regex_match(added, run)) << added;
+    EXPECT_TRUE(dlg.GetDlgItem(IDC_PING)->IsWindowEnabled());
+  });
+}
+
+}  // namespace
