@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <unistd.h>
 
 #include "CEchoDlg.h"
@@ -37,7 +36,27 @@ const std::string kStats4 =
     "    Packets: Sent = 4, Received = 4, Lost = 0 (0% loss),\n"
     "Approximate round trip times in milli-seconds:\n"
     "    Minimum = 0ms, Maximum = 0ms, Average = 0ms\n\n";
-const std::regex kStamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
+
+// Whether text is pattern, where '#' stands for one digit and '*' for one or
+// more digits.
+bool Like(std::string_view text, std::string_view pattern) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t t = 0;
+  for (const char p : pattern) {
+    if (p == '#' || p == '*') {
+      if (t >= text.size() || !digit(text[t])) return false;
+      ++t;
+      if (p == '*')
+        while (t < text.size() && digit(text[t])) ++t;
+    } else {
+      if (t >= text.size() || text[t] != p) return false;
+      ++t;
+    }
+  }
+  return t == text.size();
+}
+
+constexpr std::string_view kStampPattern = "####-##-## ##:##:## ";
 
 std::string Header(const std::string& host) {
   return "Pinging " + host + " [127.0.0.1] with 32 bytes of data:\n\n";
@@ -45,10 +64,9 @@ std::string Header(const std::string& host) {
 
 // The date stamp at the start of text, cut off; fails when there is none.
 std::string WithoutStamp(const std::string& text) {
-  std::smatch m;
-  EXPECT_TRUE(std::regex_search(text, m, kStamp, std::regex_constants::match_continuous))
-      << "no date stamp at the start of: " << text;
-  return m.empty() ? text : text.substr(static_cast<std::size_t>(m.length(0)));
+  const bool stamped = text.size() >= kStampPattern.size() && Like(text.substr(0, kStampPattern.size()), kStampPattern);
+  EXPECT_TRUE(stamped) << "no date stamp at the start of: " << text;
+  return stamped ? text.substr(kStampPattern.size()) : text;
 }
 
 // What a test adds to the transcript after the start banner.
@@ -435,15 +453,16 @@ TEST(EchoDlgLoopback, PingOf127001OverARawSocket) {
     qtest::TypeText("127.0.0.1");
     qtest::Click(qtest::Control(dlg, IDC_PING));
     const std::string added = Added(dlg);
-    const std::regex run(
-        R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d Pinging 127\.0\.0\.1 \[127\.0\.0\.1\] with 32 bytes of data:\n\n)"
-        R"((Reply from 127\.0\.0\.1: time=\d+ms \n){4})"
-        R"(\nPing statistics for 127\.0\.0\.1:\n)"
-        R"(    Packets: Sent = 4, Received = 4, Lost = 0 \(0% loss\),\n)"
-        R"(Approximate round trip times in milli-seconds:\n)"
-        R"(    Minimum = \d+ms, Maximum = \d+ms, Average = \d+ms\n\n)"
-        R"(-{120}\n)");
-    EXPECT_TRUE(std::regex_match(added, run)) << added;
+    std::string run = std::string(kStampPattern) +
+                      "Pinging 127.0.0.1 [127.0.0.1] with 32 bytes of data:\n\n";
+    for (int i = 0; i < 4; ++i) run += "Reply from 127.0.0.1: time=*ms \n";
+    run +=
+        "\nPing statistics for 127.0.0.1:\n"
+        "    Packets: Sent = 4, Received = 4, Lost = 0 (0% loss),\n"
+        "Approximate round trip times in milli-seconds:\n"
+        "    Minimum = *ms, Maximum = *ms, Average = *ms\n\n" +
+        kSeparator;
+    EXPECT_TRUE(Like(added, run)) << added;
     EXPECT_TRUE(dlg.GetDlgItem(IDC_PING)->IsWindowEnabled());
   });
 }
