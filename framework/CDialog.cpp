@@ -243,9 +243,10 @@ static QWidget* CreateControl(CDialog* pDlg, QDialog* dlg, const DialogItemTempl
   w->setFocusPolicy(focus);
   w->setEnabled((style & WS_DISABLED) == 0);
   if ((style & WS_VISIBLE) == 0) w->hide();
-  if (cls != WC_COMBOBOX && cls != WC_RICHEDIT && cls != WC_EDIT && (style & SS_TYPEMASK) != SS_ICON)
+  const bool isIcon = cls == WC_STATIC && (style & SS_TYPEMASK) == SS_ICON;
+  if (cls != WC_COMBOBOX && cls != WC_RICHEDIT && cls != WC_EDIT && !isIcon)
     AfxSetWidgetText(w, AfxQ(item.pszText), style);
-  if (cls == WC_STATIC && (style & SS_TYPEMASK) == SS_ICON) {
+  if (isIcon) {
     if (AfxIcon* icon = AfxIconFromHandle(AfxGetApp() != nullptr
                                               ? AfxGetApp()->LoadIcon(static_cast<UINT>(item.nImage))
                                               : nullptr)) {

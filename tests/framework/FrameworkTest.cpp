@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -35,6 +36,8 @@ constexpr int IDC_NOSTOP = 2005;
 constexpr int IDC_LIST = 2006;
 constexpr int IDC_DEF = 2007;
 constexpr int IDC_TEXT = 2008;
+constexpr int IDC_INSIDE = 2009;
+constexpr int IDC_ICON = 2010;
 
 constexpr DWORD_STYLE kChild = WS_CHILD | WS_VISIBLE;
 
@@ -46,7 +49,10 @@ const DialogItemTemplate kItems[] = {
     {IDC_ACT, WC_BUTTON, "Act", 120, 8, 50, 14, kChild | BS_PUSHBUTTON | WS_TABSTOP},
     {IDC_NOSTOP, WC_BUTTON, "NoStop", 120, 24, 50, 14, kChild | BS_PUSHBUTTON},
     {IDC_LIST, WC_COMBOBOX, "", 10, 56, 60, 60, kChild | CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP},
+    {IDC_INSIDE, WC_BUTTON, "显示回应的平均、最大、最小时间", 80, 74, 60, 20,
+     kChild | BS_AUTOCHECKBOX | BS_MULTILINE},
     {IDC_STATIC, WC_BUTTON, "框", 5, 70, 170, 30, kChild | BS_GROUPBOX},
+    {IDC_ICON, WC_STATIC, "", 180, 40, 21, 21, kChild | SS_ICON, 0, IDR_MAINFRAME},
     {IDC_TEXT, WC_RICHEDIT, "", 0, 104, 200, 60,
      kChild | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN |
          ES_DISABLENOSCROLL | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP},
@@ -184,6 +190,29 @@ TEST(DialogLayout, DialogUnitsBecomePixelsWithTheFontsBaseUnits) {
     // A combo box's template height includes its dropped list.
     EXPECT_EQ(Control(dlg, IDC_LIST)->geometry().topLeft(), QPoint(15, 84));
     EXPECT_LT(Control(dlg, IDC_LIST)->height(), 90);
+  });
+}
+
+TEST(DialogLayout, FontsAreTheStandInsForTheNamesAsked) {
+  EXPECT_EQ(QFontInfo(AfxDialogFont(kTemplate)).family(), "AR PL UMing CN");
+  EXPECT_EQ(QFontInfo(QFont(QString::fromUtf8("微软雅黑"))).family(), "WenQuanYi Micro Hei");
+}
+
+TEST(DialogLayout, GroupBoxesLieUnderWhatTheyFrameAndIconsShowTheirImage) {
+  CTestDlg dlg;
+  RunModal(dlg, [&] {
+    auto* inside = ControlAs<QCheckBox>(dlg, IDC_INSIDE);
+    qtest::Click(inside);
+    EXPECT_TRUE(inside->isChecked()) << "the frame over it took the click";
+    // A multi-line check box wraps its label and keeps its text as given.
+    EXPECT_TRUE(inside->text().contains(QLatin1Char('\n')));
+    CString text;
+    dlg.GetDlgItem(IDC_INSIDE)->GetWindowText(text);
+    EXPECT_EQ(text, "显示回应的平均、最大、最小时间");
+    auto* icon = ControlAs<QLabel>(dlg, IDC_ICON);
+    EXPECT_EQ(icon->size(), QSize(32, 32));
+    EXPECT_EQ(icon->pixmap().size(), QSize(32, 32));
+    EXPECT_EQ(icon->focusPolicy(), Qt::NoFocus);
   });
 }
 
