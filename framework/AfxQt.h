@@ -68,6 +68,7 @@ class CWndPrivate {
   HICON hIconBig = nullptr;
   HICON hIconSmall = nullptr;
   int nInputHold = 0;
+  QPointer<QWidget> focusWhileDisabled;
   bool bInPaint = false;
   bool bEnding = false;
   bool bEnded = false;
@@ -104,8 +105,9 @@ void AfxCentreDialog(QWidget* dlg, QWidget* owner);
 void AfxTrackSystemMenu(CWnd* pWnd, const QPoint& globalPos);
 // Messages for a window's user: the owner may be null.
 int AfxShowMessageBox(QWidget* owner, const QString& text, const QString& caption, UINT nType);
-// Repaints what is pending; user input stays out unless a window holds it.
-void AfxPumpPaint();
+// Repaints what is pending, at most about once a frame unless forced; user
+// input stays out, and is dropped while a window holds it.
+void AfxPumpPaint(bool bForce = false);
 bool AfxInputHeld();
 
 // The widgets, for the framework and its tests.

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QElapsedTimer>
 #include <QWindow>
 
 #include "AfxQt.h"
@@ -63,12 +64,17 @@ void AfxDetach(CWnd& wnd) {
 
 bool AfxInputHeld() { return g_nInputHeld > 0; }
 
-void AfxPumpPaint() {
+void AfxPumpPaint(bool bForce) {
   if (QCoreApplication::instance() == nullptr) return;
+  // A repaint costs far more than a line of text: lines that come faster
+  // than the screen can show them share one.
+  static QElapsedTimer s_since;
+  if (!bForce && s_since.isValid() && s_since.elapsed() < 15) return;
   // While a window holds its input, whatever the user sends it is dropped
   // rather than kept for later, so nothing typed during a run acts after it.
   QCoreApplication::processEvents(AfxInputHeld() ? QEventLoop::AllEvents
                                                  : QEventLoop::ExcludeUserInputEvents);
+  s_since.start();
 }
 
 int AfxShowMessageBox(QWidget* owner, const QString& text, const QString& caption, UINT nType) {
@@ -152,7 +158,15 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
   QWidget* w = AfxGetWidget(this);
   if (w == nullptr) return FALSE;
   const BOOL wasDisabled = w->isEnabled() ? FALSE : TRUE;
+  // A control disabled with the focus keeps it, to have it again when it is
+  // enabled; the toolkit would hand the focus on to the next control.
+  CWndPrivate& top = m_pImpl->pParent != nullptr ? m_pImpl->pParent->Impl() : *m_pImpl;
+  if (bEnable == FALSE && w->hasFocus()) top.focusWhileDisabled = w;
   w->setEnabled(bEnable != FALSE);
+  if (bEnable != FALSE && top.focusWhileDisabled == w) {
+    top.focusWhileDisabled = nullptr;
+    w->setFocus(Qt::OtherFocusReason);
+  }
   return wasDisabled;
 }
 
@@ -424,6 +438,8 @@ void CWnd::BeginModalState() {
 
 void CWnd::EndModalState() {
   if (m_pImpl->nInputHold == 0) return;
+  // What the user sent meanwhile is dropped now, before input flows again.
+  if (m_pImpl->nInputHold == 1) AfxPumpPaint(true);
   --m_pImpl->nInputHold;
   --g_nInputHeld;
 }

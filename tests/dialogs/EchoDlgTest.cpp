@@ -3,6 +3,7 @@
 // scripted platform (no network, no resolver), except the one real Ping of
 // 127.0.0.1, which needs the right to open a raw socket.
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -321,12 +322,16 @@ TEST_F(EchoDlgTest, PingWritesStampHeaderRepliesStatisticsAndSeparatorAsTheyCome
     // Enter and clicks during a run do nothing, now or later.
     QTest::keyClick(static_cast<QWidget*>(Host()->lineEdit()), Qt::Key_Return);
     QTest::mouseClick(Control(dlg, IDC_PING), Qt::LeftButton);
+    // Enter still queued when the run ends is dropped too.
+    if (pingEnabled.size() == 4)
+      QCoreApplication::postEvent(Host()->lineEdit(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
   };
   RunModal(dlg, [&] {
     TypeHost("localhost");
     qtest::Click(Control(dlg, IDC_PING));
     qtest::Settle();
     EXPECT_TRUE(dlg.GetDlgItem(IDC_PING)->IsWindowEnabled());
+    EXPECT_TRUE(dlg.GetDlgItem(IDC_PING)->HasFocus()) << "the clicked button has the focus again";
     EXPECT_EQ(WithoutStamp(Added(dlg)), Header("localhost") + kReply + kReply + kReply + kReply + kStats4 + kSeparator);
     EXPECT_EQ(dlg.m_strAddress, "127.0.0.1");
   });
