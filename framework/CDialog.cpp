@@ -323,11 +323,19 @@ END_MESSAGE_MAP()
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDHelp(nIDTemplate), m_pParentWnd(pParentWnd) {}
 
+// The control objects let go of their widgets before these go.
+static void ReleaseControls(CWndPrivate& d) {
+  for (AfxControl& c : d.controls) {
+    if (c.pBound != nullptr) AfxDetach(*c.pBound);
+    if (c.pTemporary) AfxDetach(*c.pTemporary);
+  }
+  std::vector<AfxControl> gone;
+  gone.swap(d.controls);
+}
+
 CDialog::~CDialog() {
   CWndPrivate& d = Impl();
-  for (AfxControl& c : d.controls)
-    if (c.pBound != nullptr) AfxDetach(*c.pBound);
-  d.controls.clear();
+  ReleaseControls(d);
   delete d.widget.data();
 }
 
@@ -369,9 +377,7 @@ INT_PTR CDialog::DoModal() {
     if (!d.bEnded) d.nResult = r;
   }
 
-  for (AfxControl& c : d.controls)
-    if (c.pBound != nullptr) AfxDetach(*c.pBound);
-  d.controls.clear();
+  ReleaseControls(d);
   d.pTemplate = nullptr;
   if (dlg) {
     qApp->removeEventFilter(dlg);
