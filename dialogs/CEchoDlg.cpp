@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "CAboutDlg.h"
+#include "COptionsDlg.h"
 #include "Credit.h"
 #include "HostResolution.h"
 #include "resource.h"
@@ -80,10 +82,11 @@ BOOL CEchoDlg::OnInitDialog() {
 
 void CEchoDlg::OnSysCommand(UINT nID, LPARAM lParam) {
   if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
-    // The About box comes with its own dialog.
-    return;
+    CAboutDlg dlgAbout;
+    dlgAbout.DoModal();
+  } else {
+    CDialog::OnSysCommand(nID, lParam);
   }
-  CDialog::OnSysCommand(nID, lParam);
 }
 
 void CEchoDlg::OnPaint() {
@@ -104,7 +107,25 @@ void CEchoDlg::OnPaint() {
 
 HCURSOR CEchoDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
-void CEchoDlg::OnSettings() {}
+void CEchoDlg::OnSettings() {
+  COptionsDlg dlg;
+  dlg.m_bShowDateTime = m_bShowDateTime;
+  dlg.m_bShowTTL = m_bShowTTL;
+  dlg.m_bShowStats = m_bShowStats;
+  dlg.m_bShowBytes = m_bShowBytes;
+  dlg.m_bAllowLoop = m_bAllowLoop;
+  dlg.m_nTimeout = m_nTimeout;
+  dlg.m_nCount = m_nCount;
+  // The dialog works on a copy; only OK hands it back.
+  if (dlg.DoModal() != IDOK) return;
+  m_bShowDateTime = dlg.m_bShowDateTime;
+  m_bShowTTL = dlg.m_bShowTTL;
+  m_bShowStats = dlg.m_bShowStats;
+  m_bShowBytes = dlg.m_bShowBytes;
+  m_bAllowLoop = dlg.m_bAllowLoop;
+  m_nTimeout = dlg.m_nTimeout;
+  m_nCount = dlg.m_nCount;
+}
 
 PingOptions CEchoDlg::Options() const {
   PingOptions options;

@@ -3,12 +3,16 @@
 #include "resource.h"
 
 extern const DialogTemplate g_dlgMain;
+extern const DialogTemplate g_dlgOptions;
+extern const DialogTemplate g_dlgAbout;
 extern const IconResource g_iconMainFrame;
 
 namespace {
 
 const DialogTemplate* const kDialogs[] = {
     &g_dlgMain,
+    &g_dlgOptions,
+    &g_dlgAbout,
 };
 
 const IconResource* const kIcons[] = {

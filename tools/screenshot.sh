@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Takes a picture of the main window after a Ping of localhost, on a virtual
-# display of its own, into docs/screenshots/main.png.
+# Takes pictures of the program on a virtual display of its own: the main
+# window after a Ping of localhost, the options dialog and the About box,
+# into docs/screenshots/.
 #   bash tools/screenshot.sh            (builds in build/release if needed)
 #   BUILD_DIR=build-mine bash tools/screenshot.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=${BUILD_DIR:-build/release}
-out=docs/screenshots/main.png
+shots=docs/screenshots
 
 bash tools/deps.sh
 if [ ! -x "$build_dir/app/tessaly" ]; then
@@ -53,6 +54,31 @@ xdotool key --window "$window" Return
 # Four replies from loopback come at once; give the run and the repaint time.
 sleep 3
 
-mkdir -p "$(dirname "$out")"
-import -window "$window" "$out"
-echo "wrote $out"
+mkdir -p "$shots"
+import -window "$window" "$shots/main.png"
+echo "wrote $shots/main.png"
+
+# A dialog that the main window opens, found by its caption.
+grab_dialog() {
+  local caption=$1 file=$2 dialog
+  dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "^$caption\$" | head -n1)
+  [ -n "$dialog" ] || { echo "the dialog '$caption' did not open" >&2; exit 1; }
+  sleep 0.5
+  import -window "$dialog" "$shots/$file"
+  echo "wrote $shots/$file"
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+  xdotool key Escape
+  sleep 0.5
+}
+
+# The Settings button ("设置"), by its place in the template: 233, 15, 47 x 13
+# dialog units at 6 x 12 pixels per 4 x 8 units.
+xdotool mousemove --window "$window" $((233 * 6 / 4 + 35)) $((15 * 12 / 8 + 10)) click 1
+grab_dialog "对话" options.png
+
+# The system menu on Alt+Space, then its About entry by its mnemonic.
+xdotool windowfocus --sync "$window"
+xdotool key alt+space
+sleep 0.5
+xdotool key a
+grab_dialog "关于 Tessaly" about.png

@@ -64,6 +64,11 @@ GoodCase Count(const char* name, Args args, unsigned count) {
   c.count = count;
   return c;
 }
+GoodCase HostAndCount(const char* name, Args args, std::string host, unsigned count) {
+  GoodCase c = Count(name, std::move(args), count);
+  c.host = std::move(host);
+  return c;
+}
 GoodCase Timeout(const char* name, Args args, unsigned timeout) {
   GoodCase c{name, std::move(args)};
   c.timeout = timeout;
@@ -79,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
     Parse, GoodArgs,
     ::testing::Values(
         Host("HostOnly", {"localhost"}, "localhost"),
-        GoodCase{"HostFirst", {"127.0.0.2", "-c", "2"}, "127.0.0.2", 2},
-        GoodCase{"HostLast", {"-c", "2", "127.0.0.3"}, "127.0.0.3", 2},
+        HostAndCount("HostFirst", {"127.0.0.2", "-c", "2"}, "127.0.0.2", 2),
+        HostAndCount("HostLast", {"-c", "2", "127.0.0.3"}, "127.0.0.3", 2),
         Host("DashIsAHost", {"-"}, "-"),
         Host("EmptyHostKept", {""}, ""),
         Host("DoubleDashThenDashHost", {"--", "-c"}, "-c"),

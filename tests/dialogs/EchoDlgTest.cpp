@@ -182,8 +182,11 @@ TEST_F(EchoDlgTest, SystemMenuEndsWithTheAboutEntry) {
     CString text;
     menu->GetMenuString(IDM_ABOUTBOX, text, MF_BYCOMMAND);
     EXPECT_EQ(text, "关于 Tessaly(&A)...");
-    // The entry's own commands leave the window as it is.
+    // The entry's own command opens the About box and leaves the window as
+    // it is.
+    qtest::DialogScript about("关于 Tessaly", [](QWidget*) { PressKey(Qt::Key_Escape); });
     dlg.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX + 1, 0);
+    EXPECT_TRUE(about.opened);
     EXPECT_FALSE(dlg.Impl().bEnded);
   });
 }
@@ -240,7 +243,9 @@ TEST_F(EchoDlgTest, EnterInTheHostBoxPingsAndEnterOnAButtonPressesIt) {
     PressKey(Qt::Key_Return);
     EXPECT_EQ(dlg.GetItemText(IDC_LOG), kClearBanner);
     Control(dlg, IDC_SETTINGS)->setFocus();
+    qtest::DialogScript options("对话", [](QWidget*) { PressKey(Qt::Key_Escape); });
     PressKey(Qt::Key_Return);
+    EXPECT_TRUE(options.opened) << "Enter on Settings opens the options";
     EXPECT_EQ(dlg.GetItemText(IDC_LOG), kClearBanner);
     EXPECT_FALSE(dlg.Impl().bEnded) << "Enter never closes the window";
   });

@@ -95,6 +95,23 @@ BoxCatcher::BoxCatcher() {
 
 BoxCatcher::~BoxCatcher() { m_timer.stop(); }
 
+DialogScript::DialogScript(std::string caption, std::function<void(QWidget*)> script)
+    : m_caption(std::move(caption)), m_script(std::move(script)) {
+  m_timer.setInterval(5);
+  QObject::connect(&m_timer, &QTimer::timeout, [this] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (opened || w == nullptr || !w->isVisible() || qobject_cast<QMessageBox*>(w) != nullptr ||
+        w->windowTitle().toStdString() != m_caption)
+      return;
+    opened = true;
+    m_timer.stop();
+    m_script(w);
+  });
+  m_timer.start();
+}
+
+DialogScript::~DialogScript() { m_timer.stop(); }
+
 void Settle() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }

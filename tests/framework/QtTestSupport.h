@@ -63,6 +63,23 @@ class BoxCatcher {
   QTimer m_timer;
 };
 
+// While it lives, the first dialog with the given caption that opens
+// modally runs script inside its own modal loop (to act in it, then close
+// it); `opened` tells whether it came up.
+class DialogScript {
+ public:
+  DialogScript(std::string caption, std::function<void(QWidget*)> script);
+  ~DialogScript();
+  DialogScript(const DialogScript&) = delete;
+  DialogScript& operator=(const DialogScript&) = delete;
+  bool opened = false;
+
+ private:
+  std::string m_caption;
+  std::function<void(QWidget*)> m_script;
+  QTimer m_timer;
+};
+
 // Lets pending events (paints, posted calls) run.
 void Settle();
 
