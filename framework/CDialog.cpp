@@ -352,6 +352,11 @@ INT_PTR CDialog::DoModal() {
   QWidget* owner = AfxGetWidget(pOwner);
   if (owner != nullptr) owner = owner->window();
 
+  // Ending a modal dialog gives the keyboard back to the window that had it,
+  // as on the desktop the dialogs were made for; a window manager may not.
+  QPointer<QWidget> active = QApplication::activeWindow();
+  if (active == nullptr) active = owner;
+
   QPointer<QDialog> dlg = AfxCreateDialogWindow(this, *t, owner);
   d.bEnded = false;
   d.nResult = -1;
@@ -385,6 +390,7 @@ INT_PTR CDialog::DoModal() {
   }
   d.widget = nullptr;
   while (d.nInputHold > 0) EndModalState();
+  if (active && active->isVisible()) active->activateWindow();
   return d.nResult;
 }
 

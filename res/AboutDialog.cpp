@@ -1,18 +1,22 @@
 // The About box's template.
 #include "Credit.h"
 #include "DialogTemplate.h"
+#include "Version.h"
 #include "resource.h"
 
 namespace {
 
 constexpr DWORD_STYLE kChild = WS_CHILD | WS_VISIBLE;
 
+// The free lines: the maker's line, as the version information carries it,
+// and the whole four-part version, which the fixed "1.0" line leaves out and
+// which is what --version prints and a bug report needs.
 const DialogItemTemplate kAboutItems[] = {
     {IDC_STATIC, WC_STATIC, "", 27, 18, 21, 21, kChild | SS_ICON, 0, IDR_MAINFRAME},
     {IDC_STATIC, WC_STATIC, "Tessaly 1.0 版", 68, 17, 119, 8, kChild | SS_LEFT | SS_NOPREFIX | WS_GROUP},
     {IDC_STATIC, WC_STATIC, TESSALY_ABOUT_LINE, 68, 30, 119, 8, kChild | SS_LEFT | WS_GROUP},
     {IDOK, WC_BUTTON, "确定", 54, 64, 50, 14, kChild | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
-    {IDC_STATIC, WC_STATIC, TESSALY_ABOUT_NOTE, 66, 39, 80, 10, kChild | SS_LEFT | WS_GROUP},
+    {IDC_STATIC, WC_STATIC, "版本 " TESSALY_VERSION_TEXT, 66, 39, 80, 10, kChild | SS_LEFT | WS_GROUP},
 };
 
 }  // namespace

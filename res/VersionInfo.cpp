@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Credit.h"
 #include "Version.h"
 
 namespace {
@@ -11,7 +12,7 @@ const VersionString kStrings[] = {
     {"FileDescription", "Tessaly Microsoft 基础类应用程序"},
     {"FileVersion", TESSALY_VERSION_COMMAS},
     {"InternalName", "Tessaly"},
-    {"LegalCopyright", "Copyright (C) 2026 Tessaly developers"},
+    {"LegalCopyright", TESSALY_ABOUT_LINE},  // the About box shows the same line
     {"LegalTrademarks", ""},
     {"OriginalFilename", "tessaly"},
     {"ProductName", "Tessaly 应用程序"},
