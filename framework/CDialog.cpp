@@ -6,9 +6,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
+#include <QTextLayout>
 
 #include "AfxQt.h"
 
@@ -166,6 +172,109 @@ QRect AfxDialogUnitsToPixels(const QSize& base, int x, int y, int cx, int cy) {
                AfxMulDiv(cx, base.width(), 4), AfxMulDiv(cy, base.height(), 8));
 }
 
+// --- Check boxes and group boxes ----------------------------------------------
+
+namespace {
+
+// Check boxes with the box and the gap of the desktop the dialogs were laid
+// out for: a 13-pixel box and 4 pixels before the label. The toolkit's own
+// box and gap are wider, and a label that fills its template width, as many
+// do, would lose its last character.
+class AfxCheckBoxStyle : public QProxyStyle {
+ public:
+  explicit AfxCheckBoxStyle(QStyle* base) : QProxyStyle(base) {}
+
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    switch (metric) {
+      case PM_IndicatorWidth:
+      case PM_IndicatorHeight: return Scaled(13, widget);
+      case PM_CheckBoxLabelSpacing: return Scaled(4, widget);
+      default: return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+  }
+
+ private:
+  static int Scaled(int n, const QWidget* widget) {
+    const int dpi = widget != nullptr ? widget->logicalDpiY() : 96;
+    return AfxMulDiv(n, dpi, 96);
+  }
+};
+
+QStyle* CheckBoxStyle() {
+  // One for every check box, going with the application.
+  static QPointer<QStyle> s_style;
+  if (!s_style) {
+    QStyle* base = QStyleFactory::create(QApplication::style()->name());
+    s_style = new AfxCheckBoxStyle(base);
+    s_style->setParent(qApp);
+  }
+  return s_style.data();
+}
+
+// A group box as the dialogs expect it: the frame's top line runs through
+// the middle of the title, which sits on it near the left end. The toolkit's
+// own puts the title above the frame, which then starts a line lower and
+// crowds what it frames.
+class AfxGroupBox : public QGroupBox {
+ public:
+  explicit AfxGroupBox(QWidget* parent) : QGroupBox(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QFontMetrics fm(font());
+    const QRect frame = rect().adjusted(0, fm.height() / 2, 0, 0);
+    // An etched line: its shadow, and its light one pixel in.
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawRect(frame.adjusted(0, 0, -2, -2));
+    p.setPen(palette().color(QPalette::Light));
+    p.drawRect(frame.adjusted(1, 1, -1, -1));
+    const QString text = title();
+    if (text.isEmpty()) return;
+    const int gap = std::max(1, fm.height() / 6);
+    const QRect shown = fm.boundingRect(QRect(0, 0, width(), fm.height()), Qt::TextShowMnemonic, text);
+    const QRect behind(fm.height() * 2 / 3 - gap, 0, shown.width() + 2 * gap, fm.height());
+    p.fillRect(behind, palette().window());
+    style()->drawItemText(&p, behind, Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(), text,
+                          QPalette::WindowText);
+  }
+};
+
+}  // namespace
+
+// The label of a multi-line button, broken into the lines it shows: at the
+// places where a line may break (between words, between ideographs, never
+// before closing punctuation), each line as long as the label's room allows.
+QString AfxWrapButtonText(QAbstractButton* button, const QString& text);
+
+QString AfxWrapButtonText(QAbstractButton* button, const QString& text) {
+  int room = button->width();
+  if (auto* box = qobject_cast<QCheckBox*>(button)) {
+    QStyleOptionButton opt;
+    opt.initFrom(box);
+    opt.rect = box->rect();
+    room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, box).width();
+  }
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  QStringList lines;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, button->font());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(room);
+      // The blank where a line breaks does not show.
+      QString part = paragraph.mid(line.textStart(), line.textLength());
+      while (part.size() > 1 && part.back() == QLatin1Char(' ')) part.chop(1);
+      lines << part;
+    }
+    layout.endLayout();
+    if (paragraph.isEmpty()) lines << QString();
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
 // --- Building a dialog from its template --------------------------------------
 
 static QWidget* CreateControl(CDialog* pDlg, QDialog* dlg, const DialogItemTemplate& item, const QSize& base) {
@@ -182,13 +291,14 @@ static QWidget* CreateControl(CDialog* pDlg, QDialog* dlg, const DialogItemTempl
   if (cls == WC_BUTTON) {
     const DWORD_STYLE type = style & BS_TYPEMASK;
     if (type == BS_GROUPBOX) {
-      auto* group = new QGroupBox(dlg);
+      auto* group = new AfxGroupBox(dlg);
       // A frame drawn round other controls takes neither clicks nor focus.
       group->setAttribute(Qt::WA_TransparentForMouseEvents);
       w = group;
       focus = Qt::NoFocus;
     } else if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX) {
       auto* box = new QCheckBox(dlg);
+      box->setStyle(CheckBoxStyle());
       if (type == BS_CHECKBOX) box->setCheckable(false);
       QObject::connect(box, &QCheckBox::clicked, dlg, [command] { command(BN_CLICKED); });
       w = box;
@@ -239,6 +349,8 @@ static QWidget* CreateControl(CDialog* pDlg, QDialog* dlg, const DialogItemTempl
   }
 
   if (!(cls == WC_COMBOBOX)) w->setGeometry(r);
+  // Tests find a control's widget by its id.
+  w->setProperty("afxID", nID);
   if ((style & WS_TABSTOP) != 0 && focus != Qt::NoFocus) focus = Qt::StrongFocus;
   w->setFocusPolicy(focus);
   w->setEnabled((style & WS_DISABLED) == 0);

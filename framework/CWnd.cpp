@@ -228,6 +228,7 @@ static QString WithoutPrefix(const QString& s) {
 }
 
 void AfxSetWidgetText(QWidget* w, const QString& text, DWORD_STYLE dwStyle);
+QString AfxWrapButtonText(QAbstractButton* button, const QString& text);
 
 void AfxSetWidgetText(QWidget* w, const QString& text, DWORD_STYLE dwStyle) {
   if (auto* rich = dynamic_cast<AfxRichEdit*>(w)) {
@@ -239,21 +240,9 @@ void AfxSetWidgetText(QWidget* w, const QString& text, DWORD_STYLE dwStyle) {
   } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
     w->setProperty("afxText", text);
     if ((dwStyle & BS_MULTILINE) != 0) {
-      // A check box's label does not wrap by itself: break it where the
-      // width ends, as a multi-line button does.
-      const QFontMetrics fm(box->font());
-      const int room = box->width() -
-                       box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) -
-                       box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box) - 2;
-      QString wrapped, line;
-      for (const QChar ch : text) {
-        if (!line.isEmpty() && fm.horizontalAdvance(line + ch) > room) {
-          wrapped += line + QLatin1Char('\n');
-          line.clear();
-        }
-        line += ch;
-      }
-      box->setText(wrapped + line);
+      // A check box's label does not wrap by itself: break it where its
+      // room ends, as a multi-line button does.
+      box->setText(AfxWrapButtonText(box, text));
     } else {
       box->setText(text);
     }
