@@ -11,7 +11,7 @@ packages=(
   fonts-wqy-microhei fonts-arphic-uming
   iproute2 nftables iputils-ping libcap2-bin procps
   clang libclang-rt-14-dev valgrind
-  desktop-file-utils dpkg-dev file
+  desktop-file-utils dpkg-dev file man-db
 )
 
 missing=()

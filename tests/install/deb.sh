@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# `cpack -G DEB` makes a Debian package that holds the installed tree under
+# /usr, depends on setcap's package, and grants cap_net_raw after install.
+#   deb.sh BUILD_DIR VERSION
+. "$(dirname "$0")/common.sh"
+build=$1 version=$2
+
+# The package and cpack's staging stay in the scratch directory.
+(cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out") >"$scratch/log" 2>&1 || {
+  cat "$scratch/log" >&2
+  fail "cpack failed"
+  exit 1
+}
+debs=("$scratch"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || {
+  fail "expected one .deb, found: ${debs[*]}"
+  exit 1
+}
+deb=${debs[0]}
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = tessaly ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is '$(field Architecture)'"
+case ", $(field Depends)," in
+  *", libcap2-bin"[,\ ]*) ;;
+  *) fail "Depends lacks libcap2-bin: $(field Depends)" ;;
+esac
+case ", $(field Depends)," in
+  *libqt6widgets6*) ;;
+  *) fail "Depends lacks the Qt widgets library: $(field Depends)" ;;
+esac
+
+info=$(dpkg-deb -I "$deb")
+echo "$info" | grep -Eq '^ +[0-9]+ bytes, +[0-9]+ lines +\* +postinst +#!/bin/sh' || fail "dpkg-deb -I shows no executable postinst: $info"
+mkdir "$scratch/control"
+dpkg-deb -e "$deb" "$scratch/control"
+grep -q 'setcap cap_net_raw+ep' "$scratch/control/postinst" || fail "postinst grants no cap_net_raw"
+for prog in /usr/bin/tessaly /usr/bin/tessaly-console; do
+  grep -q "$prog" "$scratch/control/postinst" || fail "postinst leaves out $prog"
+done
+sh -n "$scratch/control/postinst" || fail "postinst is not valid sh"
+
+mkdir "$scratch/root"
+dpkg-deb -x "$deb" "$scratch/root" || fail "dpkg-deb -x failed"
+check_tree "$scratch/root/usr" "$version"
+# Everything lives under /usr.
+others=$(cd "$scratch/root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
+[ -z "$others" ] || fail "files outside /usr: $others"
+exit $((failures > 0))

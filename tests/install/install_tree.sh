@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# `cmake --install` into a scratch prefix puts every file a desktop expects
+# where it looks for it, and the installed console runs from there.
+#   install_tree.sh BUILD_DIR VERSION
+. "$(dirname "$0")/common.sh"
+build=$1 version=$2
+
+cmake --install "$build" --prefix "$scratch/usr" >"$scratch/log" 2>&1 || {
+  cat "$scratch/log" >&2
+  fail "cmake --install failed"
+  exit 1
+}
+check_tree "$scratch/usr" "$version"
+out=$("$scratch/usr/bin/tessaly-console" --version)
+[ "$out" = "tessaly-console (Tessaly) $version" ] || fail "installed console prints '$out'"
+# Nothing of the build's own tools comes along.
+extra=$(cd "$scratch/usr" && find . -type f | grep -v -e '^./bin/tessaly$' -e '^./bin/tessaly-console$' \
+  -e '^./share/applications/tessaly.desktop$' -e '^./share/icons/hicolor/16x16/apps/tessaly.png$' \
+  -e '^./share/icons/hicolor/32x32/apps/tessaly.png$' -e '^./share/man/man1/tessaly-console.1$')
+[ -z "$extra" ] || fail "installed files nobody asked for: $extra"
+exit $((failures > 0))
