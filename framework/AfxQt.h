@@ -118,9 +118,25 @@ class AfxRichEdit : public QPlainTextEdit {
   AfxRichEdit(QWidget* parent, DWORD_STYLE dwStyle);
   void SetAllText(const QString& text);
   void InsertAtSelection(const QString& text);
+  // Text appended at the end waits, and goes into the document with what
+  // follows it, when anything looks at the document, before the next repaint,
+  // or when the event loop next runs: one insertion and one scroll a frame
+  // instead of one per line.
   void AppendAtEnd(const QString& text);
   void ShowNewest();
+  // Puts the waiting text in; everything that reads the document or places
+  // the selection calls this first.
+  void Flush();
+  // Flush for every transcript with text waiting.
+  static void FlushAll();
   QTextCharFormat m_format;
+
+ protected:
+  bool event(QEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
+
+ private:
+  QString m_pending;
 };
 
 class AfxComboBox : public QComboBox {

@@ -70,6 +70,7 @@ void AfxPumpPaint(bool bForce) {
   // than the screen can show them share one.
   static QElapsedTimer s_since;
   if (!bForce && s_since.isValid() && s_since.elapsed() < 15) return;
+  AfxRichEdit::FlushAll();
   // While a window holds its input, whatever the user sends it is dropped
   // rather than kept for later, so nothing typed during a run acts after it.
   QCoreApplication::processEvents(AfxInputHeld() ? QEventLoop::AllEvents
@@ -97,6 +98,8 @@ int AfxShowMessageBox(QWidget* owner, const QString& text, const QString& captio
   // back, as it does on the desktop the program was made for.
   QPointer<QWidget> active = QApplication::activeWindow();
   if (active == nullptr) active = owner;
+  // The transcript behind the box shows all that was written before it.
+  AfxRichEdit::FlushAll();
   box.exec();
   if (active && active->isVisible()) active->activateWindow();
   return IDOK;
@@ -199,6 +202,7 @@ void CWnd::GetWindowText(CString& rString) const {
   QWidget* w = AfxGetWidget(this);
   if (w == nullptr) return;
   if (auto* rich = dynamic_cast<QPlainTextEdit*>(w)) {
+    if (auto* own = dynamic_cast<AfxRichEdit*>(rich)) own->Flush();
     rString = AfxS(rich->toPlainText());
   } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
     rString = AfxS(combo->currentText());

@@ -9,6 +9,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <utility>
+
 #include "AfxQt.h"
 
 // --- The transcript's widget ------------------------------------------------
@@ -44,6 +46,8 @@ AfxRichEdit::AfxRichEdit(QWidget* parent, DWORD_STYLE dwStyle) : QPlainTextEdit(
 }
 
 void AfxRichEdit::SetAllText(const QString& text) {
+  // What was waiting would have been replaced with the rest.
+  m_pending.clear();
   QTextCursor c(document());
   c.select(QTextCursor::Document);
   c.insertText(text, m_format);
@@ -53,17 +57,74 @@ void AfxRichEdit::SetAllText(const QString& text) {
 }
 
 void AfxRichEdit::InsertAtSelection(const QString& text) {
+  Flush();
   QTextCursor c = textCursor();
   c.insertText(text, m_format);
   setTextCursor(c);
   ShowNewest();
 }
 
+namespace {
+// The transcripts with text waiting to go in.
+QList<QPointer<AfxRichEdit>>& Waiting() {
+  static QList<QPointer<AfxRichEdit>> s_waiting;
+  return s_waiting;
+}
+}  // namespace
+
 void AfxRichEdit::AppendAtEnd(const QString& text) {
+  if (text.isEmpty()) {
+    Flush();
+    ShowNewest();
+    return;
+  }
+  // Each insertion lays out and scrolls the pane, which costs many times what
+  // the line itself does; lines that come faster than a frame go in together.
+  if (m_pending.isEmpty()) {
+    Waiting().append(this);
+    QMetaObject::invokeMethod(this, &AfxRichEdit::Flush, Qt::QueuedConnection);
+  }
+  m_pending += text;
+}
+
+void AfxRichEdit::Flush() {
+  if (m_pending.isEmpty()) return;
+  Waiting().removeAll(this);
+  const QString text = std::exchange(m_pending, QString());
   QTextCursor c(document());
   c.movePosition(QTextCursor::End);
   c.insertText(text, m_format);
   ShowNewest();
+}
+
+void AfxRichEdit::FlushAll() {
+  // A flush never adds to the list, but a widget may go meanwhile.
+  const QList<QPointer<AfxRichEdit>> waiting = std::exchange(Waiting(), {});
+  for (const QPointer<AfxRichEdit>& r : waiting)
+    if (r) r->Flush();
+}
+
+// What the user does to the pane acts on all of its text.
+bool AfxRichEdit::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::FocusIn: Flush(); break;
+    default: break;
+  }
+  return QPlainTextEdit::event(e);
+}
+
+bool AfxRichEdit::viewportEvent(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu: Flush(); break;
+    default: break;
+  }
+  return QPlainTextEdit::viewportEvent(e);
 }
 
 void AfxRichEdit::ShowNewest() {
@@ -262,7 +323,12 @@ void CComboBox::SetEditSel(int nStartChar, int nEndChar) {
   edit->setSelection(nStartChar > len ? len : nStartChar, end - (nStartChar > len ? len : nStartChar));
 }
 
-static AfxRichEdit* Rich(const CWnd* p) { return dynamic_cast<AfxRichEdit*>(AfxGetWidget(p)); }
+// Every operation sees, and places the selection in, the whole text.
+static AfxRichEdit* Rich(const CWnd* p) {
+  auto* r = dynamic_cast<AfxRichEdit*>(AfxGetWidget(p));
+  if (r != nullptr) r->Flush();
+  return r;
+}
 
 void CRichEditCtrl::SetSel(long nStartChar, long nEndChar) {
   AfxRichEdit* r = Rich(this);
