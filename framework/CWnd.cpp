@@ -420,7 +420,9 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
 }
 
 void CWnd::UpdateWindow() {
-  if (QWidget* w = AfxGetWidget(this)) w->window()->update();
+  // Paints what is out of date, as the desktop's UpdateWindow does; a control
+  // whose text changed has marked itself already, and repainting the whole
+  // window for each transcript line painted every control again each frame.
   AfxPumpPaint();
 }
 
