@@ -2,11 +2,15 @@
 # Builds the benchmarks (Release) and runs them, then prints a short summary:
 # the engine against the bare socket loop in microseconds per request, their
 # ratio, iputils ping -f as a point of comparison, and the cost of one
-# transcript write at 1 KB and at 1 MB.
+# transcript write at 1 KB and at 1 MB; then the main window against the
+# console front end on the same 5000-request run, a 1000- against a
+# 5000-request run in the window, and the window's peak memory next to a bare
+# Qt dialog's (window_bench; left out where Qt 6 is missing).
 #
 # Needs root for the raw ICMP socket; all traffic goes to 127.0.0.1.
 #
-#   bench/run.sh [ROUNDS]      ROUNDS runs of the whole benchmark (default 3)
+#   bench/run.sh [ROUNDS]      ROUNDS runs of the whole benchmark (default 3;
+#                              the window benchmark takes at least 7 rounds)
 #   BUILD_DIR=... bench/run.sh  build somewhere other than build/bench
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,19 +19,30 @@ build=${BUILD_DIR:-build/bench}
 rounds=${1:-3}
 case $rounds in '' | *[!0-9]* | 0) echo "usage: $0 [ROUNDS]" >&2; exit 2 ;; esac
 
-echo "== building engine_bench (Release) in $build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSALY_WITH_WINDOW=OFF \
-  -DTESSALY_WITH_TESTS=OFF -DTESSALY_SANITIZE=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target engine_bench >/dev/null
+configure() {
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSALY_WITH_WINDOW="$1" \
+    -DTESSALY_WITH_TESTS=OFF -DTESSALY_SANITIZE=OFF >/dev/null
+}
+targets=(engine_bench window_bench)
+echo "== building ${targets[*]} (Release) in $build"
+if ! configure ON 2>/dev/null; then
+  echo "== no Qt 6 to build the window with: window_bench is left out"
+  configure OFF
+  targets=(engine_bench)
+fi
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 bench=$build/bench/engine_bench
+window_bench=$build/bench/window_bench
+[ -x "$window_bench" ] && [ ${#targets[@]} -gt 1 ] || window_bench=
 
 if [ "$(id -u)" -ne 0 ]; then
   "$bench"  # says why it measures nothing
+  [ -z "$window_bench" ] || "$window_bench"
   exit 0
 fi
 
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+trap 'rm -f "$log" "$log.out"' EXIT
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print v[int((NR + 1) / 2)] }'; }
 field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" "$log" | grep -v '^-$' | median; }
@@ -59,3 +74,10 @@ printf 'ratio             %s engine/bare (target <= 1.10)\n' "$(field ratio)"
 printf 'iputils ping -f   %s us/request (its own elapsed time / 5000)\n' "$ping_us"
 printf 'write, 1 KB       %s ns\n' "$(field write_1k_ns)"
 printf 'write, 1 MB       %s ns\n' "$(field write_1m_ns)"
+
+[ -n "$window_bench" ] || exit 0
+echo
+# Its own summary follows its rounds: medians, ratios against their targets,
+# peak memory.
+"$window_bench" --rounds "$((rounds > 7 ? rounds : 7))" >"$log.out" 2>&1 || { cat "$log.out"; exit 1; }
+grep -v '^figures:' "$log.out"
