@@ -299,6 +299,9 @@ Outcome RunChild(const std::vector<std::string>& args, bool bDiscardOutput) {
     int target = fds[1];
     if (bDiscardOutput) target = open("/dev/null", O_WRONLY);
     dup2(target, STDOUT_FILENO);
+    // The toolkit's notes on the offscreen platform would break up the
+    // figures; a child that fails says so in its figures or its status.
+    if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, STDERR_FILENO);
     alarm(kChildSeconds);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
