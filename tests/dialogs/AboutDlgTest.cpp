@@ -49,6 +49,11 @@ class MenuScript {
       for (QAction* a : menu->actions())
         entries.push_back(a->isSeparator() ? "-" : (a->isEnabled() ? "" : "!") + a->text().toStdString());
       m_script(menu);
+      // A pick that went astray fails here instead of hanging the run.
+      if (menu->isVisible()) {
+        ADD_FAILURE() << "the menu stayed open";
+        menu->close();
+      }
     });
     m_timer.start();
   }
@@ -74,13 +79,41 @@ QAction* FindAction(QMenu* menu, const std::string& text) {
 void ClickItem(QMenu* menu, const std::string& text) {
   QAction* a = FindAction(menu, text);
   ASSERT_NE(a, nullptr) << "no item " << text;
-  const QPoint at = menu->actionGeometry(a).center();
-  QTest::mouseMove(menu, at);
-  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+  // The menu takes a release only from a mouse that has moved since it opened.
+  const QRect r = menu->actionGeometry(a);
+  for (int x = r.left() + 2; x < r.center().x(); x += 4) QTest::mouseMove(menu, QPoint(x, r.center().y()));
+  QTest::mouseMove(menu, r.center());
+  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, r.center());
 }
 
 // The user presses a letter: the item that has it as its mnemonic acts.
 void PressLetter(QMenu* menu, Qt::Key key) { QTest::keyClick(menu, key); }
+
+// Gives the box the keyboard, as the user's desktop would, then runs act; a
+// box that act left open fails the test and is closed, so that a broken way
+// of leaving it never hangs the run.
+void InBox(QWidget* box, const std::function<void(QWidget*)>& act) {
+  // An activation of the window behind, still queued on a busy machine, may
+  // come after the box's own.
+  for (int i = 0; i < 5; ++i) {
+    qtest::Settle();
+    if (QApplication::activeWindow() == box) break;
+    box->activateWindow();
+    (void)QTest::qWaitForWindowActive(box, 5000);
+  }
+  if (QApplication::activeWindow() != box) ADD_FAILURE() << "the box never got the keyboard";
+  act(box);
+  if (box->isVisible()) {
+    ADD_FAILURE() << "the box stayed open";
+    box->close();
+  }
+}
+
+// A key to the box's own focus.
+void KeyToBox(QWidget* box, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QWidget* target = box->focusWidget() != nullptr ? box->focusWidget() : box;
+  QTest::keyClick(target, key, mods);
+}
 
 QPushButton* OkButton(QWidget* about) {
   for (QPushButton* b : about->findChildren<QPushButton*>())
@@ -99,14 +132,14 @@ void PrintTo(const CloseWay& c, std::ostream* os) { *os << c.name; }
 
 const CloseWay kCloseWays[] = {
     {"OkButton", [](QWidget* about) { qtest::Click(OkButton(about)); }, IDOK},
-    {"Enter", [](QWidget*) { PressKey(Qt::Key_Return); }, IDOK},
-    {"KeypadEnter", [](QWidget*) { PressKey(Qt::Key_Enter, Qt::KeypadModifier); }, IDOK},
-    {"Escape", [](QWidget*) { PressKey(Qt::Key_Escape); }, IDCANCEL},
+    {"Enter", [](QWidget* about) { KeyToBox(about, Qt::Key_Return); }, IDOK},
+    {"KeypadEnter", [](QWidget* about) { KeyToBox(about, Qt::Key_Enter, Qt::KeypadModifier); }, IDOK},
+    {"Escape", [](QWidget* about) { KeyToBox(about, Qt::Key_Escape); }, IDCANCEL},
     {"CloseBox", [](QWidget* about) { about->close(); }, IDCANCEL},
     {"ItsSystemMenuClose",
-     [](QWidget*) {
+     [](QWidget* about) {
        MenuScript menu([](QMenu* m) { PressLetter(m, Qt::Key_C); });
-       PressKey(Qt::Key_Space, Qt::AltModifier);
+       KeyToBox(about, Qt::Key_Space, Qt::AltModifier);
        EXPECT_TRUE(menu.opened);
      },
      IDCANCEL},
@@ -245,12 +278,13 @@ TEST_P(AboutDlgOpen, OpensTheBoxOwnedByTheWindowWithTheFocusOnOk) {
     bool focusOnOk = false;
     QWidget* owner = nullptr;
     bool modal = false;
-    qtest::DialogScript about(kCaption, [&](QWidget* box) {
-      (void)QTest::qWaitForWindowActive(box, 2000);
-      focusOnOk = QApplication::focusWidget() == OkButton(box) && OkButton(box) != nullptr;
-      owner = box->parentWidget();
-      modal = QApplication::activeModalWidget() == box && box->windowModality() == Qt::ApplicationModal;
-      PressKey(Qt::Key_Escape);
+    qtest::DialogScript about(kCaption, [&](QWidget* opened) {
+      InBox(opened, [&](QWidget* box) {
+        focusOnOk = box->focusWidget() == OkButton(box) && OkButton(box) != nullptr;
+        owner = box->parentWidget();
+        modal = QApplication::activeModalWidget() == box && box->windowModality() == Qt::ApplicationModal;
+        KeyToBox(box, Qt::Key_Escape);
+      });
     });
     if (way.openMenu) {
       MenuScript menu(way.pick);
@@ -291,7 +325,7 @@ class AboutDlgCommandId : public AboutDlgTest, public ::testing::WithParamInterf
 
 TEST_P(AboutDlgCommandId, OpensTheBox) {
   RunModal(dlg, [&] {
-    qtest::DialogScript about(kCaption, [](QWidget*) { PressKey(Qt::Key_Escape); });
+    qtest::DialogScript about(kCaption, [](QWidget* box) { InBox(box, [](QWidget* b) { KeyToBox(b, Qt::Key_Escape); }); });
     dlg.SendMessage(WM_SYSCOMMAND, GetParam(), 0x00400030);
     EXPECT_TRUE(about.opened) << "id " << GetParam();
     EXPECT_FALSE(dlg.Impl().bEnded);
@@ -309,14 +343,11 @@ TEST_P(AboutDlgClose, ReturnsToTheWindowWithNothingChanged) {
   RunModal(dlg, [&] {
     MakeItsOwn();
     const MainState before = State();
-    qtest::DialogScript about(kCaption, [&](QWidget* box) {
-      (void)QTest::qWaitForWindowActive(box, 2000);
-      GetParam().act(box);
-    });
+    qtest::DialogScript about(kCaption, [&](QWidget* box) { InBox(box, GetParam().act); });
     dlg.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
     ASSERT_TRUE(about.opened);
     EXPECT_EQ(QApplication::activeModalWidget(), Main());
-    (void)QTest::qWaitForWindowActive(Main(), 2000);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Main(), 10000));
     EXPECT_EQ(State(), before);
     EXPECT_TRUE(fake.sent.empty());
     // The window takes the user's keys again, and its own options still
@@ -336,17 +367,19 @@ TEST_F(AboutDlgTest, TheWindowTakesNoInputWhileTheBoxIsOpen) {
     const std::string transcript = dlg.GetItemText(IDC_LOG);
     QWindow* window = Main()->windowHandle();
     const QPoint clear = Control(dlg, IDC_CLEAR)->geometry().center();
-    qtest::DialogScript about(kCaption, [&](QWidget*) {
-      // A click on Clear, as the window system delivers it.
-      QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, clear);
-      qtest::Settle();
-      EXPECT_EQ(dlg.GetItemText(IDC_LOG), transcript) << "Clear acted behind the box";
-      EXPECT_EQ(QApplication::activeModalWidget()->windowTitle().toStdString(), kCaption);
-      PressKey(Qt::Key_Escape);
+    qtest::DialogScript about(kCaption, [&](QWidget* opened) {
+      InBox(opened, [&](QWidget*) {
+        // A click on Clear, as the window system delivers it.
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, clear);
+        qtest::Settle();
+        EXPECT_EQ(dlg.GetItemText(IDC_LOG), transcript) << "Clear acted behind the box";
+        EXPECT_EQ(QApplication::activeModalWidget()->windowTitle().toStdString(), kCaption);
+        KeyToBox(opened, Qt::Key_Escape);
+      });
     });
     dlg.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
     ASSERT_TRUE(about.opened);
-    (void)QTest::qWaitForWindowActive(Main(), 2000);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Main(), 10000));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, clear);
     EXPECT_NE(dlg.GetItemText(IDC_LOG), transcript) << "the same click clears once the box is gone";
   });
@@ -374,7 +407,7 @@ TEST_P(AboutDlgPlacement, OpensWhereItBelongsInsideTheWorkArea) {
     QRect box;
     qtest::DialogScript about(kCaption, [&](QWidget* w) {
       box = w->frameGeometry();
-      PressKey(Qt::Key_Escape);
+      InBox(w, [](QWidget* b) { KeyToBox(b, Qt::Key_Escape); });
     });
     dlg.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
     ASSERT_TRUE(about.opened);
@@ -450,7 +483,7 @@ class AboutDlgSysCommand : public AboutDlgTest, public ::testing::WithParamInter
 
 TEST_P(AboutDlgSysCommand, GetsTheDefaultProcessingAndNeverTheBox) {
   const INT_PTR result = RunModal(dlg, [&] {
-    qtest::DialogScript about(kCaption, [](QWidget*) { PressKey(Qt::Key_Escape); });
+    qtest::DialogScript about(kCaption, [](QWidget* box) { InBox(box, [](QWidget* b) { KeyToBox(b, Qt::Key_Escape); }); });
     GetParam().act(dlg);
     qtest::Settle();
     EXPECT_FALSE(about.opened);

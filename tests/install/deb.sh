@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` makes a Debian package that holds the installed tree under
-# /usr, depends on setcap's package, and grants cap_net_raw after install.
+# /usr, depends on setcap's package, and grants cap_net_raw after install;
+# as root, its postinst is run and an ordinary user pings with what it left.
 #   deb.sh BUILD_DIR VERSION
 . "$(dirname "$0")/common.sh"
 build=$1 version=$2
@@ -47,4 +48,30 @@ check_tree "$scratch/root/usr" "$version"
 # Everything lives under /usr.
 others=$(cd "$scratch/root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$others" ] || fail "files outside /usr: $others"
+
+# The package's own postinst, run where dpkg would leave the programs: an
+# overlay over /usr/bin inside a private mount namespace (so the machine's
+# /usr/bin never changes), with a network namespace of loopback alone for the
+# ping that follows as nobody.
+if [ "$(id -u)" -ne 0 ]; then
+  echo "postinst run skipped: needs root for the mount namespace"
+else
+  chmod 755 "$scratch"
+  mkdir "$scratch/upper" "$scratch/work"
+  unshare --mount --propagation private --net -- sh -c '
+    set -e
+    mount -t overlay overlay -o "lowerdir=/usr/bin,upperdir=$1/upper,workdir=$1/work" /usr/bin
+    cp "$1/root/usr/bin/tessaly" "$1/root/usr/bin/tessaly-console" /usr/bin/
+    sh "$1/control/postinst" configure
+    getcap /usr/bin/tessaly /usr/bin/tessaly-console
+    ip link set lo up
+    setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/tessaly-console -c 1 --no-date 127.0.0.1
+  ' sh "$scratch" >"$scratch/postinst.out" 2>&1
+  status=$?
+  [ "$status" -eq 0 ] || fail "postinst and ping as nobody: status $status: $(cat "$scratch/postinst.out")"
+  for prog in /usr/bin/tessaly /usr/bin/tessaly-console; do
+    grep -Eq "^$prog cap_net_raw[=+]ep\$" "$scratch/postinst.out" || fail "postinst left $prog without cap_net_raw"
+  done
+  grep -q '^Reply from 127.0.0.1: ' "$scratch/postinst.out" || fail "nobody got no reply: $(cat "$scratch/postinst.out")"
+fi
 exit $((failures > 0))
