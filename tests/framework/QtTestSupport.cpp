@@ -103,8 +103,15 @@ DialogScript::DialogScript(std::string caption, std::function<void(QWidget*)> sc
     if (opened || w == nullptr || !w->isVisible() || qobject_cast<QMessageBox*>(w) != nullptr ||
         w->windowTitle().toStdString() != m_caption)
       return;
+    // Keys go where the focus is: act only once the dialog has the
+    // keyboard, not while an activation of the window behind is pending.
+    if (QApplication::activeWindow() != w && ++m_nWaits < 200) {
+      w->activateWindow();
+      return;
+    }
     opened = true;
     m_timer.stop();
+    Settle();
     m_script(w);
   });
   m_timer.start();

@@ -78,6 +78,7 @@ class DialogScript {
   std::string m_caption;
   std::function<void(QWidget*)> m_script;
   QTimer m_timer;
+  int m_nWaits = 0;
 };
 
 // Lets pending events (paints, posted calls) run.
