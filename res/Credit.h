@@ -4,6 +4,5 @@
 
 #define TESSALY_CREDIT_TEXT "Tessaly reachability tool"
 
-// The About box's two free lines.
+// The maker's line: the About box's and the version information's.
 #define TESSALY_ABOUT_LINE "Copyright (C) 2026 Tessaly"
-#define TESSALY_ABOUT_NOTE "ICMP echo over IPv4"
