@@ -4,6 +4,7 @@
 
 #include "CAboutDlg.h"
 #include "COptionsDlg.h"
+#include "CopyOptions.h"
 #include "Credit.h"
 #include "HostResolution.h"
 #include "resource.h"
@@ -109,33 +110,14 @@ HCURSOR CEchoDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 void CEchoDlg::OnSettings() {
   COptionsDlg dlg;
-  dlg.m_bShowDateTime = m_bShowDateTime;
-  dlg.m_bShowTTL = m_bShowTTL;
-  dlg.m_bShowStats = m_bShowStats;
-  dlg.m_bShowBytes = m_bShowBytes;
-  dlg.m_bAllowLoop = m_bAllowLoop;
-  dlg.m_nTimeout = m_nTimeout;
-  dlg.m_nCount = m_nCount;
+  CopyOptions(*this, dlg);
   // The dialog works on a copy; only OK hands it back.
-  if (dlg.DoModal() != IDOK) return;
-  m_bShowDateTime = dlg.m_bShowDateTime;
-  m_bShowTTL = dlg.m_bShowTTL;
-  m_bShowStats = dlg.m_bShowStats;
-  m_bShowBytes = dlg.m_bShowBytes;
-  m_bAllowLoop = dlg.m_bAllowLoop;
-  m_nTimeout = dlg.m_nTimeout;
-  m_nCount = dlg.m_nCount;
+  if (dlg.DoModal() == IDOK) CopyOptions(dlg, *this);
 }
 
 PingOptions CEchoDlg::Options() const {
   PingOptions options;
-  options.m_bShowDateTime = m_bShowDateTime;
-  options.m_bShowTTL = m_bShowTTL;
-  options.m_bShowStats = m_bShowStats;
-  options.m_bShowBytes = m_bShowBytes;
-  options.m_bAllowLoop = m_bAllowLoop;
-  options.m_nTimeout = m_nTimeout;
-  options.m_nCount = m_nCount;
+  CopyOptions(*this, options);
   return options;
 }
 
