@@ -16,6 +16,7 @@
 #include <QStyleOptionButton>
 #include <QTextLayout>
 
+#include "Accessibility.h"
 #include "AfxQt.h"
 
 void AfxSetWidgetText(QWidget* w, const QString& text, DWORD_STYLE dwStyle);
@@ -88,7 +89,7 @@ class AfxDialogWidget : public QDialog {
 
   void contextMenuEvent(QContextMenuEvent* e) override {
     QWidget* under = childAt(e->pos());
-    if (under == nullptr || qobject_cast<QLabel*>(under) != nullptr) {
+    if (under == nullptr || qobject_cast<QLabel*>(under) != nullptr || qobject_cast<QGroupBox*>(under) != nullptr) {
       AfxTrackSystemMenu(m_pDlg, e->globalPos());
       e->accept();
       return;
@@ -407,6 +408,7 @@ QDialog* AfxCreateDialogWindow(CDialog* pDlg, const DialogTemplate& t, QWidget* 
     if (qobject_cast<QGroupBox*>(c.widget.data()) != nullptr) c.widget->lower();
     d.controls.push_back(std::move(c));
   }
+  AfxMakeAccessible(dlg, d.controls, base);
   return dlg;
 }
 

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QWindow>
 
+#include "Accessibility.h"
 #include "AfxQt.h"
 
 namespace {
@@ -258,7 +259,7 @@ void AfxSetWidgetText(QWidget* w, const QString& text, DWORD_STYLE dwStyle) {
     group->setTitle(text);
   } else if (auto* label = qobject_cast<QLabel*>(w)) {
     w->setProperty("afxText", text);
-    label->setText((dwStyle & SS_NOPREFIX) != 0 ? text : WithoutPrefix(text));
+    label->setText(AfxLabelWidgetText(label, (dwStyle & SS_NOPREFIX) != 0 ? text : WithoutPrefix(text)));
   } else if (w->isWindow()) {
     w->setWindowTitle(text);
   }

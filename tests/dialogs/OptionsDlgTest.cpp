@@ -53,13 +53,17 @@ Values ValuesOf(const CEchoDlg& d) {
 }
 constexpr Values kDefaults{1, 0, 1, 0, 0, 1000, 4};
 
-// A control of an open dialog, found by its id among the dialog's widgets.
+// A control of an open dialog, found by its id among the dialog's widgets
+// (those a frame holds are the frame's).
 QWidget* Item(QWidget* dlg, int nID) {
-  for (QWidget* w : dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+  for (QWidget* w : dlg->findChildren<QWidget*>())
     if (w->property("afxID").toInt() == nID) return w;
   ADD_FAILURE() << "no control " << nID;
   return nullptr;
 }
+// Where a control stands in its window, whichever widget holds it.
+QRect InWindow(const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+
 template <class T>
 T* ItemAs(QWidget* dlg, int nID) {
   return qobject_cast<T*>(Item(dlg, nID));
@@ -280,7 +284,7 @@ TEST_F(OptionsTemplate, TwelveControlsWithTheirIdsKindsTextsAndPlaces) {
       QWidget* w = controls[i].widget;
       SCOPED_TRACE("control #" + std::to_string(i + 1));
       EXPECT_EQ(controls[i].pTemplate->nID, row.nID);
-      EXPECT_EQ(w->geometry(), PixelRect(row));
+      EXPECT_EQ(InWindow(w), PixelRect(row));
       EXPECT_TRUE(w->isVisible());
       const std::string kind = row.kind;
       if (kind == "default" || kind == "push") {
@@ -381,11 +385,11 @@ TEST_F(OptionsTemplate, TheLoopFrameHasItsTitleOnItsTopLineAndHoldsTheLoopContro
     const QFontMetrics fm(group->font());
     const int line = group->y() + fm.height() / 2;
     for (int nID : {IDC_ALLOW_LOOP, IDC_COUNT}) {
-      EXPECT_TRUE(group->geometry().contains(Item(w, nID)->geometry())) << "control " << nID;
-      EXPECT_GT(Item(w, nID)->y(), line) << "below the frame's top line";
+      EXPECT_TRUE(group->geometry().contains(InWindow(Item(w, nID)))) << "control " << nID;
+      EXPECT_GT(InWindow(Item(w, nID)).y(), line) << "below the frame's top line";
     }
     for (int nID : {IDC_TIMEOUT, IDC_SHOW_TTL})
-      EXPECT_FALSE(group->geometry().intersects(Item(w, nID)->geometry())) << "control " << nID;
+      EXPECT_FALSE(group->geometry().intersects(InWindow(Item(w, nID)))) << "control " << nID;
 
     // The frame as drawn: on a background of a colour of its own, the left
     // line starts level with the title's middle, and the top line runs on
