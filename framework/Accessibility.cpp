@@ -91,6 +91,16 @@ QString ProgramName() {
 
 }  // namespace
 
+QString AfxWithoutMnemonics(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
 QString AfxLabelWidgetText(const QLabel* label, const QString& shown) {
   if (label == nullptr || label->buddy() == nullptr) return shown;
   QString text = shown;

@@ -19,3 +19,7 @@ void AfxMakeAccessible(QWidget* dlg, std::vector<AfxControl>& controls, const QS
 // a control, the toolkit would take an '&' in it for a mark, so it is
 // written doubled and still shows as one.
 QString AfxLabelWidgetText(const QLabel* label, const QString& shown);
+
+// A control's text as a screen reader reads it: "&" before a character
+// only marks it, "&&" is one "&".
+QString AfxWithoutMnemonics(const QString& text);

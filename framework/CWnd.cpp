@@ -248,6 +248,8 @@ void AfxSetWidgetText(QWidget* w, const QString& text, DWORD_STYLE dwStyle) {
       // A check box's label does not wrap by itself: break it where its
       // room ends, as a multi-line button does.
       box->setText(AfxWrapButtonText(box, text));
+      // The breaks are for the eye; the name is read as one line.
+      box->setAccessibleName(AfxWithoutMnemonics(text));
     } else {
       box->setText(text);
     }
