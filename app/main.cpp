@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Afx.h"
+#include "Privilege.h"
 #include "Version.h"
 
 namespace {
@@ -15,6 +16,7 @@ bool IsSet(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::TakeRawSocketAndDropPrivilege("tessaly");
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("tessaly (%s) %s\n", TESSALY_PRODUCT_NAME, TESSALY_VERSION_TEXT);
     return 0;

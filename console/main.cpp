@@ -4,6 +4,7 @@
 
 #include "ConsoleArgs.h"
 #include "ConsoleWindow.h"
+#include "Privilege.h"
 #include "Version.h"
 
 namespace {
@@ -21,6 +22,7 @@ int ExitStatus(PingOutcome outcome) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::TakeRawSocketAndDropPrivilege(kProgram);
   const ConsoleArgs args = ParseConsoleArgs(std::vector<std::string>(argv + 1, argv + argc));
   switch (args.action) {
     case ConsoleArgs::Action::Help:
@@ -42,5 +44,6 @@ int main(int argc, char** argv) {
   std::string strAddress;
   const PingOutcome outcome = RunPing(window, args.strHost, strAddress, args.options);
   plat::InstallDesktop(nullptr);
+  if (plat::NeitherSocketAllowed()) std::fprintf(stderr, "%s: %s\n", kProgram, plat::NoSocketAdvice());
   return ExitStatus(outcome);
 }

@@ -1,5 +1,9 @@
 #include "PosixPlatform.h"
 
+#include "IcmpFilter.h"
+#include "PingSocket.h"
+#include "Privilege.h"
+
 #include <arpa/inet.h>
 #include <linux/icmp.h>
 #include <poll.h>
@@ -12,12 +16,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <time.h>
 
 namespace plat {
 
 namespace {
 
 constexpr int kNoLimit = -1;
+
+// iputils ping's least interval for users other than root.
+constexpr std::int64_t kUserIntervalNs = 2000000;
 
 // getpid is a real system call (glibc stopped caching it), and the engine
 // asks for the identifier once for every datagram it judges; the answer only
@@ -97,24 +105,61 @@ SOCKET PosixPlatform::WSASocketA(int af, int type, int protocol, void*,
     Fail(WSANOTINITIALISED);
     return INVALID_SOCKET;
   }
+  if (af == AF_INET && type == SOCK_RAW && protocol == IPPROTO_ICMP) return OpenEchoSocket();
   const int fd = ::socket(af, type | SOCK_CLOEXEC, protocol);
   if (fd < 0) {
     Fail(MapErrno(errno));
     return INVALID_SOCKET;
   }
-  if (type == SOCK_RAW && protocol == IPPROTO_ICMP) {
-    // Linux hands a raw ICMP socket the echo requests that this host sends
-    // itself over loopback; they are never replies, so keep them out.
-    icmp_filter filter{};
-    filter.data = 1u << ICMP_ECHO;
-    if (::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) != 0) {
+  m_sockets[fd] = SocketState{};
+  return fd;
+}
+
+// The engine's raw ICMP socket: a ping socket where the system allows this
+// user one, else the raw socket taken at start-up (or a new one, for a
+// process that holds the right itself).
+SOCKET PosixPlatform::OpenEchoSocket() {
+  SetNeitherSocketAllowed(false);
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+  if (fd >= 0) {
+    if (!PreparePingSocket(fd)) {
       const int e = errno;
       ::close(fd);
       Fail(MapErrno(e));
       return INVALID_SOCKET;
     }
+    SocketState state;
+    state.kind = Kind::Ping;
+    m_sockets[fd] = std::move(state);
+    return fd;
   }
-  m_sockets[fd] = SocketState{kNoLimit, kNoLimit};
+  const int pingError = errno;
+
+  fd = DuplicatePrivilegedSocket();
+  if (fd < 0) fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+  if (fd < 0) {
+    const int rawError = errno;
+    const auto refused = [](int e) { return e == EACCES || e == EPERM; };
+    SetNeitherSocketAllowed(refused(pingError) && refused(rawError));
+    Fail(MapErrno(rawError));
+    return INVALID_SOCKET;
+  }
+  // Linux hands a raw ICMP socket the echo requests that this host sends
+  // itself over loopback; they are never replies, so keep them out. The
+  // identifier's filter comes with the first request.
+  icmp_filter filter{};
+  filter.data = 1u << ICMP_ECHO;
+  if (::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) != 0) {
+    const int e = errno;
+    ::close(fd);
+    Fail(MapErrno(e));
+    return INVALID_SOCKET;
+  }
+  // A duplicate shares the queue of an earlier run: start this one empty.
+  DrainSocket(fd);
+  SocketState state;
+  state.kind = Kind::Raw;
+  m_sockets[fd] = std::move(state);
   return fd;
 }
 
@@ -170,19 +215,121 @@ int PosixPlatform::setsockopt(SOCKET s, int level, int optname,
   return 0;
 }
 
+// The identifier is known once the engine hands over its first request.
+void PosixPlatform::BeforeFirstRequest(SOCKET s, SocketState& state, const void* buf, int len) {
+  if (len < 8) return;
+  const auto* icmp = static_cast<const std::uint8_t*>(buf);
+  if (state.kind == Kind::Ping && !state.identity.bBound) {
+    // A failed bind leaves the kernel to bind at the send, with a port of
+    // its own; the engine then gets its identifier back all the same.
+    if (!BindPingSocket(s, icmp + 4, state.identity)) {
+      state.identity.bBound = true;
+    }
+  } else if (state.kind == Kind::Raw && !state.bFiltered) {
+    // Whatever came in before the filter was on is nobody's reply to us.
+    if (AttachEchoFilter(s, icmp[4], icmp[5])) DrainSocket(s);
+    state.bFiltered = true;
+  }
+}
+
+bool PosixPlatform::Pace() {
+  static const bool root = ::getuid() == 0;
+  if (root) return false;
+  bool waited = false;
+  const std::int64_t due = m_lastSendNs + kUserIntervalNs;
+  if (m_lastSendNs != 0 && MonotonicNs() < due) {
+    timespec until{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+    waited = true;
+  }
+  m_lastSendNs = MonotonicNs();
+  return waited;
+}
+
 int PosixPlatform::sendto(SOCKET s, const void* buf, int len, int flags,
                           const sockaddr* to, int tolen) {
-  if (Find(s) == nullptr) return Fail(WSAENOTSOCK);
+  SocketState* state = Find(s);
+  if (state == nullptr) return Fail(WSAENOTSOCK);
   if (buf == nullptr || len < 0 || to == nullptr || tolen < 0)
     return Fail(WSAEFAULT);
+  BeforeFirstRequest(s, *state, buf, len);
+  // The request was stamped before the wait: stamp it again as it leaves, so
+  // that the wait is not counted in its round-trip time.
+  std::vector<std::uint8_t> restamped;
+  if (Pace() && len >= 12 && static_cast<const std::uint8_t*>(buf)[0] == ICMP_ECHO) {
+    const auto* bytes = static_cast<const std::uint8_t*>(buf);
+    restamped.assign(bytes, bytes + len);
+    const DWORD now = GetTickCount();
+    std::memcpy(&restamped[8], &now, 4);
+    restamped[2] = restamped[3] = 0;
+    const std::uint16_t sum = InternetChecksum(restamped.data(), restamped.size());
+    std::memcpy(&restamped[2], &sum, 2);
+    buf = restamped.data();
+  }
+  // An ICMP error about an earlier request leaves a pending socket error on
+  // a ping socket, which the next send would report instead of sending; the
+  // report itself waits on the error queue.
+  int retries = state->kind == Kind::Ping ? 1 : 0;
   for (;;) {
+    if (state->kind == Kind::Ping) {
+      int pending = 0;
+      socklen_t pendingLen = sizeof pending;
+      ::getsockopt(s, SOL_SOCKET, SO_ERROR, &pending, &pendingLen);
+    }
     const ssize_t n = ::sendto(s, buf, static_cast<size_t>(len), flags | MSG_NOSIGNAL,
                                to, static_cast<socklen_t>(tolen));
     if (n >= 0) return static_cast<int>(n);
     if (errno == EINTR) continue;
+    if (errno != EAGAIN && retries-- > 0) continue;
     // EAGAIN here means SO_SNDTIMEO ran out.
     return Fail(MapErrno(errno));
   }
+}
+
+int PosixPlatform::TryReceive(SOCKET s, SocketState& state, void* buf, int len, int flags,
+                              sockaddr* from, int* fromlen) {
+  if (state.kind == Kind::Ping) {
+    PingDatagram d;
+    switch (TakePingDatagram(s, state.identity, state.pending, d)) {
+      case PingFetch::Empty: return kNothingYet;
+      case PingFetch::Failed: return Fail(MapErrno(errno));
+      case PingFetch::Got: break;
+    }
+    if (fromlen != nullptr && *fromlen > 0 && from != nullptr) {
+      const auto n = std::min<std::size_t>(static_cast<std::size_t>(*fromlen), sizeof d.from);
+      std::memcpy(from, &d.from, n);
+      *fromlen = static_cast<int>(n);
+    }
+    if (d.bytes.size() > static_cast<std::size_t>(len)) return Fail(WSAEMSGSIZE);
+    std::memcpy(buf, d.bytes.data(), d.bytes.size());
+    return static_cast<int>(d.bytes.size());
+  }
+
+  socklen_t addrLen = fromlen != nullptr && *fromlen > 0
+                          ? static_cast<socklen_t>(*fromlen)
+                          : 0;
+  // MSG_TRUNC makes the kernel report the datagram's real length, so a
+  // datagram that did not fit is told apart from one that did.
+  const ssize_t n = ::recvfrom(s, buf, static_cast<size_t>(len),
+                               flags | MSG_DONTWAIT | MSG_TRUNC,
+                               addrLen > 0 ? from : nullptr,
+                               addrLen > 0 ? &addrLen : nullptr);
+  if (n >= 0) {
+    if (fromlen != nullptr && *fromlen > 0) *fromlen = static_cast<int>(addrLen);
+    if (n > len) return Fail(WSAEMSGSIZE);
+    return static_cast<int>(n);
+  }
+  if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return kNothingYet;
+  return Fail(MapErrno(errno));
+}
+
+int PosixPlatform::WaitForDatagram(SOCKET s, int waitMs) {
+  // POLLERR, always reported, wakes the wait for an error report too.
+  pollfd pfd{s, POLLIN, 0};
+  const int rc = ::poll(&pfd, 1, waitMs);
+  if (rc < 0 && errno != EINTR) return Fail(MapErrno(errno));
+  return 0;
 }
 
 int PosixPlatform::recvfrom(SOCKET s, void* buf, int len, int flags,
@@ -196,22 +343,8 @@ int PosixPlatform::recvfrom(SOCKET s, void* buf, int len, int flags,
           ? 0
           : MonotonicNs() + static_cast<std::int64_t>(state->nRecvTimeoutMs) * 1000000;
   for (;;) {
-    socklen_t addrLen = fromlen != nullptr && *fromlen > 0
-                            ? static_cast<socklen_t>(*fromlen)
-                            : 0;
-    // MSG_TRUNC makes the kernel report the datagram's real length, so a
-    // datagram that did not fit is told apart from one that did.
-    const ssize_t n = ::recvfrom(s, buf, static_cast<size_t>(len),
-                                 flags | MSG_DONTWAIT | MSG_TRUNC,
-                                 addrLen > 0 ? from : nullptr,
-                                 addrLen > 0 ? &addrLen : nullptr);
-    if (n >= 0) {
-      if (fromlen != nullptr && *fromlen > 0) *fromlen = static_cast<int>(addrLen);
-      if (n > len) return Fail(WSAEMSGSIZE);
-      return static_cast<int>(n);
-    }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return Fail(MapErrno(errno));
+    const int got = TryReceive(s, *state, buf, len, flags, from, fromlen);
+    if (got != kNothingYet) return got;
 
     int waitMs = -1;
     if (state->nRecvTimeoutMs != kNoLimit) {
@@ -219,9 +352,7 @@ int PosixPlatform::recvfrom(SOCKET s, void* buf, int len, int flags,
       if (left <= 0) return Fail(WSAETIMEDOUT);
       waitMs = static_cast<int>((left + 999999) / 1000000);
     }
-    pollfd pfd{s, POLLIN, 0};
-    const int rc = ::poll(&pfd, 1, waitMs);
-    if (rc < 0 && errno != EINTR) return Fail(MapErrno(errno));
+    if (WaitForDatagram(s, waitMs) == SOCKET_ERROR) return SOCKET_ERROR;
   }
 }
 

@@ -1,11 +1,13 @@
 // The real system under the platform seam.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "Platform.h"
+#include "PingSocket.h"
 
 namespace plat {
 
@@ -42,17 +44,35 @@ class PosixPlatform final : public IPlatform {
   static int MapErrno(int e);
 
  private:
+  enum class Kind { Other, Raw, Ping };
+
   struct SocketState {
-    int nRecvTimeoutMs;  // -1: no limit
-    int nSendTimeoutMs;
+    int nRecvTimeoutMs = -1;  // -1: no limit
+    int nSendTimeoutMs = -1;
+    Kind kind = Kind::Other;
+    bool bFiltered = false;     // raw: the filter for our identifier is on
+    PingIdentity identity;      // ping: how its identifier maps to ours
+    std::deque<PingDatagram> pending;  // ping: errors not yet handed out
   };
+
+  // Nothing has arrived yet; any other result is recvfrom's.
+  static constexpr int kNothingYet = -2;
 
   int Fail(int code);
   SocketState* Find(SOCKET s);
+  SOCKET OpenEchoSocket();
+  void BeforeFirstRequest(SOCKET s, SocketState& state, const void* buf, int len);
+  // Waits out the least interval between two requests; true if it waited.
+  bool Pace();
+  int TryReceive(SOCKET s, SocketState& state, void* buf, int len, int flags, sockaddr* from,
+                 int* fromlen);
+  // Blocks until s has something to read or waitMs (-1: no limit) passes.
+  int WaitForDatagram(SOCKET s, int waitMs);
   hostent* FillHost(const std::string& name, const std::vector<in_addr>& addrs);
 
   int m_nStartups = 0;
   int m_nLastError = 0;
+  std::int64_t m_lastSendNs = 0;
   std::unordered_map<SOCKET, SocketState> m_sockets;
 
   // The host entry handed out last, valid until the next look-up, as the

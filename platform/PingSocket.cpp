@@ -1,0 +1,281 @@
+#include "PingSocket.h"
+
+#include <linux/errqueue.h>
+#include <netinet/ip.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace plat {
+
+namespace {
+
+constexpr std::size_t kMaxOptions = 40;
+constexpr std::size_t kMaxIcmp = 65536;
+
+void Put16(std::uint8_t* at, std::uint16_t networkOrder) { std::memcpy(at, &networkOrder, 2); }
+
+int EnableInt(int fd, int level, int name) {
+  const int on = 1;
+  return ::setsockopt(fd, level, name, &on, sizeof on);
+}
+
+// What the control messages of one received message said.
+struct Ancillary {
+  Ipv4Fields fields;
+  bool bHaveTtl = false;
+  bool bHaveDst = false;
+  std::int64_t stampNs = 0;
+  const sock_extended_err* pError = nullptr;
+  sockaddr_in offender{};
+};
+
+void ReadAncillary(msghdr& msg, Ancillary& a) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+    const std::size_t dataLen = c->cmsg_len - CMSG_LEN(0);
+    const std::uint8_t* data = CMSG_DATA(c);
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS &&
+        dataLen >= sizeof(timespec)) {
+      timespec ts{};
+      std::memcpy(&ts, data, sizeof ts);
+      a.stampNs = static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    } else if (c->cmsg_level != SOL_IP) {
+      continue;
+    } else if (c->cmsg_type == IP_TTL && dataLen >= sizeof(int)) {
+      int ttl = 0;
+      std::memcpy(&ttl, data, sizeof ttl);
+      a.fields.ttl = static_cast<std::uint8_t>(ttl);
+      a.bHaveTtl = true;
+    } else if (c->cmsg_type == IP_TOS && dataLen >= 1) {
+      a.fields.tos = data[0];
+    } else if (c->cmsg_type == IP_OPTIONS) {
+      a.fields.options.assign(data, data + std::min(dataLen, kMaxOptions));
+    } else if (c->cmsg_type == IP_PKTINFO && dataLen >= sizeof(in_pktinfo)) {
+      in_pktinfo info{};
+      std::memcpy(&info, data, sizeof info);
+      a.fields.dst = info.ipi_addr;
+      a.bHaveDst = true;
+    } else if (c->cmsg_type == IP_RECVERR && dataLen >= sizeof(sock_extended_err)) {
+      a.pError = reinterpret_cast<const sock_extended_err*>(data);
+      if (dataLen >= sizeof(sock_extended_err) + sizeof(sockaddr_in))
+        std::memcpy(&a.offender, SO_EE_OFFENDER(a.pError), sizeof a.offender);
+    }
+  }
+}
+
+struct Message {
+  std::vector<std::uint8_t> data = std::vector<std::uint8_t>(kMaxIcmp);
+  alignas(cmsghdr) std::uint8_t control[512];
+  sockaddr_in name{};
+  msghdr msg{};
+  iovec iov{};
+
+  ssize_t Receive(int fd, int flags, std::size_t limit) {
+    iov = iovec{data.data(), std::min(limit, data.size())};
+    msg = msghdr{};
+    msg.msg_name = &name;
+    msg.msg_namelen = sizeof name;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    return ::recvmsg(fd, &msg, flags | MSG_DONTWAIT);
+  }
+};
+
+// The request's identifier as the engine wrote it, wherever the kernel put
+// its own port in its place.
+void GiveBackIdentifier(std::uint8_t* icmp, std::size_t len, const PingIdentity& identity) {
+  if (identity.bRewrite && len >= 6 && icmp[4] == identity.kernel[0] &&
+      icmp[5] == identity.kernel[1]) {
+    icmp[4] = identity.engine[0];
+    icmp[5] = identity.engine[1];
+  }
+}
+
+// Errors that a pending ICMP error report makes an ordinary receive give;
+// the report itself is on the error queue.
+bool IsReportedError(int e) {
+  return e != EBADF && e != ENOTSOCK && e != EFAULT && e != EINVAL && e != ENOMEM &&
+         e != EAGAIN && e != EWOULDBLOCK && e != EINTR;
+}
+
+// Moves everything on the error queue into `pending`, as raw-socket datagrams.
+bool TakeErrors(int fd, const PingIdentity& identity, std::deque<PingDatagram>& pending) {
+  Message m;
+  for (int i = 0; i < 1024; ++i) {
+    const ssize_t n = m.Receive(fd, MSG_ERRQUEUE, m.data.size());
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    Ancillary a;
+    ReadAncillary(m.msg, a);
+    if (a.pError == nullptr || a.pError->ee_origin != SO_EE_ORIGIN_ICMP) continue;
+    IcmpErrorReport report;
+    report.outer = a.fields;
+    report.outer.src = a.offender.sin_addr;
+    report.type = a.pError->ee_type;
+    report.code = a.pError->ee_code;
+    report.info = a.pError->ee_info;
+    report.requestSrc = a.fields.dst;
+    report.requestDst = m.name.sin_addr;
+    int ttl = 64;
+    socklen_t ttlLen = sizeof ttl;
+    if (::getsockopt(fd, IPPROTO_IP, IP_TTL, &ttl, &ttlLen) == 0)
+      report.requestTtl = static_cast<std::uint8_t>(ttl);
+    report.quoted.assign(m.data.begin(), m.data.begin() + n);
+    GiveBackIdentifier(report.quoted.data(), report.quoted.size(), identity);
+    PingDatagram d;
+    d.bytes = BuildErrorDatagram(report);
+    d.from = sockaddr_in{};
+    d.from.sin_family = AF_INET;
+    d.from.sin_addr = report.outer.src;
+    d.stampNs = a.stampNs;
+    pending.push_back(std::move(d));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint16_t InternetChecksum(const std::uint8_t* data, std::size_t len) {
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i + 1 < len; i += 2) {
+    std::uint16_t word = 0;
+    std::memcpy(&word, data + i, 2);
+    sum += word;
+  }
+  if (len % 2 != 0) {
+    std::uint16_t word = 0;
+    std::memcpy(&word, data + len - 1, 1);
+    sum += word;
+  }
+  sum = (sum >> 16) + (sum & 0xFFFF);
+  sum += sum >> 16;
+  return static_cast<std::uint16_t>(~sum);
+}
+
+std::vector<std::uint8_t> WithIpv4Header(const Ipv4Fields& fields, const std::uint8_t* payload,
+                                         std::size_t payloadLen) {
+  const std::size_t optLen = std::min(fields.options.size(), kMaxOptions);
+  const std::size_t headerLen = 20 + (optLen + 3) / 4 * 4;
+  std::vector<std::uint8_t> out(headerLen + payloadLen, 0);
+  out[0] = static_cast<std::uint8_t>(0x40 | (headerLen / 4));
+  out[1] = fields.tos;
+  Put16(&out[2], htons(static_cast<std::uint16_t>(std::min<std::size_t>(out.size(), 0xFFFF))));
+  out[8] = fields.ttl;
+  out[9] = IPPROTO_ICMP;
+  std::memcpy(&out[12], &fields.src, 4);
+  std::memcpy(&out[16], &fields.dst, 4);
+  if (optLen > 0) std::memcpy(&out[20], fields.options.data(), optLen);
+  const std::uint16_t sum = InternetChecksum(out.data(), headerLen);
+  std::memcpy(&out[10], &sum, 2);
+  if (payloadLen > 0) std::memcpy(&out[headerLen], payload, payloadLen);
+  return out;
+}
+
+std::vector<std::uint8_t> BuildErrorDatagram(const IcmpErrorReport& report) {
+  Ipv4Fields request;
+  request.src = report.requestSrc;
+  request.dst = report.requestDst;
+  request.ttl = report.requestTtl;
+  // The quoted header's total length is that of the request as it was sent.
+  const std::vector<std::uint8_t> quoted =
+      WithIpv4Header(request, report.quoted.data(), report.quoted.size());
+
+  std::vector<std::uint8_t> icmp(8 + quoted.size(), 0);
+  icmp[0] = report.type;
+  icmp[1] = report.code;
+  if (report.type == 3 && report.code == 4)
+    Put16(&icmp[6], htons(static_cast<std::uint16_t>(report.info)));
+  else if (report.type == 12)
+    icmp[4] = static_cast<std::uint8_t>(report.info);
+  std::memcpy(&icmp[8], quoted.data(), quoted.size());
+  const std::uint16_t sum = InternetChecksum(icmp.data(), icmp.size());
+  std::memcpy(&icmp[2], &sum, 2);
+  return WithIpv4Header(report.outer, icmp.data(), icmp.size());
+}
+
+bool PreparePingSocket(int fd) {
+  return EnableInt(fd, IPPROTO_IP, IP_RECVTTL) == 0 && EnableInt(fd, IPPROTO_IP, IP_RECVOPTS) == 0 &&
+         EnableInt(fd, IPPROTO_IP, IP_RECVTOS) == 0 && EnableInt(fd, IPPROTO_IP, IP_PKTINFO) == 0 &&
+         EnableInt(fd, IPPROTO_IP, IP_RECVERR) == 0 && EnableInt(fd, SOL_SOCKET, SO_TIMESTAMPNS) == 0;
+}
+
+bool BindPingSocket(int fd, const std::uint8_t id[2], PingIdentity& identity) {
+  identity.engine[0] = id[0];
+  identity.engine[1] = id[1];
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  std::memcpy(&addr.sin_port, id, 2);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    if (errno != EADDRINUSE) return false;
+    addr.sin_port = 0;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return false;
+  }
+  sockaddr_in bound{};
+  socklen_t len = sizeof bound;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len) != 0) return false;
+  std::memcpy(identity.kernel, &bound.sin_port, 2);
+  identity.bRewrite = identity.kernel[0] != id[0] || identity.kernel[1] != id[1];
+  identity.bBound = true;
+  return true;
+}
+
+PingFetch TakePingDatagram(int fd, const PingIdentity& identity,
+                           std::deque<PingDatagram>& pending, PingDatagram& out) {
+  Message m;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    if (!TakeErrors(fd, identity, pending)) return PingFetch::Failed;
+
+    // The next reply's arrival time, to keep replies and errors in order.
+    const ssize_t peeked = m.Receive(fd, MSG_PEEK, 1);
+    if (peeked < 0) {
+      const int e = errno;
+      if (e == EAGAIN || e == EWOULDBLOCK) {
+        if (pending.empty()) return PingFetch::Empty;
+        out = std::move(pending.front());
+        pending.pop_front();
+        return PingFetch::Got;
+      }
+      if (IsReportedError(e) || e == EINTR) continue;
+      return PingFetch::Failed;
+    }
+    Ancillary peek;
+    ReadAncillary(m.msg, peek);
+    if (!pending.empty() && pending.front().stampNs <= peek.stampNs) {
+      out = std::move(pending.front());
+      pending.pop_front();
+      return PingFetch::Got;
+    }
+
+    const ssize_t n = m.Receive(fd, 0, m.data.size());
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || IsReportedError(errno))
+        continue;
+      return PingFetch::Failed;
+    }
+    Ancillary a;
+    ReadAncillary(m.msg, a);
+    a.fields.src = m.name.sin_addr;
+    GiveBackIdentifier(m.data.data(), static_cast<std::size_t>(n), identity);
+    out.bytes = WithIpv4Header(a.fields, m.data.data(), static_cast<std::size_t>(n));
+    out.from = sockaddr_in{};
+    out.from.sin_family = AF_INET;
+    out.from.sin_addr = m.name.sin_addr;
+    out.stampNs = a.stampNs;
+    return PingFetch::Got;
+  }
+  return PingFetch::Empty;
+}
+
+void DrainSocket(int fd) {
+  std::uint8_t scrap[2048];
+  for (int i = 0; i < 100000; ++i)
+    if (::recv(fd, scrap, sizeof scrap, MSG_DONTWAIT) < 0 && errno != EINTR &&
+        !IsReportedError(errno))
+      break;
+  for (int i = 0; i < 100000; ++i)
+    if (::recv(fd, scrap, sizeof scrap, MSG_DONTWAIT | MSG_ERRQUEUE) < 0 && errno != EINTR) break;
+}
+
+}  // namespace plat

@@ -1,0 +1,86 @@
+// The ICMP datagram ("ping") socket seen as a raw ICMP socket. The kernel
+// gives a ping socket the ICMP message alone and reports ICMP errors on the
+// error queue; the engine expects whole IPv4 datagrams as a raw socket
+// delivers them. This puts the IPv4 header back in front, from what the
+// kernel tells with each message, and turns each queued error into the
+// datagram the reporting router sent.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace plat {
+
+// What the IPv4 header of a datagram carried, as far as the kernel reports it.
+struct Ipv4Fields {
+  in_addr src{};
+  in_addr dst{};
+  std::uint8_t ttl = 64;
+  std::uint8_t tos = 0;
+  std::vector<std::uint8_t> options;  // as received; at most 40 bytes used
+};
+
+// An IPv4 header (protocol ICMP, header checksum filled in) followed by the
+// payload. The header length counts the options, padded to whole words;
+// the total length counts header and payload.
+std::vector<std::uint8_t> WithIpv4Header(const Ipv4Fields& fields, const std::uint8_t* payload,
+                                         std::size_t payloadLen);
+
+// The internet checksum over len bytes, stored as is in a header.
+std::uint16_t InternetChecksum(const std::uint8_t* data, std::size_t len);
+
+// An ICMP error as a raw socket receives it: the reporter's header, then the
+// error message, quoting our request's IPv4 header and what the reporter
+// quoted of the request itself.
+struct IcmpErrorReport {
+  Ipv4Fields outer;             // src is the reporting router
+  std::uint8_t type = 0;
+  std::uint8_t code = 0;
+  std::uint32_t info = 0;       // next-hop MTU or parameter pointer
+  in_addr requestSrc{};
+  in_addr requestDst{};
+  std::uint8_t requestTtl = 64;
+  std::vector<std::uint8_t> quoted;  // the start of our echo request
+};
+std::vector<std::uint8_t> BuildErrorDatagram(const IcmpErrorReport& report);
+
+// How the socket's identifier stands to the engine's.
+struct PingIdentity {
+  bool bBound = false;
+  bool bRewrite = false;  // replies carry `kernel`; the engine wants `engine`
+  std::uint8_t engine[2] = {0, 0};
+  std::uint8_t kernel[2] = {0, 0};
+};
+
+// One datagram ready for the engine.
+struct PingDatagram {
+  std::vector<std::uint8_t> bytes;
+  sockaddr_in from{};
+  std::int64_t stampNs = 0;  // when the kernel took it in
+};
+
+// Turns on everything the header needs to be rebuilt (TTL, options, type of
+// service, destination, errors, arrival times). false with errno on failure.
+bool PreparePingSocket(int fd);
+
+// Binds the socket to the port that is the identifier's wire bytes, so that
+// the kernel sends and matches that identifier; where another socket holds
+// it, the kernel picks a port and replies are given the engine's back.
+bool BindPingSocket(int fd, const std::uint8_t id[2], PingIdentity& identity);
+
+enum class PingFetch { Got, Empty, Failed };
+
+// Takes the next datagram, reply or error, in the order the kernel took
+// them in. Errors read from the error queue wait in `pending`. Failed leaves
+// errno set.
+PingFetch TakePingDatagram(int fd, const PingIdentity& identity,
+                           std::deque<PingDatagram>& pending, PingDatagram& out);
+
+// Throws away everything queued on a socket, errors included.
+void DrainSocket(int fd);
+
+}  // namespace plat
