@@ -49,7 +49,7 @@ void ReadAncillary(msghdr& msg, Ancillary& a) {
       a.bHaveTtl = true;
     } else if (c->cmsg_type == IP_TOS && dataLen >= 1) {
       a.fields.tos = data[0];
-    } else if (c->cmsg_type == IP_OPTIONS) {
+    } else if (c->cmsg_type == IP_RECVOPTS || c->cmsg_type == IP_OPTIONS) {
       a.fields.options.assign(data, data + std::min(dataLen, kMaxOptions));
     } else if (c->cmsg_type == IP_PKTINFO && dataLen >= sizeof(in_pktinfo)) {
       in_pktinfo info{};

@@ -78,6 +78,11 @@ int DuplicatePrivilegedSocket() {
   return ::fcntl(g_rawSocket, F_DUPFD_CLOEXEC, 0);
 }
 
+void AdoptPrivilegedSocket(int fd) {
+  if (g_rawSocket >= 0) ::close(g_rawSocket);
+  g_rawSocket = fd;
+}
+
 bool NeitherSocketAllowed() { return g_bNeitherAllowed; }
 
 void SetNeitherSocketAllowed(bool bRefused) { g_bNeitherAllowed = bRefused; }

@@ -14,6 +14,9 @@ void TakeRawSocketAndDropPrivilege(const char* pszProgram);
 
 // A new descriptor for the socket taken at start-up, or -1 when there is none.
 int DuplicatePrivilegedSocket();
+// Makes fd (owned from now on) the socket taken at start-up, -1 none; for
+// tests that hold the right themselves and must not give it up.
+void AdoptPrivilegedSocket(int fd);
 
 // True once a run was refused both a datagram ("ping") socket and a raw
 // socket for want of permission.
