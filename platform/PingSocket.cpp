@@ -204,6 +204,11 @@ bool PreparePingSocket(int fd) {
 bool BindPingSocket(int fd, const std::uint8_t id[2], PingIdentity& identity) {
   identity.engine[0] = id[0];
   identity.engine[1] = id[1];
+  // Ping sockets are made with address reuse on, and the kernel then lets
+  // two of them bind one identifier and hands the replies to either; off,
+  // a taken identifier is refused and we take one of our own.
+  const int off = 0;
+  if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &off, sizeof off) != 0) return false;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   std::memcpy(&addr.sin_port, id, 2);

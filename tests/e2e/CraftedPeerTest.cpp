@@ -52,9 +52,10 @@ int Requests(const std::string& script) {
 const CraftedCase kCases[] = {
     {"CorrectReplies", "reply,reply,reply,reply", {kReply32, kReply32, kReply32, kReply32}},
     {"CorrectReplyWithoutStatistics", "reply", {kReply32}, 0, 2000, 0, false},
-    // Each foreign datagram is judged in the turn of the request that is
-    // waiting; the reply it preceded is then taken by the next request.
-    {"OtherIdentifier", "reply:otherid+reply,reply", {kTimeout, kReply32}},
+    // Another program's reply never reaches the engine, so it costs no request.
+    {"OtherIdentifier", "reply:otherid+reply,reply", {kReply32, kReply32}},
+    // Each error about our request is judged in the turn of the request
+    // that is waiting; the reply it preceded is then taken by the next one.
     {"DestinationUnreachable", "unreach+reply,reply", {kTimeout, kReply32}},
     {"TimeExceeded", "timex+reply,reply", {kTimeout, kReply32}},
     {"ErrorsOnly", "unreach,timex", {kTimeout, kTimeout}, 1},
@@ -64,8 +65,10 @@ const CraftedCase kCases[] = {
     {"RecordRoutePointer40", "reply:rr=40,reply", {kRouteFull, kReply72, kReply32}},
     {"RecordRoutePointer44StopsAtNine", "reply:rr=44,reply", {kRouteFull, kReply72, kReply32}},
     {"RecordRouteDumpedOnlyBeforeTheFirstReply", "reply:rr=40,reply:rr=40", {kRouteFull, kReply72, kReply72}},
-    {"RecordRouteDumpedForAForeignDatagramToo", "reply:rr=4:otherid+reply:rr=4,reply",
+    {"RecordRouteDumpedForAnErrorReportToo", "unreach:rr=4+reply:rr=4,reply",
      {kRouteOnlyClient, kTimeout, kRouteOnlyClient, kReply72}},
+    {"OtherIdentifierWithRecordRouteIsNeverSeen", "reply:rr=4:otherid+reply:rr=4,reply",
+     {kRouteOnlyClient, kReply72, kReply32}},
     // A pointer of 40 in an option 40 bytes long claims room it has not got:
     // the receiving kernel drops the datagram, so no dump and no line.
     {"RecordRouteOverlongOptionIsDroppedByTheKernel", "reply:rr=40:rrlen=40+reply,reply",
@@ -84,11 +87,12 @@ const CraftedCase kCases[] = {
     {"NoAnswer", "none,none", {kTimeout, kTimeout}, 1, 300},
 };
 
-class CraftedPeer : public ::testing::TestWithParam<CraftedCase> {
+class CraftedPeer : public ::testing::TestWithParam<std::tuple<e2e::Path, CraftedCase>> {
  protected:
   void SetUp() override {
     E2E_SKIP_UNLESS_ROOT();
     net = std::make_unique<tnet::NamespacePair>();
+    e2e::UsePath(net->client, std::get<0>(GetParam()));
     net->peer.Sysctl("net.ipv4.icmp_echo_ignore_all", "1");
     // The dump looks the route addresses up; only the file answers, so no
     // look-up leaves the namespace or brings ICMP of its own back.
@@ -103,7 +107,7 @@ class CraftedPeer : public ::testing::TestWithParam<CraftedCase> {
 };
 
 TEST_P(CraftedPeer, TranscriptAndCounts) {
-  const CraftedCase& c = GetParam();
+  const auto& [path, c] = GetParam();
   const int count = Requests(c.script);
 
   tnet::Process peer(net->peer.Wrap({e2e::PeerPath(), "--script", c.script, "--ttl", "99",
@@ -114,7 +118,7 @@ TEST_P(CraftedPeer, TranscriptAndCounts) {
                                 "-c", std::to_string(count), "-W", std::to_string(c.timeoutMs)};
   if (!c.stats) argv.push_back("--no-stats");
   argv.push_back(net->peerAddr);
-  const tnet::RunResult r = net->client.Exec(argv, Millis(60000));
+  const tnet::RunResult r = net->client.Exec(e2e::OnPath(path, argv), Millis(60000));
   const tnet::RunResult p = peer.Finish(Millis(30000));
   RecordProperty("console_ms", static_cast<int>(r.elapsed.count()));
 
@@ -141,7 +145,15 @@ TEST_P(CraftedPeer, TranscriptAndCounts) {
   EXPECT_EQ(p.out.find("lifetime over"), std::string::npos) << p.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(, CraftedPeer, ::testing::ValuesIn(kCases),
-                         [](const auto& tpi) { return std::string(tpi.param.name); });
+// The same table on both sockets: the kernel lets through to a ping socket
+// exactly what reaches the raw socket past its filter, so the transcripts
+// are the same.
+INSTANTIATE_TEST_SUITE_P(, CraftedPeer,
+                         ::testing::Combine(::testing::Values(e2e::Path::Raw, e2e::Path::PingSocket),
+                                            ::testing::ValuesIn(kCases)),
+                         [](const auto& tpi) {
+                           return e2e::PathName(std::get<0>(tpi.param)) + "_" +
+                                  std::get<1>(tpi.param).name;
+                         });
 
 }  // namespace

@@ -7,6 +7,30 @@ namespace e2e {
 std::string ConsolePath() { return TESSALY_CONSOLE_PATH; }
 std::string PeerPath() { return TESSALY_CRAFTED_PEER_PATH; }
 
+std::string PathName(Path p) { return p == Path::Raw ? "RawSocket" : "PingSocket"; }
+
+void UsePath(const tnet::Namespace& ns, Path p) {
+  ns.Sysctl("net.ipv4.ping_group_range", p == Path::PingSocket ? "0 2147483647" : "1 0");
+}
+
+std::vector<std::string> Unprivileged(const std::vector<std::string>& argv) {
+  std::vector<std::string> out{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                               "--inh-caps=-all", "--bounding-set=-all"};
+  out.insert(out.end(), argv.begin(), argv.end());
+  return out;
+}
+
+std::vector<std::string> OnPath(Path p, const std::vector<std::string>& argv) {
+  return p == Path::PingSocket ? Unprivileged(argv) : argv;
+}
+
+std::string NoSocketLine(const std::string& consolePath) {
+  return "tessaly-console: this system allows this user neither an ICMP datagram (ping) socket nor a "
+         "raw socket; as root, either open ping sockets to the user's group with "
+         "`sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"`, or run `setcap cap_net_raw+ep " +
+         consolePath + "`\n";
+}
+
 std::string MaskTimes(const std::string& transcript) {
   static const std::regex time("time=[0-9]+ms");
   static const std::regex stat("(Minimum|Maximum|Average) = [0-9]+ms");

@@ -23,6 +23,20 @@ std::string PeerPath();
                       "and raw sockets";                                              \
   } while (0)
 
+// Which socket the console gets: the raw one (as root, ping sockets closed
+// in the namespace, as new namespaces have them), or a ping socket as an
+// ordinary user with no capability (ping_group_range opened in the namespace).
+enum class Path { Raw, PingSocket };
+std::string PathName(Path p);
+// Opens or leaves closed the namespace's ping sockets for the path.
+void UsePath(const tnet::Namespace& ns, Path p);
+// argv run as user and group 65534 with no capability at all.
+std::vector<std::string> Unprivileged(const std::vector<std::string>& argv);
+// argv as the path runs it.
+std::vector<std::string> OnPath(Path p, const std::vector<std::string>& argv);
+// The console's line when the system allows neither socket.
+std::string NoSocketLine(const std::string& consolePath);
+
 // Round-trip times differ from run to run; everything else is exact.
 std::string MaskTimes(const std::string& transcript);
 

@@ -40,3 +40,44 @@ TEST_F(Loopback, LocalhostIsResolvedAndPinged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through a ping socket as an ordinary user without any capability.
+TEST_F(Loopback, PingSocketRepliesShowTheTimeToLiveAndTheByteCount) {
+  tnet::Namespace ns;
+  e2e::UsePath(ns, e2e::Path::PingSocket);
+  ns.Sysctl("net.ipv4.ip_default_ttl", "33");
+  const tnet::RunResult r = ns.Exec(
+      e2e::Unprivileged({e2e::ConsolePath(), "-c", "3", "--no-date", "--bytes", "--ttl", "127.0.0.1"}),
+      Millis(30000));
+  e2e::ExpectCleanEnd(r);
+  EXPECT_EQ(r.exitCode, 0) << r.Describe();
+  const std::string reply = "Reply from 127.0.0.1: bytes=32 time=Nms TTL=33\n";
+  EXPECT_EQ(e2e::MaskTimes(r.out),
+            e2e::ExpectedTranscript("127.0.0.1", "127.0.0.1", {reply, reply, reply}, true, 3));
+  EXPECT_EQ(r.err, "");
+}
+
+// An ordinary user's requests go out at least 2 ms apart; root's do not wait.
+TEST_F(Loopback, AnOrdinaryUsersHundredRequestsTakeAtLeastTwoHundredMilliseconds) {
+  tnet::Namespace ns;
+  e2e::UsePath(ns, e2e::Path::PingSocket);
+  const std::vector<std::string> argv{e2e::ConsolePath(), "-c", "100", "--no-date", "127.0.0.1"};
+  const tnet::RunResult user = ns.Exec(e2e::Unprivileged(argv), Millis(60000));
+  const tnet::RunResult root = ns.Exec(argv, Millis(60000));
+  e2e::ExpectCleanEnd(user);
+  e2e::ExpectCleanEnd(root);
+  EXPECT_NE(user.out.find("Sent = 100, Received = 100, Lost = 0"), std::string::npos) << user.out;
+  EXPECT_NE(root.out.find("Sent = 100, Received = 100, Lost = 0"), std::string::npos) << root.out;
+  RecordProperty("user_ms", static_cast<int>(user.elapsed.count()));
+  RecordProperty("root_ms", static_cast<int>(root.elapsed.count()));
+  EXPECT_GE(user.elapsed.count(), 200) << user.Describe();
+  // Loose on purpose: root's run has no pause at all, so it is only asked
+  // to be quicker than the paced one.
+  EXPECT_LT(root.elapsed.count(), user.elapsed.count()) << root.Describe();
+  // The pause is not counted in any round-trip time.
+  for (unsigned ms : e2e::ReplyTimes(user.out)) EXPECT_LT(ms, 2u) << user.out;
+}
+
+}  // namespace

@@ -11,24 +11,39 @@ namespace {
 
 using tnet::Millis;
 
-class PeerNamespace : public ::testing::Test {
+// Each test runs on the raw socket as root and on a ping socket as an
+// ordinary user without any capability.
+class PeerNamespaceBase {
  protected:
-  void SetUp() override {
-    E2E_SKIP_UNLESS_ROOT();
+  void Start(e2e::Path p) {
+    path = p;
     net = std::make_unique<tnet::NamespacePair>();
+    e2e::UsePath(net->client, path);
   }
 
   tnet::RunResult Ping(const std::vector<std::string>& options, Millis limit = Millis(30000)) {
     std::vector<std::string> argv{e2e::ConsolePath(), "--no-date"};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(net->peerAddr);
-    return net->client.Exec(argv, limit);
+    return net->client.Exec(e2e::OnPath(path, argv), limit);
   }
 
+  e2e::Path path = e2e::Path::Raw;
   std::unique_ptr<tnet::NamespacePair> net;
 };
 
-TEST_F(PeerNamespace, AnsweringPeerShowsItsTimeToLiveAndTheByteCount) {
+class PeerNamespace : public PeerNamespaceBase, public ::testing::TestWithParam<e2e::Path> {
+ protected:
+  void SetUp() override {
+    E2E_SKIP_UNLESS_ROOT();
+    Start(GetParam());
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(, PeerNamespace, ::testing::Values(e2e::Path::Raw, e2e::Path::PingSocket),
+                         [](const auto& tpi) { return e2e::PathName(tpi.param); });
+
+TEST_P(PeerNamespace, AnsweringPeerShowsItsTimeToLiveAndTheByteCount) {
   // An unusual default TTL proves that the value shown is the peer's.
   net->peer.Sysctl("net.ipv4.ip_default_ttl", "77");
   const tnet::RunResult r = Ping({"-c", "3", "--ttl", "--bytes"});
@@ -39,7 +54,7 @@ TEST_F(PeerNamespace, AnsweringPeerShowsItsTimeToLiveAndTheByteCount) {
             e2e::ExpectedTranscript(net->peerAddr, net->peerAddr, {reply, reply, reply}, true, 3));
 }
 
-TEST_F(PeerNamespace, SilentPeerGivesTimeoutsAfterAboutCountTimesTheTimeout) {
+TEST_P(PeerNamespace, SilentPeerGivesTimeoutsAfterAboutCountTimesTheTimeout) {
   net->peer.Sysctl("net.ipv4.icmp_echo_ignore_all", "1");
   constexpr int kCount = 3;
   constexpr int kTimeoutMs = 500;
@@ -57,7 +72,7 @@ TEST_F(PeerNamespace, SilentPeerGivesTimeoutsAfterAboutCountTimesTheTimeout) {
   EXPECT_LE(r.elapsed.count(), expected * 5) << r.Describe();
 }
 
-TEST_F(PeerNamespace, ZeroTimeoutAgainstASilentPeerNeverWaits) {
+TEST_P(PeerNamespace, ZeroTimeoutAgainstASilentPeerNeverWaits) {
   net->peer.Sysctl("net.ipv4.icmp_echo_ignore_all", "1");
   const tnet::RunResult r = Ping({"-c", "5", "-W", "0", "--no-stats"}, Millis(20000));
   e2e::ExpectCleanEnd(r);
@@ -71,14 +86,21 @@ struct RejectCase {
   const char* rejectWith;
 };
 
-class RejectingPeer : public PeerNamespace, public ::testing::WithParamInterface<RejectCase> {};
+class RejectingPeer : public PeerNamespaceBase,
+                      public ::testing::TestWithParam<std::tuple<e2e::Path, RejectCase>> {
+ protected:
+  void SetUp() override {
+    E2E_SKIP_UNLESS_ROOT();
+    Start(std::get<0>(GetParam()));
+  }
+};
 
 TEST_P(RejectingPeer, ErrorReportsCountLostAndGiveNoReplyLine) {
   net->peer.Nft(std::string("table inet tessaly_reject {\n"
                             "  chain input {\n"
                             "    type filter hook input priority 0; policy accept;\n"
                             "    icmp type echo-request reject with icmp type ") +
-                GetParam().rejectWith + "\n  }\n}\n");
+                std::get<1>(GetParam()).rejectWith + "\n  }\n}\n");
   const std::int64_t before = net->client.Snmp("Icmp", "InDestUnreachs");
   const tnet::RunResult r = Ping({"-c", "3", "-W", "2000"});
   e2e::ExpectCleanEnd(r);
@@ -91,13 +113,18 @@ TEST_P(RejectingPeer, ErrorReportsCountLostAndGiveNoReplyLine) {
   EXPECT_GE(net->client.Snmp("Icmp", "InDestUnreachs") - before, 3);
 }
 
+// On the ping socket the reports come from the error queue and are judged
+// exactly as the raw socket's.
 INSTANTIATE_TEST_SUITE_P(, RejectingPeer,
-                         ::testing::Values(RejectCase{"AdminProhibited", "admin-prohibited"},
-                                           RejectCase{"HostUnreachable", "host-unreachable"}),
-                         [](const auto& tpi) { return std::string(tpi.param.name); });
+                         ::testing::Combine(::testing::Values(e2e::Path::Raw, e2e::Path::PingSocket),
+                                            ::testing::Values(RejectCase{"AdminProhibited", "admin-prohibited"},
+                                                              RejectCase{"HostUnreachable", "host-unreachable"})),
+                         [](const auto& tpi) {
+                           return e2e::PathName(std::get<0>(tpi.param)) + "_" + std::get<1>(tpi.param).name;
+                         });
 
-// A copy of the console carries no file capabilities; as user nobody it
-// has no right to a raw socket.
+// A copy of the console carries no file capabilities; as user nobody, in a
+// namespace whose ping sockets are closed, it may open neither socket.
 class WithoutRawSocketRight : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,7 +145,7 @@ class WithoutRawSocketRight : public ::testing::Test {
   std::string copy;
 };
 
-TEST_F(WithoutRawSocketRight, AlertsAndSendsNothing) {
+TEST_F(WithoutRawSocketRight, BothAlertsTheConsolesAdviceAndNothingSent) {
   tnet::Namespace ns;
   const std::int64_t before = ns.LinkStat("lo", "tx_packets");
   const tnet::RunResult r =
@@ -127,7 +154,8 @@ TEST_F(WithoutRawSocketRight, AlertsAndSendsNothing) {
               Millis(30000));
   e2e::ExpectCleanEnd(r);
   EXPECT_EQ(r.exitCode, 2) << r.Describe();
-  EXPECT_EQ(r.err, "tessaly-console: WSASocket() failed!\ntessaly-console: sendto() failed!\n");
+  EXPECT_EQ(r.err, "tessaly-console: WSASocket() failed!\ntessaly-console: sendto() failed!\n" +
+                       e2e::NoSocketLine(copy));
   EXPECT_EQ(r.out, "Pinging 127.0.0.1 [127.0.0.1] with 32 bytes of data:\n\n" + std::string(120, '-') + "\n");
   EXPECT_EQ(ns.LinkStat("lo", "tx_packets"), before) << "a request went out";
 }

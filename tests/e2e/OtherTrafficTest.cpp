@@ -1,0 +1,69 @@
+// Other programs' echo traffic in the same network namespace costs a run
+// nothing: the raw socket's filter and the ping socket keep it out.
+#include "E2eSupport.h"
+
+namespace {
+
+using tnet::Millis;
+
+class OtherTraffic : public ::testing::TestWithParam<e2e::Path> {
+ protected:
+  void SetUp() override { E2E_SKIP_UNLESS_ROOT(); }
+};
+
+TEST_P(OtherTraffic, TwoConsolesBesideAFloodPingLoseNothing) {
+  tnet::Namespace ns;
+  e2e::UsePath(ns, GetParam());
+  tnet::Process flood(ns.Wrap({"ping", "-f", "-q", "-c", "20000", "-w", "20", "127.0.0.1"}));
+  const std::vector<std::string> console{e2e::ConsolePath(), "-c", "500", "-W", "1000", "--no-date",
+                                         "127.0.0.1"};
+  tnet::Process a(ns.Wrap(e2e::OnPath(GetParam(), console)));
+  tnet::Process b(ns.Wrap(e2e::OnPath(GetParam(), console)));
+  const tnet::RunResult ra = a.Finish(Millis(60000));
+  const tnet::RunResult rb = b.Finish(Millis(60000));
+  const tnet::RunResult rf = flood.Finish(Millis(30000));
+  for (const tnet::RunResult* r : {&ra, &rb}) {
+    e2e::ExpectCleanEnd(*r);
+    EXPECT_EQ(r->exitCode, 0) << r->Describe();
+    EXPECT_NE(r->out.find("Sent = 500, Received = 500, Lost = 0 (0% loss)"), std::string::npos)
+        << r->Describe();
+    EXPECT_EQ(e2e::CountOccurrences(r->out, "Reply from 127.0.0.1: "), 500);
+  }
+  EXPECT_NE(rf.out.find(" 0% packet loss"), std::string::npos) << rf.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(, OtherTraffic, ::testing::Values(e2e::Path::Raw, e2e::Path::PingSocket),
+                         [](const auto& tpi) { return e2e::PathName(tpi.param); });
+
+// Two consoles that are both pid 1 (each in a pid namespace of its own, as
+// containers on a shared network are) send one identifier. Through ping
+// sockets each sees only its own replies: the one whose peer stays silent
+// gets none of the other's.
+TEST(SameIdentifier, TwoProcessesWithOnePidSeeOnlyTheirOwnRepliesOnPingSockets) {
+  E2E_SKIP_UNLESS_ROOT();
+  tnet::NamespacePair net;
+  e2e::UsePath(net.client, e2e::Path::PingSocket);
+  net.peer.Sysctl("net.ipv4.icmp_echo_ignore_all", "1");
+  const auto asPidOne = [](std::vector<std::string> argv) {
+    std::vector<std::string> out{"unshare", "--pid", "--fork", "--kill-child", "--"};
+    const std::vector<std::string> inner = e2e::Unprivileged(argv);
+    out.insert(out.end(), inner.begin(), inner.end());
+    return out;
+  };
+  tnet::Process busy(net.client.Wrap(
+      asPidOne({e2e::ConsolePath(), "-c", "1500", "-W", "1000", "--no-date", "127.0.0.1"})));
+  tnet::Process silent(net.client.Wrap(
+      asPidOne({e2e::ConsolePath(), "-c", "6", "-W", "300", "--no-date", net.peerAddr})));
+  const tnet::RunResult rs = silent.Finish(Millis(60000));
+  const tnet::RunResult rb = busy.Finish(Millis(60000));
+  e2e::ExpectCleanEnd(rs);
+  e2e::ExpectCleanEnd(rb);
+  EXPECT_EQ(rs.exitCode, 1) << rs.Describe();
+  EXPECT_NE(rs.out.find("Sent = 6, Received = 0, Lost = 6 (100% loss)"), std::string::npos)
+      << rs.Describe();
+  EXPECT_EQ(rs.out.find("Reply from"), std::string::npos) << rs.Describe();
+  EXPECT_NE(rb.out.find("Sent = 1500, Received = 1500, Lost = 0 (0% loss)"), std::string::npos)
+      << rb.Describe();
+}
+
+}  // namespace
