@@ -2,14 +2,37 @@
 # place.
 set(CPACK_PACKAGE_NAME tessaly)
 set(CPACK_PACKAGE_VENDOR "Tessaly developers")
-set(CPACK_PACKAGE_CONTACT "Tessaly developers <tessaly@localhost>")
+# No mail address has been set up yet; a reserved domain stands in.
+set(CPACK_PACKAGE_CONTACT "Tessaly developers <tessaly@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Small desktop network reachability tool (ICMP echo)")
+# The long description, below the summary; CPack starts each of its lines
+# with a space in the control file.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tessaly pings a host from a small window: type or pick a host, press Ping,
+and it resolves the name, sends ICMP echo requests one after another and
+writes one line per request (the reply with its round-trip time, or a
+time-out) and a statistics block into a read-only transcript. Options set
+the request count, the receive time-out, and whether the time-to-live, the
+byte count, the statistics and a date stamp are shown.
+.
+The console front end, tessaly-console, runs the very same ping from a
+terminal.
+.
+Tessaly uses an ICMP datagram socket where the system allows one and a raw
+socket otherwise; for the latter the package grants the programs
+cap_net_raw, which each gives up as soon as its socket is open.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin")
+set(CPACK_STRIP_FILES ON)
+# The window's labels need both fonts (see the framework's font substitutes).
+if(TESSALY_WITH_WINDOW)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, fonts-wqy-microhei, fonts-arphic-uming")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/deb/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

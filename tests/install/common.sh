@@ -64,12 +64,23 @@ check_tree() {
     [ "$(png_size "$png")" = "${size}x${size}" ] || fail "$png is not a ${size}x${size} PNG: $(file -b "$png")"
     file -b "$png" | grep -q "PNG image data, $size x $size" || fail "file(1) does not see a ${size}x${size} PNG in $png"
   done
-  local man=$root/share/man/man1/tessaly-console.1
-  expect_file "$man"
-  if [ -f "$man" ]; then
+  # Man pages compressed, as Debian's own; each renders without a warning.
+  local man page
+  for page in tessaly-console tessaly; do
+    man=$root/share/man/man1/$page.1.gz
+    expect_file "$man"
+    [ -f "$man" ] || continue
+    gzip -t "$man" 2>/dev/null || fail "$man is not gzip data"
     local warnings
     warnings=$(MANWIDTH=80 man --warnings -l "$man" 2>&1 >/dev/null)
-    [ -z "$warnings" ] || fail "the man page renders with warnings: $warnings"
-    MANWIDTH=80 man -l "$man" 2>/dev/null | grep -q "tessaly-console" || fail "the man page renders empty"
+    [ -z "$warnings" ] || fail "the man page $page(1) renders with warnings: $warnings"
+    MANWIDTH=80 man -l "$man" 2>/dev/null | grep -q "$page" || fail "the man page $page(1) renders empty"
+  done
+  local doc=$root/share/doc/tessaly
+  expect_file "$doc/copyright"
+  expect_file "$doc/changelog.gz"
+  if [ -f "$doc/changelog.gz" ]; then
+    zcat "$doc/changelog.gz" | head -1 | grep -q "^tessaly ($version) " ||
+      fail "the changelog does not start with version $version"
   fi
 }

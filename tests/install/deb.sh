@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` makes a Debian package that holds the installed tree under
-# /usr, depends on setcap's package, and grants cap_net_raw after install;
+# /usr with stripped binaries, depends on setcap's package and on the two
+# fonts the labels need, passes lintian without an error, and grants
+# cap_net_raw after install;
 # as root, its postinst is run and an ordinary user pings with what it left.
 #   deb.sh BUILD_DIR VERSION
 . "$(dirname "$0")/common.sh"
@@ -27,6 +29,13 @@ case ", $(field Depends)," in
   *", libcap2-bin"[,\ ]*) ;;
   *) fail "Depends lacks libcap2-bin: $(field Depends)" ;;
 esac
+for font in fonts-wqy-microhei fonts-arphic-uming; do
+  case ", $(field Depends)," in
+    *", $font"[,\ ]*) ;;
+    *) fail "Depends lacks $font: $(field Depends)" ;;
+  esac
+done
+[ "$(field Description | sed -n '2,$p' | grep -c .)" -ge 3 ] || fail "no long description: $(field Description)"
 case ", $(field Depends)," in
   *libqt6widgets6*) ;;
   *) fail "Depends lacks the Qt widgets library: $(field Depends)" ;;
@@ -45,6 +54,17 @@ sh -n "$scratch/control/postinst" || fail "postinst is not valid sh"
 mkdir "$scratch/root"
 dpkg-deb -x "$deb" "$scratch/root" || fail "dpkg-deb -x failed"
 check_tree "$scratch/root/usr" "$version"
+for prog in tessaly tessaly-console; do
+  file -b "$scratch/root/usr/bin/$prog" | grep -q ', stripped' || fail "$prog is not stripped: $(file -b "$scratch/root/usr/bin/$prog")"
+done
+# lintian: no error; its other findings are printed for the log.
+if command -v lintian >/dev/null; then
+  lintian --allow-root "$deb" >"$scratch/lintian" 2>&1
+  cat "$scratch/lintian"
+  ! grep -q '^E: ' "$scratch/lintian" || fail "lintian reports errors: $(grep '^E: ' "$scratch/lintian")"
+else
+  echo "lintian check skipped: lintian is not installed"
+fi
 # Everything lives under /usr.
 others=$(cd "$scratch/root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$others" ] || fail "files outside /usr: $others"
