@@ -166,18 +166,25 @@ TEST(PingSocketIdentifier, TakenIdentifierStillComesBackAsSent) {
   b.setsockopt(sb, SOL_SOCKET, SO_RCVTIMEO, &ms, sizeof ms);
   const sockaddr_in to = Address("127.0.0.1");
   const auto* dest = reinterpret_cast<const sockaddr*>(&to);
-  const Bytes ra = EchoRequest(0x11, 0x22, 1), rb = EchoRequest(0x11, 0x22, 2);
-  ASSERT_EQ(a.sendto(sa, ra.data(), 44, 0, dest, sizeof to), 44);
-  ASSERT_EQ(b.sendto(sb, rb.data(), 44, 0, dest, sizeof to), 44);
+  // Each binds with its first request; the second pair goes out when both
+  // hold the identifier.
+  for (int seq : {1, 2, 3, 4}) {
+    const Bytes r = EchoRequest(0x11, 0x22, static_cast<std::uint16_t>(seq));
+    plat::PosixPlatform& p = seq % 2 == 1 ? a : b;
+    ASSERT_EQ(p.sendto(seq % 2 == 1 ? sa : sb, r.data(), 44, 0, dest, sizeof to), 44);
+  }
 
-  for (auto [p, s, seq] : {std::tuple{&a, sa, 1}, std::tuple{&b, sb, 2}}) {
+  for (auto [p, s, first] : {std::tuple{&a, sa, 1}, std::tuple{&b, sb, 2}}) {
+    for (int seq : {first, first + 2}) {
+      Bytes got(1024);
+      ASSERT_EQ(p->recvfrom(s, got.data(), 1024, 0, nullptr, nullptr), 64) << "request " << seq;
+      EXPECT_EQ(got[24], 0x11) << "request " << seq;
+      EXPECT_EQ(got[25], 0x22) << "request " << seq;
+      EXPECT_EQ(got[26], seq) << "another socket's reply";
+    }
     Bytes got(1024);
-    ASSERT_EQ(p->recvfrom(s, got.data(), 1024, 0, nullptr, nullptr), 64) << "socket " << seq;
-    EXPECT_EQ(got[24], 0x11) << "socket " << seq;
-    EXPECT_EQ(got[25], 0x22) << "socket " << seq;
-    EXPECT_EQ(got[26], seq) << "another socket's reply";
     EXPECT_EQ(p->recvfrom(s, got.data(), 1024, 0, nullptr, nullptr), plat::SOCKET_ERROR)
-        << "socket " << seq << " saw a second reply";
+        << "the socket of request " << first << " saw a third reply";
   }
   a.closesocket(sa);
   b.closesocket(sb);
