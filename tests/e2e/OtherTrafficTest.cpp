@@ -1,5 +1,7 @@
 // Other programs' echo traffic in the same network namespace costs a run
 // nothing: the raw socket's filter and the ping socket keep it out.
+#include <chrono>
+
 #include "E2eSupport.h"
 
 namespace {
@@ -14,14 +16,17 @@ class OtherTraffic : public ::testing::TestWithParam<e2e::Path> {
 TEST_P(OtherTraffic, TwoConsolesBesideAFloodPingLoseNothing) {
   tnet::Namespace ns;
   e2e::UsePath(ns, GetParam());
-  tnet::Process flood(ns.Wrap({"ping", "-f", "-q", "-c", "20000", "-w", "20", "127.0.0.1"}));
+  const auto start = std::chrono::steady_clock::now();
+  tnet::Process flood(ns.Wrap({"ping", "-f", "-q", "-c", "300000", "-w", "60", "127.0.0.1"}));
+  ASSERT_TRUE(flood.WaitForOutput("PING ", Millis(10000))) << flood.Finish(Millis(1000)).Describe();
   const std::vector<std::string> console{e2e::ConsolePath(), "-c", "500", "-W", "1000", "--no-date",
                                          "127.0.0.1"};
   tnet::Process a(ns.Wrap(e2e::OnPath(GetParam(), console)));
   tnet::Process b(ns.Wrap(e2e::OnPath(GetParam(), console)));
   const tnet::RunResult ra = a.Finish(Millis(60000));
   const tnet::RunResult rb = b.Finish(Millis(60000));
-  const tnet::RunResult rf = flood.Finish(Millis(30000));
+  const auto consolesDone = std::chrono::steady_clock::now() - start;
+  const tnet::RunResult rf = flood.Finish(Millis(90000));
   for (const tnet::RunResult* r : {&ra, &rb}) {
     e2e::ExpectCleanEnd(*r);
     EXPECT_EQ(r->exitCode, 0) << r->Describe();
@@ -30,6 +35,8 @@ TEST_P(OtherTraffic, TwoConsolesBesideAFloodPingLoseNothing) {
     EXPECT_EQ(e2e::CountOccurrences(r->out, "Reply from 127.0.0.1: "), 500);
   }
   EXPECT_NE(rf.out.find(" 0% packet loss"), std::string::npos) << rf.Describe();
+  // The flood went on for as long as the consoles ran.
+  EXPECT_GE(rf.elapsed, std::chrono::duration_cast<Millis>(consolesDone) - Millis(100)) << rf.Describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(, OtherTraffic, ::testing::Values(e2e::Path::Raw, e2e::Path::PingSocket),
