@@ -1,5 +1,6 @@
 // The console against the loopback address, in a namespace of the test's
 // own so that no other program's echo traffic on the host can mix in.
+#include <algorithm>
 #include <regex>
 
 #include "E2eSupport.h"
@@ -76,8 +77,10 @@ TEST_F(Loopback, AnOrdinaryUsersHundredRequestsTakeAtLeastTwoHundredMilliseconds
   // Loose on purpose: root's run has no pause at all, so it is only asked
   // to be quicker than the paced one.
   EXPECT_LT(root.elapsed.count(), user.elapsed.count()) << root.Describe();
-  // The pause is not counted in any round-trip time.
-  for (unsigned ms : e2e::ReplyTimes(user.out)) EXPECT_LT(ms, 2u) << user.out;
+  // The pause is not counted in the round-trip times: counted, it would put
+  // every reply at 1 ms or more; loopback replies mostly take under 1 ms.
+  const std::vector<unsigned> times = e2e::ReplyTimes(user.out);
+  EXPECT_GE(std::count(times.begin(), times.end(), 0u), 10) << user.out;
 }
 
 }  // namespace
