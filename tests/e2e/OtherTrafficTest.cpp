@@ -1,6 +1,7 @@
 // Other programs' echo traffic in the same network namespace costs a run
 // nothing: the raw socket's filter and the ping socket keep it out.
 #include <chrono>
+#include <cstdio>
 
 #include "E2eSupport.h"
 
@@ -34,7 +35,18 @@ TEST_P(OtherTraffic, TwoConsolesBesideAFloodPingLoseNothing) {
         << r->Describe();
     EXPECT_EQ(e2e::CountOccurrences(r->out, "Reply from 127.0.0.1: "), 500);
   }
-  EXPECT_NE(rf.out.find(" 0% packet loss"), std::string::npos) << rf.Describe();
+  // A flood ping that reaches its count can still have its last request in
+  // flight when it stops, and counts that one lost; nothing else may be.
+  long sent = -1;
+  long received = -1;
+  const std::size_t stats = rf.out.find(" packets transmitted, ");
+  ASSERT_NE(stats, std::string::npos) << rf.Describe();
+  const std::size_t lineStart = rf.out.rfind('\n', stats) + 1;
+  ASSERT_EQ(std::sscanf(rf.out.c_str() + lineStart, "%ld packets transmitted, %ld received", &sent,
+                        &received),
+            2)
+      << rf.Describe();
+  EXPECT_GE(received, sent - 1) << rf.Describe();
   // The flood went on for as long as the consoles ran.
   EXPECT_GE(rf.elapsed, std::chrono::duration_cast<Millis>(consolesDone) - Millis(100)) << rf.Describe();
 }
