@@ -17,24 +17,61 @@ bool ParseBounded(const std::string& text, unsigned lo, unsigned hi, unsigned& o
   return true;
 }
 
-// An argument as it goes into a message: bytes that would end the line or
-// drive the terminal (newlines, escapes) are written out as \xNN, so the
-// message stays on one line whatever was typed.
-std::string Shown(const std::string& text) {
+// The length of the well-formed UTF-8 sequence at text[i] and its code
+// point, or 0 when the bytes there are not one.
+std::size_t Utf8At(const std::string& text, std::size_t i, char32_t& cp) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  std::size_t n = 0;
+  if (lead < 0x80) n = 1, cp = lead;
+  else if (lead >= 0xC2 && lead <= 0xDF) n = 2, cp = lead & 0x1F;
+  else if (lead >= 0xE0 && lead <= 0xEF) n = 3, cp = lead & 0x0F;
+  else if (lead >= 0xF0 && lead <= 0xF4) n = 4, cp = lead & 0x07;
+  else return 0;
+  if (i + n > text.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return n;
+}
+
+}  // namespace
+
+// Every byte of a control character (C0, DEL, C1, raw or in UTF-8) and
+// every byte that is not part of well-formed UTF-8 is written as \xNN;
+// a terminal could take any of them as the start of a command.
+std::string ShownArgument(const std::string& text) {
   static const char kHex[] = "0123456789abcdef";
   std::string out;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F) {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    std::size_t n = Utf8At(text, i, cp);
+    const bool control = n == 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+    if (n == 0) n = 1;
+    if (control) {
+      for (std::size_t k = i; k < i + n; ++k) {
+        const auto c = static_cast<unsigned char>(text[k]);
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 0x0F];
+      }
     } else {
-      out += ch;
+      out.append(text, i, n);
     }
+    i += n;
   }
   return out;
 }
+
+namespace {
+
+// An argument as it goes into a message, on one line whatever was typed.
+std::string Shown(const std::string& text) { return ShownArgument(text); }
 
 std::string Bounds(unsigned lo, unsigned hi, bool isTimeout) {
   return "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
@@ -113,13 +150,15 @@ ConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args) {
     else if (arg == "-V" || arg == "--version") result.action = ConsoleArgs::Action::Version;
     else return Fail(result, "unknown option '" + Shown(arg) + "'");
   }
+  if (!hostSeen && result.action == ConsoleArgs::Action::Ping) result.action = ConsoleArgs::Action::NoHost;
   return result;
 }
 
 std::string ConsoleUsage(const std::string& program) {
-  return "Usage: " + program + " [OPTION]... [HOST]\n"
-         "Send ICMP echo requests to HOST (a name or a dotted IPv4 address;\n"
-         "127.0.0.1 when none is given) and report each reply.\n"
+  return "Usage: " + program + " [OPTION]... HOST\n"
+         "Send ICMP echo requests to HOST (a name or a dotted IPv4 address)\n"
+         "and report each reply. Ctrl-C (SIGINT) or SIGTERM stops the run: the\n"
+         "statistics of what was sent follow; a second Ctrl-C ends at once.\n"
          "\n"
          "  -c, --count N      send N requests, 1 to 5000 (default 4)\n"
          "  -W, --timeout MS   wait MS milliseconds for each reply, 0 to 3000\n"
@@ -131,7 +170,9 @@ std::string ConsoleUsage(const std::string& program) {
          "  -h, --help         show this help and exit\n"
          "  -V, --version      show the version and exit\n"
          "\n"
-         "Exit status: 0 when a reply was accepted, 1 when none was, 2 on bad\n"
-         "arguments or when the run could not start (an unknown host, no right\n"
-         "to open a raw socket: run as root, or give the program cap_net_raw).\n";
+         "Exit status: 0 when a reply was accepted, 1 when requests went out and\n"
+         "none was accepted, 2 on bad arguments, no HOST, a failed write to\n"
+         "standard output, or when the run sent no request (an unknown host, no\n"
+         "right to open a raw socket: run as root, or give the program\n"
+         "cap_net_raw; a first send that failed), 130 after a second Ctrl-C.\n";
 }

@@ -7,11 +7,12 @@
 #include "PingOptions.h"
 
 struct ConsoleArgs {
-  enum class Action { Ping, Help, Version, Error };
+  // NoHost: the arguments were good but named no host to ping.
+  enum class Action { Ping, Help, Version, Error, NoHost };
 
   Action action = Action::Ping;
   PingOptions options;
-  std::string strHost = "127.0.0.1";
+  std::string strHost;
   std::string strError;  // with Action::Error: one line, no newline
 };
 
@@ -19,3 +20,7 @@ struct ConsoleArgs {
 ConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args);
 
 std::string ConsoleUsage(const std::string& program);
+
+// text as it may appear in a message: every control character and every
+// byte outside well-formed UTF-8 written as \xNN.
+std::string ShownArgument(const std::string& text);

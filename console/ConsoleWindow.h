@@ -22,6 +22,17 @@ class ConsoleWindow final : public plat::IWindow, public plat::IDesktop, public 
   void EndInsert(const std::string& text) override;
   std::string ResolveHost(std::string strHost) override;
 
+  // The errno of the first write to standard output that failed, or 0. A
+  // failed write also stops the run: nobody would read the rest.
+  int WriteError() const { return m_nWriteError; }
+  // Whether the run has begun (the host has been looked up); safe to ask
+  // from a signal handler.
+  static bool RunBegun();
+  // A closed pipe ends the program as SIGPIPE does, which is what a reader
+  // that went away expects; other write errors come back.
+  static void EndOnBrokenPipe(int nError);
+
  private:
   std::string m_strProgram;
+  int m_nWriteError = 0;
 };

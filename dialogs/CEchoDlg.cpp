@@ -7,6 +7,7 @@
 #include "CopyOptions.h"
 #include "Credit.h"
 #include "HostResolution.h"
+#include "StopRequest.h"
 #include "resource.h"
 
 namespace {
@@ -28,7 +29,9 @@ CEchoDlg::CEchoDlg(CWnd* pParent)
       m_bShowBytes(PingOptions::kDefaultShowBytes),
       m_bAllowLoop(PingOptions::kDefaultAllowLoop),
       m_nTimeout(PingOptions::kDefaultTimeout),
-      m_nCount(PingOptions::kDefaultCount) {
+      m_nCount(PingOptions::kDefaultCount),
+      m_bRunning(FALSE),
+      m_bCloseAfterRun(FALSE) {
   m_hIcon = AfxGetApp() != nullptr ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : nullptr;
 }
 
@@ -128,9 +131,27 @@ void CEchoDlg::OnPing() {
   if (pPing != nullptr && !pPing->IsWindowEnabled()) return;
   if (pPing != nullptr) pPing->EnableWindow(FALSE);
   BeginModalState();
+  m_bRunning = TRUE;
+  m_bCloseAfterRun = FALSE;
+  // The run's waits keep the window's events flowing, so that Esc and a
+  // close request are seen at once; all other input is dropped.
+  plat::SetWaitHook(&CEchoDlg::WhileRunWaits, this);
   RunPing(*this, m_strHost, m_strAddress, Options());
+  plat::SetWaitHook(nullptr, nullptr);
+  m_bRunning = FALSE;
   EndModalState();
   if (pPing != nullptr) pPing->EnableWindow(TRUE);
+  if (m_bCloseAfterRun) OnCancel();
+}
+
+void CEchoDlg::WhileRunWaits(void* pDlg) { static_cast<CEchoDlg*>(pDlg)->UpdateWindow(); }
+
+void CEchoDlg::OnCancelWhileHeld(BOOL bClose) {
+  if (m_bRunning == FALSE) return;
+  // Esc stops the run and keeps the window; a close request closes it once
+  // the run has written its statistics and separator.
+  plat::RequestStop();
+  if (bClose) m_bCloseAfterRun = TRUE;
 }
 
 void CEchoDlg::OnOK() { OnPing(); }

@@ -33,6 +33,7 @@ class CEchoDlg : public CDialog, public IPingSite {
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
   void OnOK() override;
+  void OnCancelWhileHeld(BOOL bClose) override;
 
   // IPingSite
   plat::HWND PingWindow() override;
@@ -49,6 +50,11 @@ class CEchoDlg : public CDialog, public IPingSite {
   afx_msg void OnClear();
 
   PingOptions Options() const;
+  static void WhileRunWaits(void* pDlg);
+
+  // A run is under way; a close request came during it.
+  BOOL m_bRunning;
+  BOOL m_bCloseAfterRun;
 
   DECLARE_MESSAGE_MAP()
 };

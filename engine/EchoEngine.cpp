@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "EchoMessage.h"
+#include "StopRequest.h"
 #include "resource.h"
 
 CEchoEngine theEngine;
@@ -56,7 +57,8 @@ CEchoEngine::CEchoEngine()
       m_dwTotalTime(0),
       m_bStarted(false),
       m_bDestSet(false),
-      m_dwRunStart(0) {}
+      m_dwRunStart(0),
+      m_nSent(0) {}
 
 CEchoEngine::~CEchoEngine() = default;
 
@@ -74,6 +76,8 @@ void CEchoEngine::Init() {
   m_strLine.clear();
   m_bDestSet = false;
   m_bStarted = false;
+  m_nSent = 0;
+  m_dumps.clear();
 
   plat::WSADATA wsaData;
   if (plat::WSAStartup(plat::MAKEWORD(2, 2), &wsaData) != 0) {
@@ -148,6 +152,9 @@ void CEchoEngine::Run(int nCount) {
 
   m_dwRunStart = plat::GetTickCount();
   for (int i = 0; i < nCount; ++i) {
+    // A stop asked for by the user ends the run here, before the next
+    // request; the statistics then count what was sent.
+    if (plat::StopRequested()) break;
     echo::StampRequest(m_pSendBuf, m_nPacketLen, m_wSeq, plat::GetTickCount());
     ++m_wSeq;
 
@@ -156,12 +163,14 @@ void CEchoEngine::Run(int nCount) {
                      sizeof m_addrDest) == plat::SOCKET_ERROR) {
       if (plat::WSAGetLastError() == plat::WSAETIMEDOUT) {
         Alert("timed out");
+        ++m_nSent;
         ++m_nLost;  // a request that never left got no reply
         continue;
       }
       Alert("sendto() failed!");
       return;
     }
+    ++m_nSent;
 
     int nFromLen = sizeof m_addrFrom;
     const int nBytes = plat::recvfrom(m_hSocket, m_pRecvBuf, kBufferSize, 0,
@@ -170,8 +179,10 @@ void CEchoEngine::Run(int nCount) {
     if (nBytes == plat::SOCKET_ERROR) {
       const int err = plat::WSAGetLastError();
       // A datagram too large for the buffer is not one of our 44-byte
-      // replies: a stranger's packet must not end the run.
-      if (err == plat::WSAETIMEDOUT || err == plat::WSAEMSGSIZE) {
+      // replies: a stranger's packet must not end the run. A wait cut short
+      // by a stop request got no reply either.
+      if (err == plat::WSAETIMEDOUT || err == plat::WSAEMSGSIZE ||
+          (err == plat::WSAEINTR && plat::StopRequested())) {
         ++m_nLost;
         AppendToLog("timeout\n");
         continue;
@@ -183,7 +194,7 @@ void CEchoEngine::Run(int nCount) {
     m_strLine.clear();
   }
 
-  if (m_bShowStats == 1) ReportStatistics(nCount);
+  if (m_bShowStats == 1) ReportStatistics(m_nSent);
 }
 
 void CEchoEngine::DecodeReply(const char* pBuf, int nBytes, const sockaddr_in* pFrom) {
@@ -191,7 +202,10 @@ void CEchoEngine::DecodeReply(const char* pBuf, int nBytes, const sockaddr_in* p
   const int H = nBytes > 0 ? (bytes[0] & 0x0F) * 4 : 0;
   const plat::DWORD T = plat::GetTickCount();
 
-  if (H == echo::kMaxIpHeader && nBytes >= H && g_nReplyCount == 0) DumpRecordRoute(pBuf);
+  if (H == echo::kMaxIpHeader && nBytes >= H && g_nReplyCount == 0) {
+    DumpRecordRoute(pBuf);
+    m_dumps.emplace_back(T, plat::GetTickCount() - T);
+  }
 
   // Judged only on what arrived: a datagram too short to carry our stamp
   // counts lost once and is looked at no further.
@@ -205,7 +219,7 @@ void CEchoEngine::DecodeReply(const char* pBuf, int nBytes, const sockaddr_in* p
   }
 
   const plat::DWORD stamp = echo::ReadStamp(pBuf + H);
-  const plat::DWORD R = T - stamp;
+  plat::DWORD R = T - stamp;
   // A stamp that this run never sent (from before its first request, or
   // from the future) is someone else's datagram, not a round trip.
   if (R > T - m_dwRunStart) {
@@ -213,6 +227,10 @@ void CEchoEngine::DecodeReply(const char* pBuf, int nBytes, const sockaddr_in* p
     AppendToLog("timeout\n");
     return;
   }
+  // A reply that waited while a dump ran is not charged the dump's time.
+  const plat::DWORD dwElapsed = R;
+  for (const auto& [dwStart, dwTook] : m_dumps)
+    if (dwStart - stamp < dwElapsed) R -= dwTook;
 
   // Built without printf: this runs once per reply, and a formatted print
   // costs about as much here as the rest of the engine's own work together.
@@ -247,16 +265,21 @@ void CEchoEngine::DumpRecordRoute(const char* pBuf) {
   // A 60-byte header holds nine route addresses; a pointer claiming more
   // would read past the option.
   if (k > 9) k = 9;
+  in_addr route[9];
+  std::string names[9];
+  for (int i = 0; i < k; ++i) std::memcpy(&route[i], pBuf + 23 + 4 * i, 4);
+  // The addresses are whatever the sender wrote: their look-ups get one
+  // second together, and an address not resolved by then shows bare.
+  if (k > 0) plat::GetHostNamesByAddr(route, k, kDumpLookupLimitMs, names);
   for (int i = 0; i < k; ++i) {
-    in_addr addr;
-    std::memcpy(&addr, pBuf + 23 + 4 * i, 4);
     if (i > 0) std::printf("      ");
-    const hostent* host = plat::gethostbyaddr(&addr, 4, AF_INET);
-    if (host != nullptr && host->h_name != nullptr)
-      std::printf("(%-15s) %s\n", plat::inet_ntoa(addr), host->h_name);
+    if (!names[i].empty())
+      std::printf("(%-15s) %s\n", plat::inet_ntoa(route[i]), names[i].c_str());
     else
-      std::printf("(%-15s)\n", plat::inet_ntoa(addr));
+      std::printf("(%-15s)\n", plat::inet_ntoa(route[i]));
   }
+  // Whatever is printed next starts a line of its own.
+  if (k <= 0) std::printf("\n");
   std::fflush(stdout);
 }
 

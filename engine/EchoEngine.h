@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Platform.h"
 #include "Window.h"
@@ -30,12 +32,14 @@ class CEchoEngine {
   void AppendToLog(const std::string& piece);
   static plat::WORD Checksum(const void* pData, int nSize);
 
-  // Whether OpenSocket got a raw socket for the run under way.
-  bool HasSocket() const { return m_hSocket != plat::INVALID_SOCKET; }
+  // The requests that the last run sent (its statistics' Sent).
+  int SentCount() const { return m_nSent; }
 
   static constexpr int kBufferSize = 1024;
   static constexpr int kDataSize = 32;
   static constexpr int kOptionsSize = 40;
+  // The record-route dump's reverse look-ups take at most this together.
+  static constexpr int kDumpLookupLimitMs = 1000;
 
  private:
   plat::SOCKET m_hSocket;
@@ -76,6 +80,11 @@ class CEchoEngine {
   bool m_bStarted;
   bool m_bDestSet;
   plat::DWORD m_dwRunStart;
+  // The requests sent so far: a stop can end the run before its count.
+  int m_nSent;
+  // When each record-route dump of the run began and how long it took: no
+  // round trip is charged the time the program spent on a dump.
+  std::vector<std::pair<plat::DWORD, plat::DWORD>> m_dumps;
 };
 
 extern CEchoEngine theEngine;

@@ -2,6 +2,7 @@
 
 #include "EchoEngine.h"
 #include "Platform.h"
+#include "StopRequest.h"
 
 std::string IPingSite::DateStamp() { return plat::FormatCurrentTime(kDateFormat); }
 
@@ -18,6 +19,8 @@ PingOutcome RunPing(IPingSite& site, const std::string& strHost,
     return PingOutcome::EmptyHost;
   }
   s_bRunning = true;
+  // A stop asked for before this Ping belonged to an earlier one.
+  plat::ClearStop();
 
   if (options.m_bShowDateTime == 1) site.EndInsert(site.DateStamp());
 
@@ -39,7 +42,6 @@ PingOutcome RunPing(IPingSite& site, const std::string& strHost,
   theEngine.m_bShowTTL = options.m_bShowTTL;
   theEngine.m_pszDest = strAddress.c_str();
   theEngine.OpenSocket(static_cast<int>(options.m_nTimeout));
-  const bool hasSocket = theEngine.HasSocket();
   theEngine.PrepareBuffers();
   theEngine.Run(static_cast<int>(options.m_nCount));
   theEngine.Close();
@@ -47,6 +49,6 @@ PingOutcome RunPing(IPingSite& site, const std::string& strHost,
   site.EndInsert(std::string(120, '-') + "\n");
   s_bRunning = false;
 
-  if (!hasSocket) return PingOutcome::NoSocket;
+  if (theEngine.SentCount() == 0) return PingOutcome::NothingSent;
   return g_nReplyCount > nRepliesBefore ? PingOutcome::Replied : PingOutcome::NoReply;
 }

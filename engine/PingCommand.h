@@ -24,8 +24,9 @@ enum class PingOutcome {
   Busy,         // a run was already under way; nothing was done
   EmptyHost,    // refused with an alert
   UnknownHost,  // "Unknown host!"
-  NoSocket,     // the raw socket could not be opened
-  NoReply,      // the run went out and no reply was accepted
+  NothingSent,  // the run sent no request: no socket, a refused option,
+                // a first send that failed, or a stop before the first
+  NoReply,      // requests went out and no reply was accepted
   Replied,      // at least one reply was accepted
 };
 

@@ -55,7 +55,20 @@ class AfxDialogWidget : public QDialog {
 
   bool eventFilter(QObject* obj, QEvent* e) override {
     if (!obj->isWidgetType() || static_cast<QWidget*>(obj)->window() != this) return false;
-    if (m_pDlg->Impl().nInputHold > 0 && IsUserInput(e->type())) return true;
+    if (m_pDlg->Impl().nInputHold > 0 && IsUserInput(e->type())) {
+      // Input held off is dropped, but the user's two ways of asking the
+      // window to give up what holds it are handed on.
+      if (e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+          m_pDlg->OnCancelWhileHeld(FALSE);
+      } else if (e->type() == QEvent::Close && obj == this) {
+        // Left accepted, a dropped close event would still hide the window.
+        e->ignore();
+        m_pDlg->OnCancelWhileHeld(TRUE);
+      }
+      return true;
+    }
     if (e->type() == QEvent::KeyPress) return OnKey(static_cast<QKeyEvent*>(e));
     return false;
   }

@@ -442,6 +442,8 @@ void CWnd::EndModalState() {
   --g_nInputHeld;
 }
 
+void CWnd::OnCancelWhileHeld(BOOL) {}
+
 void CWnd::DoDataExchange(CDataExchange*) {}
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -126,6 +126,11 @@ class CWnd : public plat::IWindow {
   // and boxes that other windows open still take input.
   void BeginModalState();
   void EndModalState();
+  // While input is held off, the two requests that still reach the window:
+  // Esc (bClose FALSE) and a request to close it (the close box, Alt+F4,
+  // the window manager's Close: bClose TRUE). Nothing else the user sends
+  // meanwhile acts, then or later. By default these do nothing either.
+  virtual void OnCancelWhileHeld(BOOL bClose);
 
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   // Runs the message through the message map; the default processing when

@@ -95,6 +95,12 @@ class IPlatform {
   virtual char* inet_ntoa(in_addr in) = 0;
   virtual hostent* gethostbyname(const char* name) = 0;
   virtual hostent* gethostbyaddr(const void* addr, int len, int type) = 0;
+  // Reverse look-ups of the n addresses at pAddrs that together take at
+  // most nLimitMs: pNames[i] gets the name of pAddrs[i], or stays empty when
+  // none came in time. By default one gethostbyaddr after another, for as
+  // long as the time lasts by GetTickCount.
+  virtual void GetHostNamesByAddr(const in_addr* pAddrs, int n, int nLimitMs,
+                                  std::string* pNames);
 
   virtual DWORD GetTickCount() = 0;
   virtual DWORD GetCurrentProcessId() = 0;
@@ -139,6 +145,10 @@ inline hostent* gethostbyname(const char* name) {
 }
 inline hostent* gethostbyaddr(const void* addr, int len, int type) {
   return Current().gethostbyaddr(addr, len, type);
+}
+inline void GetHostNamesByAddr(const in_addr* addrs, int n, int limitMs,
+                               std::string* names) {
+  Current().GetHostNamesByAddr(addrs, n, limitMs, names);
 }
 inline DWORD GetTickCount() { return Current().GetTickCount(); }
 inline DWORD GetCurrentProcessId() { return Current().GetCurrentProcessId(); }

@@ -3,6 +3,7 @@
 #include "IcmpFilter.h"
 #include "PingSocket.h"
 #include "Privilege.h"
+#include "StopRequest.h"
 
 #include <arpa/inet.h>
 #include <linux/icmp.h>
@@ -325,10 +326,11 @@ int PosixPlatform::TryReceive(SOCKET s, SocketState& state, void* buf, int len, 
 }
 
 int PosixPlatform::WaitForDatagram(SOCKET s, int waitMs) {
-  // POLLERR, always reported, wakes the wait for an error report too.
-  pollfd pfd{s, POLLIN, 0};
-  const int rc = ::poll(&pfd, 1, waitMs);
-  if (rc < 0 && errno != EINTR) return Fail(MapErrno(errno));
+  // POLLERR, always reported, wakes the wait for an error report too. A
+  // stop request ends the wait at once, as a cancelled blocking call.
+  const int rc = WaitReadable(s, waitMs);
+  if (rc == kWaitStopped) return Fail(WSAEINTR);
+  if (rc < 0) return Fail(MapErrno(errno));
   return 0;
 }
 
@@ -410,25 +412,30 @@ hostent* PosixPlatform::gethostbyname(const char* name) {
     Fail(WSAEFAULT);
     return nullptr;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;  // one entry per address
-  hints.ai_flags = AI_CANONNAME;
-  addrinfo* list = nullptr;
-  // getaddrinfo reads a dotted text itself and never asks a name server
-  // for it.
-  const int rc = ::getaddrinfo(name, nullptr, &hints, &list);
-  if (rc != 0 || list == nullptr) {
+  // The system resolver's own order, the hosts file's or the name
+  // server's: getaddrinfo would sort the addresses again (RFC 6724) and
+  // put, say, a loopback address before the first one listed. A dotted
+  // text comes back as itself, with no name server asked.
+  hostent entry{};
+  hostent* found = nullptr;
+  int herr = 0;
+  std::vector<char> work(1024);
+  int rc = 0;
+  while ((rc = ::gethostbyname_r(name, &entry, work.data(), work.size(), &found, &herr)) ==
+             ERANGE &&
+         work.size() < (1u << 20))
+    work.resize(work.size() * 2);
+  if (rc != 0 || found == nullptr || found->h_addrtype != AF_INET || found->h_length != 4) {
     Fail(WSAEOTHER);
     return nullptr;
   }
   std::vector<in_addr> addrs;
-  for (const addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
-    if (ai->ai_family != AF_INET || ai->ai_addrlen < sizeof(sockaddr_in)) continue;
-    addrs.push_back(reinterpret_cast<const sockaddr_in*>(ai->ai_addr)->sin_addr);
+  for (char** p = found->h_addr_list; p != nullptr && *p != nullptr; ++p) {
+    in_addr a;
+    std::memcpy(&a, *p, sizeof a);
+    addrs.push_back(a);
   }
-  const std::string canonical = list->ai_canonname != nullptr ? list->ai_canonname : name;
-  ::freeaddrinfo(list);
+  const std::string canonical = found->h_name != nullptr ? found->h_name : name;
   return FillHost(canonical, addrs);
 }
 

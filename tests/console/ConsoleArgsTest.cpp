@@ -13,7 +13,7 @@ using Action = ConsoleArgs::Action;
 using Args = std::vector<std::string>;
 
 TEST(ConsoleArgs, DefaultsAreThoseOfEveryStart) {
-  const ConsoleArgs a = ParseConsoleArgs({});
+  const ConsoleArgs a = ParseConsoleArgs({"127.0.0.1"});
   EXPECT_EQ(a.action, Action::Ping);
   EXPECT_EQ(a.strHost, "127.0.0.1");
   EXPECT_EQ(a.options.m_nCount, 4u);
@@ -26,8 +26,20 @@ TEST(ConsoleArgs, DefaultsAreThoseOfEveryStart) {
   EXPECT_TRUE(a.strError.empty());
 }
 
+TEST(ConsoleArgs, WithoutAHostThereIsNothingToPing) {
+  for (const Args& args : {Args{}, Args{"-c", "2"}, Args{"--ttl", "--"}}) {
+    const ConsoleArgs a = ParseConsoleArgs(args);
+    EXPECT_EQ(a.action, Action::NoHost);
+    EXPECT_EQ(a.strHost, "");
+    EXPECT_TRUE(a.strError.empty());
+  }
+  // Asking for help or the version needs no host.
+  EXPECT_EQ(ParseConsoleArgs({"--help"}).action, Action::Help);
+  EXPECT_EQ(ParseConsoleArgs({"-V"}).action, Action::Version);
+}
+
 // A good command line and the values it sets; fields not named keep their
-// defaults.
+// defaults. A case that names no host is run with 127.0.0.1 after it.
 struct GoodCase {
   const char* name;
   Args args;
@@ -42,7 +54,9 @@ class GoodArgs : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(GoodArgs, SetWhatTheySay) {
   const GoodCase& c = GetParam();
-  const ConsoleArgs a = ParseConsoleArgs(c.args);
+  Args args = c.args;
+  if (c.host == "127.0.0.1") args.push_back("127.0.0.1");
+  const ConsoleArgs a = ParseConsoleArgs(args);
   EXPECT_EQ(a.action, c.action) << a.strError;
   EXPECT_EQ(a.strHost, c.host);
   EXPECT_EQ(a.options.m_nCount, c.count);
@@ -173,6 +187,51 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NewlineInOption", {"--bogus\r\nx"}, {"--bogus"}},
         BadCase{"EscapeInHost", {"a", "\x1b[2J"}, {"only one host"}}),
     [](const ::testing::TestParamInfo<BadCase>& param) { return std::string(param.param.name); });
+
+// Every control character and every byte outside well-formed UTF-8 shows
+// as \xNN; printable text, in any script, shows as itself.
+struct ShownCase {
+  const char* name;
+  std::string text;
+  std::string shown;
+};
+
+class Shown : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(Shown, EscapesControlsAndBrokenUtf8) {
+  const ShownCase& c = GetParam();
+  EXPECT_EQ(ShownArgument(c.text), c.shown);
+  // And so does the message of a bad argument that carries it.
+  const ConsoleArgs a = ParseConsoleArgs({"-c", c.text});
+  ASSERT_EQ(a.action, Action::Error);
+  EXPECT_NE(a.strError.find("'" + c.shown + "'"), std::string::npos) << a.strError;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, Shown,
+    ::testing::Values(
+        ShownCase{"Printable", "abc 5!~", "abc 5!~"},
+        ShownCase{"C0Newline", "a\nb", "a\\x0ab"},
+        ShownCase{"C0Nul", std::string("a\0b", 3), "a\\x00b"},
+        ShownCase{"C0Escape", "\x1b[2J", "\\x1b[2J"},
+        ShownCase{"C0Last", "\x1f", "\\x1f"},
+        ShownCase{"Delete", "\x7f", "\\x7f"},
+        ShownCase{"C1InUtf8Csi", "\xc2\x9b" "2J", "\\xc2\\x9b" "2J"},
+        ShownCase{"C1InUtf8Osc", "\xc2\x9d" "0;t\xc2\x9c", "\\xc2\\x9d" "0;t\\xc2\\x9c"},
+        ShownCase{"C1InUtf8First", "\xc2\x80", "\\xc2\\x80"},
+        ShownCase{"NoBreakSpaceIsNotC1", "\xc2\xa0", "\xc2\xa0"},
+        ShownCase{"C1Raw", "\x9b" "2J", "\\x9b" "2J"},
+        ShownCase{"RawHighByte", "\xff", "\\xff"},
+        ShownCase{"LoneContinuation", "\x80", "\\x80"},
+        ShownCase{"CutSequence", "\xe4\xb8", "\\xe4\\xb8"},
+        ShownCase{"Overlong", "\xc0\xaf", "\\xc0\\xaf"},
+        ShownCase{"OverlongThreeBytes", "\xe0\x80\xaf", "\\xe0\\x80\\xaf"},
+        ShownCase{"Surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        ShownCase{"PastUnicode", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        ShownCase{"Chinese", "\xe4\xb8\xad", "\xe4\xb8\xad"},
+        ShownCase{"FourByte", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        ShownCase{"BrokenThenGood", "\xe4" "a", "\\xe4" "a"}),
+    [](const ::testing::TestParamInfo<ShownCase>& param) { return std::string(param.param.name); });
 
 TEST(ConsoleArgs, UsageNamesEveryOptionAndItsBounds) {
   const std::string usage = ConsoleUsage("tessaly-console");

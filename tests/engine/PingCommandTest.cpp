@@ -137,7 +137,7 @@ TEST_F(PingCommand, NoSocketStillEndsWithTheSeparator) {
   platform.socketResults = {plat::WSAEACCES};
   PingOptions o;
   o.m_bShowDateTime = 0;
-  EXPECT_EQ(Ping("127.0.0.1", o), PingOutcome::NoSocket);
+  EXPECT_EQ(Ping("127.0.0.1", o), PingOutcome::NothingSent);
   EXPECT_EQ(env.AlertTexts(), (std::vector<std::string>{"WSASocket() failed!", "sendto() failed!"}));
   EXPECT_EQ(Transcript(), "Pinging 127.0.0.1 [127.0.0.1] with 32 bytes of data:\n\n" + kSeparator);
 }

@@ -39,10 +39,11 @@ std::string RouteLine(std::size_t i) {
   return out + "\n";
 }
 
+// A dump that lists no address still ends its line.
 std::string Dump(std::size_t n) {
   std::string out = "RR:   ";
   for (std::size_t i = 0; i < n; ++i) out += RouteLine(i);
-  return out;
+  return n == 0 ? out + "\n" : out;
 }
 
 class RecordRoute : public EngineRun {
@@ -116,6 +117,43 @@ TEST_F(RecordRoute, OnlyWithASixtyByteHeader) {
   h56.nHeaderLen = 56;
   platform.recvSteps.push_back(RecvStep::Reply(1, h56));
   EXPECT_EQ(RunCapturing(1), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordRoute, LookUpsTakeOneSecondTogetherAndTheRestShowBare) {
+  ReplyCountGuard first(0);
+  for (const std::string& a : kRoute) platform.reverseNames[a] = "n" + a.substr(8) + ".test";
+  platform.dwReverseLookupDelay = 400;
+  platform.recvSteps.push_back(RecvStep::Reply(1, WithRoute(40)));
+  std::string expected = "RR:   (127.0.0.1      ) n1.test\n      (127.0.0.2      ) n2.test\n";
+  for (std::size_t i = 2; i < kRoute.size(); ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "      (%-15s)\n", kRoute[i].c_str());
+    expected += line;
+  }
+  EXPECT_EQ(RunCapturing(1), expected);
+  // The third look-up ended past the second; none was started after it.
+  EXPECT_EQ(platform.reverseLookups.size(), 3u);
+}
+
+TEST_F(RecordRoute, ARoundTripIsNotChargedTheDumpsTime) {
+  ReplyCountGuard first(0);
+  platform.dwReverseLookupDelay = 300;
+  // A stranger's datagram with a route of three comes 5 ms into the first
+  // request's wait; its dump takes 900 ms, while the first request's own
+  // reply, 2 ms behind it, waits in the queue and is taken in the second
+  // request's turn.
+  platform.recvSteps.push_back(RecvStep::Reply(5, WithRoute(16, 3)));
+  platform.recvSteps.push_back(RecvStep::ReplyTo(0, 2));
+  ::testing::internal::CaptureStdout();
+  Run({.nCount = 2});
+  const std::string dump = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(dump, Dump(3));
+  EXPECT_EQ(Transcript(), "timeout\n" + enginetest::ReplyLine("127.0.0.1", 7) +
+                              enginetest::Statistics("127.0.0.1", 2, 1, 1, 50, 7, 7, 7));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "StopRequest.h"
+
 namespace fake {
 
 namespace {
@@ -238,6 +240,12 @@ int FakePlatform::recvfrom(plat::SOCKET s, void* buf, int len, int, sockaddr* fr
     step = std::move(recvSteps.front());
     recvSteps.pop_front();
   }
+  if (step.kind == RecvStep::Kind::Error && step.nError == plat::WSAETIMEDOUT) {
+    // A receive that waits lets the front end's hook run and gives way to a
+    // stop request, as the real one does.
+    plat::RunWaitHook();
+    if (plat::StopRequested()) return Fail(plat::WSAEINTR);
+  }
   dwTick += step.dwDelay;
   if (step.kind == RecvStep::Kind::Error) return Fail(step.nError);
 
@@ -323,6 +331,7 @@ hostent* FakePlatform::gethostbyaddr(const void* addr, int len, int type) {
   std::memcpy(&a, addr, 4);
   const std::string text = DottedText(a);
   reverseLookups.push_back(text);
+  dwTick += dwReverseLookupDelay;
   const auto it = reverseNames.find(text);
   if (it == reverseNames.end()) return nullptr;
   return Fill(HostEntry{it->second, {text}});

@@ -135,6 +135,8 @@ class FakePlatform final : public plat::IPlatform {
   std::set<std::string> nullHosts;  // look-ups that give no entry at all
   // Reverse look-ups by dotted text; absent finds nothing.
   std::map<std::string, std::string> reverseNames;
+  // The clock moves on this much during each reverse look-up.
+  DWORD dwReverseLookupDelay = 0;
   // Like the real system, look-ups need a start-up in force.
   bool bLookupNeedsStartup = true;
 

@@ -1,0 +1,159 @@
+// A run stopped by its user: the engine asks the platform between requests
+// and the platform's waits give way, so the run ends at once, its
+// statistics count the requests sent, and the Ping still ends with its
+// separator.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "HostResolution.h"
+#include "PingCommand.h"
+#include "StopRequest.h"
+
+namespace {
+
+using enginetest::EngineRun;
+using enginetest::ReplyLine;
+using enginetest::Statistics;
+using fake::RecvStep;
+using fake::SendStep;
+
+// A stop asked for in one test never reaches the next.
+class StopGuard {
+ public:
+  StopGuard() { plat::ClearStop(); }
+  ~StopGuard() { plat::ClearStop(); }
+  StopGuard(const StopGuard&) = delete;
+  StopGuard& operator=(const StopGuard&) = delete;
+};
+
+class StopRun : public EngineRun {
+ protected:
+  StopGuard stop;
+  // Asks for the stop inside the nth receive (from 1), as a signal or a key
+  // would while that request waits.
+  void StopDuringReceive(int n) {
+    platform.onRecv = [n](fake::FakePlatform& p) {
+      if (p.nRecvCalls == n) plat::RequestStop();
+    };
+  }
+};
+
+TEST_F(StopRun, DuringTheSecondWaitOfTenToASilentPeer) {
+  StopDuringReceive(2);
+  Run({.nCount = 10});
+  EXPECT_EQ(Transcript(), "timeout\ntimeout\n" + Statistics("127.0.0.1", 2, 0, 2, 100, 0, 0, 0));
+  EXPECT_EQ(platform.nSendCalls, 2) << "no request after the stop";
+  EXPECT_EQ(engine.SentCount(), 2);
+  ExpectEverythingReleased();
+}
+
+TEST_F(StopRun, AReplyAlreadyThereIsTakenAndTheRunEndsAfterIt) {
+  for (int i = 0; i < 4; ++i) platform.recvSteps.push_back(RecvStep::Reply(1));
+  StopDuringReceive(2);
+  Run({.nCount = 4});
+  EXPECT_EQ(Transcript(), ReplyLine("127.0.0.1", 1) + ReplyLine("127.0.0.1", 1) +
+                              Statistics("127.0.0.1", 2, 2, 0, 0, 1, 1, 1));
+  EXPECT_EQ(platform.nSendCalls, 2);
+}
+
+TEST_F(StopRun, BeforeTheFirstRequestNothingIsSent) {
+  plat::RequestStop();
+  Run({.nCount = 3, .bShowStats = 0});
+  EXPECT_EQ(Transcript(), "");
+  EXPECT_EQ(platform.nSendCalls, 0);
+  EXPECT_EQ(engine.SentCount(), 0);
+}
+
+TEST_F(StopRun, WithoutAStopAnInterruptedReceiveIsStillAFailure) {
+  platform.recvSteps.push_back(RecvStep::Fail(plat::WSAEINTR));
+  Run({.nCount = 2});
+  EXPECT_EQ(Transcript(), "");
+  EXPECT_EQ(env.AlertTexts(), std::vector<std::string>{"recvfrom() failed!"});
+}
+
+TEST_F(StopRun, TheWaitHookRunsWhileARequestWaits) {
+  int nCalls = 0;
+  plat::SetWaitHook([](void* p) { ++*static_cast<int*>(p); }, &nCalls);
+  Run({.nCount = 3});
+  plat::SetWaitHook(nullptr, nullptr);
+  EXPECT_EQ(nCalls, 3);
+}
+
+// The Ping command's outcome, from which the console takes its exit status.
+class TestSite final : public IPingSite {
+ public:
+  explicit TestSite(fake::FakeEnvironment& env) : m_env(env) {}
+  plat::HWND PingWindow() override { return m_env.hwnd(); }
+  void EndInsert(const std::string& text) override { m_env.window.AppendItemText(IDC_LOG, text); }
+  std::string ResolveHost(std::string strHost) override {
+    return ResolveHostText(std::move(strHost), m_env.hwnd());
+  }
+
+ private:
+  fake::FakeEnvironment& m_env;
+};
+
+struct OutcomeCase {
+  const char* name;
+  std::function<void(fake::FakePlatform&)> script;
+  PingOutcome outcome;
+};
+
+class PingOutcomes : public ::testing::TestWithParam<OutcomeCase> {
+ protected:
+  fake::FakeEnvironment env;
+  enginetest::ReplyCountGuard replies{1};
+  StopGuard stop;
+};
+
+TEST_P(PingOutcomes, TellWhatTheRunDid) {
+  GetParam().script(env.platform);
+  TestSite site(env);
+  std::string address;
+  PingOptions o;
+  o.m_nCount = 2;
+  EXPECT_EQ(RunPing(site, "127.0.0.1", address, o), GetParam().outcome);
+  EXPECT_TRUE(env.Transcript().ends_with(std::string(120, '-') + "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ping, PingOutcomes,
+    ::testing::Values(
+        OutcomeCase{"NoSocket", [](fake::FakePlatform& p) { p.socketResults = {plat::WSAEACCES}; },
+                    PingOutcome::NothingSent},
+        OutcomeCase{"TimeOutRefused",
+                    [](fake::FakePlatform& p) { p.optionErrors[{SOL_SOCKET, SO_RCVTIMEO}] = plat::WSAEINVAL; },
+                    PingOutcome::NothingSent},
+        OutcomeCase{"FirstSendFails",
+                    [](fake::FakePlatform& p) { p.sendSteps = {SendStep::Fail(plat::WSAENETUNREACH)}; },
+                    PingOutcome::NothingSent},
+        OutcomeCase{"SecondSendFails",
+                    [](fake::FakePlatform& p) { p.sendSteps = {SendStep::Ok(), SendStep::Fail(plat::WSAENETUNREACH)}; },
+                    PingOutcome::NoReply},
+        OutcomeCase{"Silent", [](fake::FakePlatform&) {}, PingOutcome::NoReply},
+        OutcomeCase{"OneReply", [](fake::FakePlatform& p) { p.recvSteps = {RecvStep::Timeout(), RecvStep::Reply(1)}; },
+                    PingOutcome::Replied},
+        OutcomeCase{"StoppedInTheFirstWait",
+                    [](fake::FakePlatform& p) { p.onRecv = [](fake::FakePlatform&) { plat::RequestStop(); }; },
+                    PingOutcome::NoReply}),
+    enginetest::CaseName{});
+
+TEST(StopRequest, AStopFromAnEarlierPingIsForgotten) {
+  fake::FakeEnvironment env;
+  enginetest::ReplyCountGuard replies{1};
+  StopGuard stop;
+  TestSite site(env);
+  std::string address;
+  plat::RequestStop();
+  PingOptions o;
+  o.m_nCount = 2;
+  o.m_bShowDateTime = 0;
+  o.m_bShowStats = 0;
+  EXPECT_EQ(RunPing(site, "127.0.0.1", address, o), PingOutcome::NoReply);
+  EXPECT_EQ(env.platform.nSendCalls, 2);
+}
+
+}  // namespace
