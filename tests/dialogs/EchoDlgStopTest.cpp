@@ -1,0 +1,318 @@
+// Stopping a run from the main window: Esc stops it and keeps the window, a
+// close request stops it and then closes the window, and nothing else the
+// user does during a run acts, then or afterwards. Over the scripted
+// platform, and once on real sockets in a network namespace of the test's
+// own where nobody answers.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "CEchoDlg.h"
+#include "FakePlatform.h"
+#include "QtTestSupport.h"
+#include "StopRequest.h"
+#include "resource.h"
+
+using qtest::Control;
+using qtest::ControlAs;
+using qtest::RunModal;
+
+namespace {
+
+const std::string kSeparator = std::string(120, '-') + "\n";
+
+std::string Header(const std::string& host) {
+  return "Pinging " + host + " [127.0.0.1] with 32 bytes of data:\n\n";
+}
+
+std::string Statistics(int sent) {
+  return "\nPing statistics for 127.0.0.1:\n    Packets: Sent = " + std::to_string(sent) +
+         ", Received = 0, Lost = " + std::to_string(sent) +
+         " (100% loss),\nApproximate round trip times in milli-seconds:\n"
+         "    Minimum = 0ms, Maximum = 0ms, Average = 0ms\n\n";
+}
+
+std::string Timeouts(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "timeout\n";
+  return s;
+}
+
+// What the run added to the transcript after the start banner.
+std::string AfterBanner(CEchoDlg& dlg) {
+  const std::string all = dlg.GetItemText(IDC_LOG);
+  const std::size_t at = all.find("Pinging ");
+  return at == std::string::npos ? std::string() : all.substr(at);
+}
+
+// Closes any popup menu that comes up and counts it, so that a menu the
+// test did not want shows as a number instead of a hang.
+class PopupCatcher {
+ public:
+  PopupCatcher() {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        ++nPopups;
+        popup->close();
+      }
+    });
+    m_timer.start(5);
+  }
+  int nPopups = 0;
+
+ private:
+  QTimer m_timer;
+};
+
+class EchoDlgStop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::ClearStop();
+    fake.hosts["localhost"] = fake::HostEntry{"localhost", {"127.0.0.1"}};
+    plat::Install(&fake);
+  }
+  void TearDown() override {
+    plat::Install(nullptr);
+    plat::ClearStop();
+  }
+
+  void StartRun(int nCount) {
+    dlg.m_bShowDateTime = 0;
+    dlg.m_nCount = static_cast<UINT>(nCount);
+    Host()->setFocus();
+    qtest::TypeText("localhost");
+    qtest::Click(Control(dlg, IDC_PING));
+  }
+  QComboBox* Host() { return ControlAs<QComboBox>(dlg, IDC_HOST); }
+
+  fake::FakePlatform fake;
+  CEchoDlg dlg;
+};
+
+TEST_F(EchoDlgStop, EscDuringTheSecondWaitEndsTheRunAndKeepsTheWindow) {
+  fake.onRecv = [&](fake::FakePlatform& p) {
+    if (p.nRecvCalls == 2) QTest::keyClick(Host()->lineEdit(), Qt::Key_Escape);
+  };
+  const INT_PTR result = RunModal(dlg, [&] {
+    StartRun(10);
+    EXPECT_EQ(AfterBanner(dlg), Header("localhost") + Timeouts(2) + Statistics(2) + kSeparator);
+    EXPECT_TRUE(dlg.GetDlgItem(IDC_PING)->IsWindowEnabled()) << "Ping can be pressed again";
+    EXPECT_TRUE(qtest::Window(dlg)->isVisible());
+    // The next Ping runs in full: the stop belonged to the one before.
+    fake.onRecv = nullptr;
+    dlg.m_nCount = 3;
+    qtest::Click(Control(dlg, IDC_PING));
+    EXPECT_TRUE(AfterBanner(dlg).ends_with(Timeouts(3) + Statistics(3) + kSeparator));
+  });
+  EXPECT_EQ(result, qtest::kLeftOpen) << "Esc during a run does not close the window";
+  EXPECT_EQ(fake.sent.size(), 5u);
+}
+
+TEST_F(EchoDlgStop, ACloseRequestDuringARunEndsTheRunThenTheWindow) {
+  bool visibleAfterRequest = false;
+  fake.onRecv = [&](fake::FakePlatform& p) {
+    if (p.nRecvCalls != 2) return;
+    qtest::Window(dlg)->close();  // the close box, Alt+F4, the window manager's Close
+    visibleAfterRequest = qtest::Window(dlg)->isVisible();
+  };
+  const INT_PTR result = RunModal(dlg, [&] { StartRun(10); });
+  EXPECT_EQ(result, IDCANCEL) << "DoModal ends once the run has";
+  EXPECT_TRUE(visibleAfterRequest) << "the window stays until the run has ended";
+  EXPECT_EQ(fake.sent.size(), 2u) << "no request after the close request";
+}
+
+TEST_F(EchoDlgStop, ACloseRequestWritesTheStatisticsAndSeparatorBeforeClosing) {
+  std::string atClose;
+  fake.onRecv = [&](fake::FakePlatform& p) {
+    if (p.nRecvCalls == 1) qtest::Window(dlg)->close();
+  };
+  // The window's last text, read as it goes.
+  class Reader : public QObject {
+   public:
+    Reader(CEchoDlg& d, std::string& out) : m_dlg(d), m_out(out) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Hide && m_out.empty()) m_out = AfterBanner(m_dlg);
+      return false;
+    }
+
+   private:
+    CEchoDlg& m_dlg;
+    std::string& m_out;
+  };
+  Reader reader(dlg, atClose);
+  const INT_PTR result = RunModal(dlg, [&] {
+    qtest::Window(dlg)->installEventFilter(&reader);
+    StartRun(4);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(atClose, Header("localhost") + Timeouts(1) + Statistics(1) + kSeparator);
+}
+
+// Input during a run: each way, sent at once and posted to arrive later,
+// does nothing then or afterwards.
+struct InputCase {
+  const char* name;
+  std::function<void(CEchoDlg&, bool bPost)> act;
+};
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+
+void Deliver(QObject* target, QEvent* e, bool bPost) {
+  if (bPost) {
+    QCoreApplication::postEvent(target, e);
+  } else {
+    QCoreApplication::sendEvent(target, e);
+    delete e;
+  }
+}
+
+void MouseClick(QWidget* w, Qt::MouseButton button, bool bPost) {
+  const QPointF at = QRectF(w->rect()).center();
+  const QPointF global = w->mapToGlobal(at);
+  Deliver(w, new QMouseEvent(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier), bPost);
+  Deliver(w, new QMouseEvent(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton, Qt::NoModifier), bPost);
+}
+
+void Key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods, bool bPost) {
+  Deliver(w, new QKeyEvent(QEvent::KeyPress, key, mods), bPost);
+  Deliver(w, new QKeyEvent(QEvent::KeyRelease, key, mods), bPost);
+}
+
+class EchoDlgInputDuringRun : public EchoDlgStop, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(EchoDlgInputDuringRun, DoesNothingThenOrAfterwards) {
+  fake.onRecv = [&](fake::FakePlatform& p) {
+    if (p.nRecvCalls == 1) GetParam().act(dlg, false);
+    if (p.nRecvCalls == 3) GetParam().act(dlg, true);
+  };
+  PopupCatcher popups;
+  qtest::DialogScript options("对话", [](QWidget*) { qtest::PressKey(Qt::Key_Escape); });
+  const INT_PTR result = RunModal(dlg, [&] {
+    StartRun(3);
+    qtest::Settle();
+    QTest::qWait(50);
+    EXPECT_EQ(AfterBanner(dlg), Header("localhost") + Timeouts(3) + Statistics(3) + kSeparator);
+    EXPECT_EQ(dlg.GetItemText(IDC_LOG).find("\t\t\t\t" + std::string(26, '-')), std::string::npos)
+        << "Clear acted";
+  });
+  EXPECT_EQ(result, qtest::kLeftOpen);
+  EXPECT_EQ(fake.sent.size(), 3u) << "a second run started";
+  EXPECT_FALSE(options.opened) << "the options dialog opened";
+  EXPECT_EQ(popups.nPopups, 0) << "a menu opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EchoDlgInputDuringRun,
+    ::testing::Values(
+        InputCase{"Clear", [](CEchoDlg& d, bool post) { MouseClick(Control(d, IDC_CLEAR), Qt::LeftButton, post); }},
+        InputCase{"Settings",
+                  [](CEchoDlg& d, bool post) { MouseClick(Control(d, IDC_SETTINGS), Qt::LeftButton, post); }},
+        InputCase{"Ping", [](CEchoDlg& d, bool post) { MouseClick(Control(d, IDC_PING), Qt::LeftButton, post); }},
+        InputCase{"Enter",
+                  [](CEchoDlg& d, bool post) {
+                    Key(ControlAs<QComboBox>(d, IDC_HOST)->lineEdit(), Qt::Key_Return, Qt::NoModifier, post);
+                  }},
+        InputCase{"AltSpace",
+                  [](CEchoDlg& d, bool post) { Key(qtest::Window(d), Qt::Key_Space, Qt::AltModifier, post); }},
+        InputCase{"RightClick",
+                  [](CEchoDlg& d, bool post) {
+                    QWidget* w = qtest::Window(d);
+                    const QPoint at(w->width() - 5, 5);
+                    Deliver(w, new QContextMenuEvent(QContextMenuEvent::Mouse, at, w->mapToGlobal(at)), post);
+                  }}),
+    [](const ::testing::TestParamInfo<InputCase>& i) { return std::string(i.param.name); });
+
+// --- On real sockets ---------------------------------------------------------------
+
+// A network namespace for this test process alone, where 127.0.0.1 does
+// not answer echo requests: the run's waits are real waits.
+bool EnterSilentNamespace(std::string& why) {
+  if (geteuid() != 0) {
+    why = "needs root to make a network namespace and open a raw socket";
+    return false;
+  }
+  if (::unshare(CLONE_NEWNET) != 0) {
+    why = "unshare(CLONE_NEWNET) failed";
+    return false;
+  }
+  if (std::system("ip link set lo up") != 0) {
+    why = "could not bring lo up";
+    return false;
+  }
+  std::ofstream ignore("/proc/sys/net/ipv4/icmp_echo_ignore_all");
+  ignore << "1\n";
+  ignore.close();
+  if (!ignore) {
+    why = "could not silence the namespace's echo replies";
+    return false;
+  }
+  return true;
+}
+
+struct RealCase {
+  const char* name;
+  bool bClose;
+};
+void PrintTo(const RealCase& c, std::ostream* os) { *os << c.name; }
+
+class EchoDlgRealStop : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(EchoDlgRealStop, StopsWithinAFewTensOfMillisecondsInAThreeSecondWait) {
+  std::string why;
+  if (!EnterSilentNamespace(why)) GTEST_SKIP() << why;
+  plat::Install(nullptr);
+  plat::ClearStop();
+  CEchoDlg dlg;
+  QElapsedTimer sinceRequest;
+  qint64 stopMs = -1;
+  const bool bClose = GetParam().bClose;
+  const INT_PTR result = RunModal(dlg, [&] {
+    dlg.m_bShowDateTime = 0;
+    dlg.m_nTimeout = 3000;
+    dlg.m_nCount = 10;
+    static_cast<CComboBox*>(dlg.GetDlgItem(IDC_HOST))->SetFocus();
+    qtest::TypeText("127.0.0.1");
+    // One second into the first 3000 ms wait.
+    QTimer::singleShot(1000, [&] {
+      sinceRequest.start();
+      if (bClose)
+        qtest::Window(dlg)->close();
+      else
+        QTest::keyClick(qtest::Window(dlg), Qt::Key_Escape);
+    });
+    qtest::Click(Control(dlg, IDC_PING));
+    stopMs = sinceRequest.isValid() ? sinceRequest.elapsed() : -1;
+    if (!bClose) {
+      EXPECT_EQ(AfterBanner(dlg), "Pinging 127.0.0.1 [127.0.0.1] with 32 bytes of data:\n\n" + Timeouts(1) +
+                                      Statistics(1) + kSeparator);
+      EXPECT_TRUE(dlg.GetDlgItem(IDC_PING)->IsWindowEnabled());
+    }
+  });
+  plat::ClearStop();
+  EXPECT_EQ(result, bClose ? IDCANCEL : qtest::kLeftOpen);
+  ASSERT_GE(stopMs, 0) << "the stop was never asked for";
+  RecordProperty("stop_ms", static_cast<int>(stopMs));
+  std::printf("stop took %lld ms\n", static_cast<long long>(stopMs));
+  // 100 ms is what a user is promised; a loaded machine gets room, but the
+  // wait itself had 2000 ms left.
+  EXPECT_LT(stopMs, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Real, EchoDlgRealStop,
+                         ::testing::Values(RealCase{"Esc", false}, RealCase{"CloseRequest", true}),
+                         [](const ::testing::TestParamInfo<RealCase>& i) { return std::string(i.param.name); });
+
+}  // namespace

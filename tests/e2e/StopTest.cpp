@@ -1,0 +1,145 @@
+// Stopping the console: SIGINT or SIGTERM during a run ends the wait under
+// way at once, sends nothing more and still writes the statistics and the
+// separator; a second SIGINT ends the program at once with status 130.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "E2eSupport.h"
+
+namespace {
+
+using tnet::Millis;
+using Clock = std::chrono::steady_clock;
+
+struct SignalCase {
+  const char* name;
+  int sig;
+};
+std::ostream& operator<<(std::ostream& os, const SignalCase& c) { return os << c.name; }
+
+class ConsoleStop : public ::testing::TestWithParam<SignalCase> {
+ protected:
+  void SetUp() override {
+    E2E_SKIP_UNLESS_ROOT();
+    net = std::make_unique<tnet::NamespacePair>();
+    net->peer.Sysctl("net.ipv4.icmp_echo_ignore_all", "1");
+  }
+  std::unique_ptr<tnet::NamespacePair> net;
+};
+
+TEST_P(ConsoleStop, InTheSecondWaitOfTenWritesTheStatisticsOfTwo) {
+  tnet::Process console(net->client.Wrap(
+      {e2e::ConsolePath(), "--no-date", "-c", "10", "-W", "1000", net->peerAddr}));
+  // The first wait has ended and the second request has gone out; the
+  // signal comes 200 ms into the second wait, 800 ms before it would end.
+  ASSERT_TRUE(console.WaitForOutput("timeout\n", Millis(10000))) << console.Finish(Millis(1000)).Describe();
+  std::this_thread::sleep_for(Millis(200));
+  const Clock::time_point sent = Clock::now();
+  ASSERT_EQ(::kill(console.Pid(), GetParam().sig), 0);
+  const tnet::RunResult r = console.Finish(Millis(10000));
+  const auto tookMs = std::chrono::duration_cast<Millis>(Clock::now() - sent).count();
+  RecordProperty("stop_ms", static_cast<int>(tookMs));
+  std::printf("stopped %lld ms after the signal\n", static_cast<long long>(tookMs));
+
+  e2e::ExpectCleanEnd(r);
+  EXPECT_EQ(r.exitCode, 1) << r.Describe();
+  EXPECT_EQ(e2e::MaskTimes(r.out),
+            e2e::ExpectedTranscript(net->peerAddr, net->peerAddr, {"timeout\n", "timeout\n"}, true, 2))
+      << r.Describe();
+  EXPECT_EQ(r.err, "");
+  // 100 ms is the promise; a loaded machine gets room, far short of the
+  // 800 ms that the wait still had.
+  EXPECT_LT(tookMs, 500) << r.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(, ConsoleStop,
+                         ::testing::Values(SignalCase{"Sigint", SIGINT}, SignalCase{"Sigterm", SIGTERM}),
+                         [](const auto& tpi) { return std::string(tpi.param.name); });
+
+// Runs the console with its standard output on fd; gives its pid.
+pid_t Spawn(const std::vector<std::string>& argv, int outFd) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(outFd, STDOUT_FILENO);
+    const int devnull = ::open("/dev/null", O_RDWR);
+    ::dup2(devnull, STDIN_FILENO);
+    ::dup2(devnull, STDERR_FILENO);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The child's wait status, or -1 when it had not ended within limit (it is
+// then killed).
+int Reap(pid_t pid, Millis limit) {
+  const Clock::time_point end = Clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    if (Clock::now() > end) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(Millis(5));
+  }
+}
+
+TEST(ConsoleStopTwice, TheSecondSigintEndsTheProgramAtOnceWith130) {
+  // The console's standard output is a full pipe that nobody reads: its
+  // first line after the look-up blocks, with the run begun, so both
+  // signals reach it there, one after the other, whatever the machine's
+  // speed.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const int size = ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
+  ASSERT_GT(size, 0);
+  const std::string filler(static_cast<std::size_t>(size), 'x');
+  ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  while (::write(fds[1], filler.data(), filler.size()) > 0) {
+  }
+  ::fcntl(fds[1], F_SETFL, 0);
+  const pid_t pid = Spawn({e2e::ConsolePath(), "--no-date", "-c", "5", "127.0.0.1"}, fds[1]);
+  ::close(fds[1]);
+  std::this_thread::sleep_for(Millis(300));
+  ASSERT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the console should be waiting to write";
+  ::kill(pid, SIGINT);
+  std::this_thread::sleep_for(Millis(100));
+  ASSERT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the first SIGINT only asks the run to stop";
+  ::kill(pid, SIGINT);
+  const int status = Reap(pid, Millis(5000));
+  ::close(fds[0]);
+  ASSERT_NE(status, -1) << "still running after the second SIGINT";
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+}
+
+TEST(ConsoleStopTwice, BeforeTheRunBeginsASignalEndsTheProgramAsUsual) {
+  // A name whose look-up does not end soon: the file lists nothing, and the
+  // only name server is the peer, which drops every query.
+  E2E_SKIP_UNLESS_ROOT();
+  tnet::NamespacePair net;
+  net.client.SetEtcFile("hosts", "127.0.0.1 localhost\n");
+  net.client.SetEtcFile("nsswitch.conf", "hosts: files dns\n");
+  net.client.SetEtcFile("resolv.conf", "nameserver " + net.peerAddr + "\noptions timeout:5 attempts:3\n");
+  net.peer.Nft("table inet tessaly {\n  chain in {\n    type filter hook input priority 0;\n"
+               "    udp dport 53 drop\n    tcp dport 53 drop\n  }\n}\n");
+  tnet::Process console(net.client.Wrap({e2e::ConsolePath(), "-c", "1", "slow.tessaly.test"}));
+  std::this_thread::sleep_for(Millis(500));
+  ASSERT_EQ(::kill(console.Pid(), SIGINT), 0);
+  const tnet::RunResult r = console.Finish(Millis(5000));
+  EXPECT_FALSE(r.timedOut) << r.Describe();
+  EXPECT_EQ(r.signal, SIGINT) << r.Describe();
+  EXPECT_EQ(r.out.find("Pinging"), std::string::npos) << r.Describe();
+}
+
+}  // namespace
