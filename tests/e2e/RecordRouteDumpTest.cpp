@@ -21,11 +21,14 @@ const std::string kRouteFull =
     "      (10.77.9.8      )\n"
     "      (10.77.9.9      )\n";
 
-class RecordRouteDump : public ::testing::Test {
+// On both sockets: a ping socket is handed the options of the IP header
+// too, rebuilt by the platform.
+class RecordRouteDump : public ::testing::TestWithParam<e2e::Path> {
  protected:
   void SetUp() override {
     E2E_SKIP_UNLESS_ROOT();
     net = std::make_unique<tnet::NamespacePair>();
+    e2e::UsePath(net->client, GetParam());
     net->peer.Sysctl("net.ipv4.icmp_echo_ignore_all", "1");
     net->client.SetEtcFile("hosts",
                            "127.0.0.1 localhost\n"
@@ -42,7 +45,7 @@ class RecordRouteDump : public ::testing::Test {
 // time-outs; together they get one second, the addresses that the file
 // does not name show bare, and the reply that waited in the queue
 // meanwhile shows its own round-trip time.
-TEST_F(RecordRouteDump, RecordRouteWithANameServerThatNeverAnswers) {
+TEST_P(RecordRouteDump, RecordRouteWithANameServerThatNeverAnswers) {
   net->client.SetEtcFile("nsswitch.conf", "hosts: files dns\n");
   net->client.SetEtcFile("resolv.conf", "nameserver " + net->peerAddr + "\noptions timeout:5 attempts:2\n");
   net->peer.Nft("table inet tessaly {\n  chain in {\n    type filter hook input priority 0;\n"
@@ -53,8 +56,9 @@ TEST_F(RecordRouteDump, RecordRouteWithANameServerThatNeverAnswers) {
                                      "--route-base", "10.77.9", "--lifetime", "30000"}));
   ASSERT_TRUE(peer.WaitForOutput("ready\n", Millis(10000))) << peer.Finish(Millis(1000)).Describe();
   const tnet::RunResult r =
-      net->client.Exec({e2e::ConsolePath(), "--no-date", "--ttl", "--bytes", "-c", std::to_string(kCount), "-W",
-                        std::to_string(kTimeoutMs), net->peerAddr},
+      net->client.Exec(e2e::OnPath(GetParam(), {e2e::ConsolePath(), "--no-date", "--ttl", "--bytes", "-c",
+                                                std::to_string(kCount), "-W", std::to_string(kTimeoutMs),
+                                                net->peerAddr}),
                        Millis(60000));
   peer.Finish(Millis(30000));
   RecordProperty("console_ms", static_cast<int>(r.elapsed.count()));
@@ -71,12 +75,14 @@ TEST_F(RecordRouteDump, RecordRouteWithANameServerThatNeverAnswers) {
 // A record-route option that the sender left with no address in it (its
 // pointer at the start, no room for the receiver to add one): the dump's
 // line still ends, and the reply line after it stands on its own.
-TEST_F(RecordRouteDump, RecordRouteWithNoAddressLeavesTheLinesWhole) {
+TEST_P(RecordRouteDump, RecordRouteWithNoAddressLeavesTheLinesWhole) {
   tnet::Process peer(net->peer.Wrap({e2e::PeerPath(), "--script", "reply:rr=4:rrlen=3,reply", "--ttl", "99",
                                      "--route-base", "0.0.0", "--lifetime", "30000"}));
   ASSERT_TRUE(peer.WaitForOutput("ready\n", Millis(10000))) << peer.Finish(Millis(1000)).Describe();
   const tnet::RunResult r = net->client.Exec(
-      {e2e::ConsolePath(), "--no-date", "--ttl", "--bytes", "-c", "2", "-W", "1000", net->peerAddr}, Millis(60000));
+      e2e::OnPath(GetParam(), {e2e::ConsolePath(), "--no-date", "--ttl", "--bytes", "-c", "2", "-W", "1000",
+                               net->peerAddr}),
+      Millis(60000));
   peer.Finish(Millis(30000));
   e2e::ExpectCleanEnd(r);
   EXPECT_EQ(r.exitCode, 0) << r.Describe();
@@ -84,5 +90,8 @@ TEST_F(RecordRouteDump, RecordRouteWithNoAddressLeavesTheLinesWhole) {
             e2e::ExpectedTranscript(net->peerAddr, net->peerAddr, {"RR:   \n", kReply72, kReply32}, true, 2))
       << r.Describe();
 }
+
+INSTANTIATE_TEST_SUITE_P(, RecordRouteDump, ::testing::Values(e2e::Path::Raw, e2e::Path::PingSocket),
+                         [](const auto& tpi) { return e2e::PathName(tpi.param); });
 
 }  // namespace

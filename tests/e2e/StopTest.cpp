@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "E2eSupport.h"
 
@@ -22,25 +23,28 @@ struct SignalCase {
 };
 std::ostream& operator<<(std::ostream& os, const SignalCase& c) { return os << c.name; }
 
-class ConsoleStop : public ::testing::TestWithParam<SignalCase> {
+// On both sockets: the wait that a stop ends is the same either way.
+class ConsoleStop : public ::testing::TestWithParam<std::tuple<e2e::Path, SignalCase>> {
  protected:
   void SetUp() override {
     E2E_SKIP_UNLESS_ROOT();
     net = std::make_unique<tnet::NamespacePair>();
+    e2e::UsePath(net->client, std::get<0>(GetParam()));
     net->peer.Sysctl("net.ipv4.icmp_echo_ignore_all", "1");
   }
   std::unique_ptr<tnet::NamespacePair> net;
 };
 
 TEST_P(ConsoleStop, InTheSecondWaitOfTenWritesTheStatisticsOfTwo) {
-  tnet::Process console(net->client.Wrap(
-      {e2e::ConsolePath(), "--no-date", "-c", "10", "-W", "1000", net->peerAddr}));
+  const auto& [path, signal] = GetParam();
+  tnet::Process console(net->client.Wrap(e2e::OnPath(
+      path, {e2e::ConsolePath(), "--no-date", "-c", "10", "-W", "1000", net->peerAddr})));
   // The first wait has ended and the second request has gone out; the
   // signal comes 200 ms into the second wait, 800 ms before it would end.
   ASSERT_TRUE(console.WaitForOutput("timeout\n", Millis(10000))) << console.Finish(Millis(1000)).Describe();
   std::this_thread::sleep_for(Millis(200));
   const Clock::time_point sent = Clock::now();
-  ASSERT_EQ(::kill(console.Pid(), GetParam().sig), 0);
+  ASSERT_EQ(::kill(console.Pid(), signal.sig), 0);
   const tnet::RunResult r = console.Finish(Millis(10000));
   const auto tookMs = std::chrono::duration_cast<Millis>(Clock::now() - sent).count();
   RecordProperty("stop_ms", static_cast<int>(tookMs));
@@ -58,8 +62,12 @@ TEST_P(ConsoleStop, InTheSecondWaitOfTenWritesTheStatisticsOfTwo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, ConsoleStop,
-                         ::testing::Values(SignalCase{"Sigint", SIGINT}, SignalCase{"Sigterm", SIGTERM}),
-                         [](const auto& tpi) { return std::string(tpi.param.name); });
+                         ::testing::Combine(::testing::Values(e2e::Path::Raw, e2e::Path::PingSocket),
+                                            ::testing::Values(SignalCase{"Sigint", SIGINT},
+                                                              SignalCase{"Sigterm", SIGTERM})),
+                         [](const auto& tpi) {
+                           return e2e::PathName(std::get<0>(tpi.param)) + "_" + std::get<1>(tpi.param).name;
+                         });
 
 // Runs the console with its standard output on fd; gives its pid.
 pid_t Spawn(const std::vector<std::string>& argv, int outFd) {
