@@ -172,7 +172,7 @@ std::string ConsoleUsage(const std::string& program) {
          "\n"
          "Exit status: 0 when a reply was accepted, 1 when requests went out and\n"
          "none was accepted, 2 on bad arguments, no HOST, a failed write to\n"
-         "standard output, or when the run sent no request (an unknown host, no\n"
-         "right to open a raw socket: run as root, or give the program\n"
-         "cap_net_raw; a first send that failed), 130 after a second Ctrl-C.\n";
+         "standard output, or when the run sent no request (an unknown host,\n"
+         "neither a ping socket nor a raw socket allowed, a refused option, a\n"
+         "first send that failed), 130 after a second Ctrl-C.\n";
 }
