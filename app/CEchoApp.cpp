@@ -1,6 +1,8 @@
 #include "CEchoApp.h"
 
 #include "CEchoDlg.h"
+#include "EngineWindow.h"
+#include "Window.h"
 
 CEchoApp theApp;
 
@@ -11,10 +13,15 @@ BOOL CEchoApp::InitInstance() {
   AfxEnableControlContainer();
   Enable3dControlsStatic();
 
+  // The engine's alerts that no window owns come up as the desktop's boxes.
+  CEngineDesktop desktop;
+  plat::InstallDesktop(&desktop);
+
   CEchoDlg dlg;
   m_pMainWnd = &dlg;
   dlg.DoModal();
   m_pMainWnd = nullptr;
+  plat::InstallDesktop(nullptr);
 
   // The window has closed: no message loop of our own follows.
   return FALSE;

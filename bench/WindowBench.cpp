@@ -48,9 +48,10 @@
 #include <string>
 #include <vector>
 
-#include "AfxQt.h"
 #include "CEchoDlg.h"
 #include "ConsoleWindow.h"
+#include "EngineWindow.h"
+#include "QtTestSupport.h"
 #include "EchoEngine.h"
 #include "PingCommand.h"
 #include "resource.h"
@@ -131,26 +132,6 @@ void UseOffscreen() {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
-// Reads and closes any message box that comes up: an alert means the run did
-// not measure what it should.
-class AlertCloser {
- public:
-  AlertCloser() {
-    m_timer.setInterval(20);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr || !box->isVisible()) return;
-      if (m_strFirst.empty()) m_strFirst = box->text().toStdString();
-      if (!box->buttons().isEmpty()) box->buttons().front()->click();
-    });
-    m_timer.start();
-  }
-  std::string m_strFirst;
-
- private:
-  QTimer m_timer;
-};
-
 std::string Quoted(std::string text) {
   for (char& c : text)
     if (c == ' ' || c == '\n') c = '_';
@@ -164,29 +145,35 @@ int ChildWindow(int argc, char** argv, unsigned nCount) {
   UseOffscreen();
   QApplication app(argc, argv);
   AfxWinInit(argc, argv);
-  AlertCloser alerts;
+  // Any message box is read and closed: an alert means the run did not
+  // measure what it should.
+  CEngineDesktop desktop;
+  plat::InstallDesktop(&desktop);
+  qtest::BoxCatcher alerts(20);
 
   CEchoDlg dlg;
   double ms = -1;
   std::string text;
   QTimer::singleShot(0, [&] {
-    QWidget* window = AfxGetWidget(&dlg);
+    QWidget* window = qtest::Window(dlg);
     window->activateWindow();
     (void)QTest::qWaitForWindowActive(window, 2000);
     const PingOptions options = RunOptions(nCount);
     dlg.m_nCount = options.m_nCount;
     dlg.m_bShowDateTime = options.m_bShowDateTime;
 
-    QWidget* host = AfxFindControl(&dlg, IDC_HOST)->widget;
+    QWidget* host = qtest::Control(dlg, IDC_HOST);
     host->setFocus(Qt::OtherFocusReason);
     QTest::keyClicks(QApplication::focusWidget(), kLoopback);
-    QWidget* ping = AfxFindControl(&dlg, IDC_PING)->widget;
+    QWidget* ping = qtest::Control(dlg, IDC_PING);
     QCoreApplication::processEvents();
 
     const auto start = std::chrono::steady_clock::now();
     QTest::mouseClick(ping, Qt::LeftButton, Qt::NoModifier, ping->rect().center());
     ms = Milliseconds(std::chrono::steady_clock::now() - start);
-    text = dlg.GetItemText(IDC_LOG);
+    CString transcript;
+    dlg.GetDlgItemText(IDC_LOG, transcript);
+    text = transcript;
     dlg.EndDialog(IDCANCEL);
   });
   dlg.DoModal();
@@ -194,8 +181,9 @@ int ChildWindow(int argc, char** argv, unsigned nCount) {
   long nSent = 0, nReceived = 0;
   ReadStatistics(text, nSent, nReceived);
   std::printf("ms=%.3f sent=%ld received=%ld lines=%ld text_bytes=%zu alert=%s\n", ms, nSent, nReceived,
-              CountLines(text), text.size(), alerts.m_strFirst.empty() ? "-" : Quoted(alerts.m_strFirst).c_str());
+              CountLines(text), text.size(), alerts.boxes.empty() ? "-" : Quoted(alerts.boxes.front().text).c_str());
   std::fflush(stdout);
+  plat::InstallDesktop(nullptr);
   AfxWinTerm();
   return 0;
 }

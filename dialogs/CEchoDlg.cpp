@@ -171,10 +171,10 @@ void CEchoDlg::OnSelChangeHost() {
 void CEchoDlg::OnClear() { m_richLog.SetWindowText(kClearBanner.c_str()); }
 
 std::string CEchoDlg::ResolveHost(std::string strHost) {
-  return ResolveHostText(std::move(strHost), GetSafeHwnd());
+  return ResolveHostText(std::move(strHost), PingWindow());
 }
 
-plat::HWND CEchoDlg::PingWindow() { return GetSafeHwnd(); }
+plat::HWND CEchoDlg::PingWindow() { return m_engineWindow.Handle(); }
 
 void CEchoDlg::EndInsert(const std::string& text) {
   m_richLog.SetSel(-1, -1);

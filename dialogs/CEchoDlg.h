@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Afx.h"
+#include "EngineWindow.h"
 #include "PingCommand.h"
 #include "PingOptions.h"
 
@@ -55,6 +56,9 @@ class CEchoDlg : public CDialog, public IPingSite {
   // A run is under way; a close request came during it.
   BOOL m_bRunning;
   BOOL m_bCloseAfterRun;
+
+  // What the engine writes into and owns its alerts through.
+  CEngineWindow m_engineWindow{*this};
 
   DECLARE_MESSAGE_MAP()
 };

@@ -1,5 +1,7 @@
 // The basic types, constants and structures that the dialog classes are
 // written in: the names of the desktop API that the framework stands in for.
+// BYTE, WORD, DWORD and the standard command ids come from the resources'
+// WinRes.h, which every layer shares.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +12,6 @@ using BOOL = int;
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
-using BYTE = std::uint8_t;
-using WORD = std::uint16_t;
-using DWORD = std::uint32_t;
 using UINT = unsigned int;
 using LONG = std::int32_t;
 using INT_PTR = std::intptr_t;
@@ -109,10 +108,10 @@ constexpr UINT CB_ADDSTRING = 0x0143;
 constexpr UINT CB_GETCURSEL = 0x0147;
 constexpr int CB_ERR = -1;
 constexpr UINT BM_GETCHECK = 0x00F0;
+constexpr UINT BM_SETCHECK = 0x00F1;
+constexpr UINT EM_SETSEL = 0x00B1;
 constexpr int BST_UNCHECKED = 0;
 constexpr int BST_CHECKED = 1;
-
-constexpr UINT ID_HELP = 0xE146;
 
 // Menus.
 constexpr UINT MF_STRING = 0x0000;
@@ -132,8 +131,6 @@ constexpr DWORD CFM_SIZE = 0x80000000;
 constexpr DWORD CFE_BOLD = 0x00000001;
 constexpr DWORD CFE_ITALIC = 0x00000002;
 constexpr DWORD CFE_AUTOCOLOR = 0x40000000;
-constexpr UINT SCF_SELECTION = 0x0001;
-constexpr UINT SCF_WORD = 0x0002;
 constexpr int LF_FACESIZE = 32;
 
 struct CHARFORMAT {

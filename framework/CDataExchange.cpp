@@ -1,7 +1,9 @@
-#include <QAbstractButton>
-#include <QLineEdit>
+// Dialog data exchange: DDX_ and DDV_ between data members and controls,
+// through the controls' messages; no toolkit.
+#include "CDataExchange.h"
 
-#include "AfxQt.h"
+#include <string>
+
 #include "NumberText.h"
 
 namespace {
@@ -39,28 +41,30 @@ void CDataExchange::Fail() {
   CWnd* p = m_pDlgWnd->GetDlgItem(m_idLastControl);
   if (p == nullptr) return;
   p->SetFocus();
-  if (m_bEditLastControl) {
-    if (auto* edit = qobject_cast<QLineEdit*>(AfxGetWidget(p))) edit->selectAll();
-  }
+  if (m_bEditLastControl) p->SendMessage(EM_SETSEL, 0, -1);
 }
+
+BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
+  CDataExchange dx(this, bSaveAndValidate);
+  DoDataExchange(&dx);
+  return dx.m_bFailed ? FALSE : TRUE;
+}
+
+void CWnd::DoDataExchange(CDataExchange*) {}
 
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {
   if (pDX->m_bFailed || rControl.IsWindowCreated()) return;
-  AfxControl* c = AfxFindControl(pDX->m_pDlgWnd, nIDC);
-  if (c == nullptr) return;
-  AfxAttach(rControl, c->widget, pDX->m_pDlgWnd, c->pTemplate);
-  c->pBound = &rControl;
+  rControl.SubclassDlgItem(static_cast<UINT>(nIDC), pDX->m_pDlgWnd);
 }
 
 void DDX_Check(CDataExchange* pDX, int nIDC, int& value) {
   if (pDX->m_bFailed) return;
   CWnd* p = pDX->PrepareCtrl(nIDC);
-  auto* box = qobject_cast<QAbstractButton*>(AfxGetWidget(p));
-  if (box == nullptr) return;
+  if (p == nullptr) return;
   if (pDX->m_bSaveAndValidate)
-    value = box->isChecked() ? 1 : 0;
+    value = p->SendMessage(BM_GETCHECK) == BST_CHECKED ? 1 : 0;
   else
-    box->setChecked(value == 1);
+    p->SendMessage(BM_SETCHECK, value == 1 ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value) {

@@ -15,8 +15,6 @@ class CMenu {
   };
 
   BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
-  // Gives the previous state (MF_ENABLED or MF_GRAYED), or -1 when no such item.
-  UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
   int GetMenuItemCount() const { return static_cast<int>(m_items.size()); }
   // 0 for a separator, -1 past the end.
   UINT GetMenuItemID(int nPos) const;

@@ -22,8 +22,6 @@ class CWinApp {
   HICON LoadIcon(UINT nIDResource) const;
   // The three-dimensional look is the toolkit's own; nothing to switch on.
   BOOL Enable3dControlsStatic();
-  // The program carries no help content.
-  void OnHelp();
 
   CWnd* m_pMainWnd = nullptr;
   CString m_strAppName;
@@ -40,7 +38,7 @@ BOOL AfxInitRichEdit();
 void AfxEnableControlContainer();
 
 // Sets up the window system (once; an application that already exists is
-// kept), the font substitutes and the box for alerts without an owner.
+// kept) and the font substitutes.
 BOOL AfxWinInit(int argc, char** argv);
 void AfxWinTerm();
 // The program's start: AfxWinInit, then the application's InitInstance.

@@ -1,14 +1,9 @@
-// A window: a dialog or one of its controls. The window is also the
-// platform's window handle (plat::HWND), so the engine writes into a
-// dialog's controls and owns its alerts through it.
+// A window: a dialog or one of its controls, and its message map.
 #pragma once
-
-#include <string>
 
 #include "AfxTypes.h"
 #include "CMenu.h"
 #include "CString.h"
-#include "Window.h"
 
 class CWnd;
 class CDataExchange;
@@ -78,28 +73,26 @@ struct AFX_MSGMAP {
      return reinterpret_cast<LRESULT>(static_cast<ThisClass*>(pWnd)->OnQueryDragIcon()); \
    }},
 
-class CWnd : public plat::IWindow {
+class CWnd {
  public:
   CWnd();
-  ~CWnd() override;
+  virtual ~CWnd();
   CWnd(const CWnd&) = delete;
   CWnd& operator=(const CWnd&) = delete;
 
-  // The window as the platform's handle; null until the window exists.
-  plat::HWND GetSafeHwnd();
   BOOL IsWindowCreated() const;
   int GetDlgCtrlID() const;
   CWnd* GetParent() const;
   CWnd* GetDlgItem(int nID) const;
+  // Makes this object the one that stands for control nID of pParent.
+  BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
 
   BOOL EnableWindow(BOOL bEnable = TRUE);  // TRUE when it was disabled before
   BOOL IsWindowEnabled() const;
-  BOOL IsWindowVisible() const;
   void SetFocus();
   BOOL HasFocus() const;
 
   void GetWindowText(CString& rString) const;
-  int GetWindowTextLength() const;
   void SetWindowText(LPCTSTR lpszString);
   void SetDlgItemText(int nID, LPCTSTR lpszString);
   int GetDlgItemText(int nID, CString& rString) const;
@@ -144,12 +137,6 @@ class CWnd : public plat::IWindow {
   afx_msg void OnPaint();
   afx_msg HCURSOR OnQueryDragIcon();
 
-  // plat::IWindow: the engine's way into the window's controls.
-  std::string GetItemText(int nID) override;
-  void SetItemText(int nID, const std::string& text) override;
-  void AppendItemText(int nID, const std::string& text) override;
-  int MessageBox(const std::string& text, const char* pszCaption, unsigned nType) override;
-
   // The framework's own state of the window.
   CWndPrivate& Impl() const { return *m_pImpl; }
 
@@ -161,3 +148,7 @@ class CWnd : public plat::IWindow {
  private:
   CWndPrivate* m_pImpl;
 };
+
+// A box that no window owns, as the desktop shows one: captioned "Error"
+// unless lpszCaption says otherwise; one OK button, the icon nType asks for.
+int AfxDesktopMessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);

@@ -28,8 +28,6 @@ class CComboBox : public CWnd {
   int SetCurSel(int nSelect);
   int AddString(LPCTSTR lpszString);
   int GetLBText(int nIndex, CString& rString) const;
-  int GetLBTextLen(int nIndex) const;
-  void SetEditSel(int nStartChar, int nEndChar);
 };
 
 class CRichEditCtrl : public CWnd {
@@ -42,4 +40,9 @@ class CRichEditCtrl : public CWnd {
   BOOL SetWordCharFormat(CHARFORMAT& cf);
   DWORD GetSelectionCharFormat(CHARFORMAT& cf) const;
   long GetTextLength() const;
+  // Adds text at the end and shows it, leaving the selection where it is.
+  // Lines that come faster than a frame go in together, so the cost of an
+  // append does not grow with the text before it; empty text only shows the
+  // end.
+  void AppendText(LPCTSTR lpszText);
 };

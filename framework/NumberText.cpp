@@ -1,3 +1,4 @@
+// Reading an unsigned number typed into a dialog field; no toolkit.
 #include "NumberText.h"
 
 #include <cstdint>

@@ -16,11 +16,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "WinRes.h"
+
 namespace plat {
 
-using BYTE = std::uint8_t;
-using WORD = std::uint16_t;
-using DWORD = std::uint32_t;
+using ::BYTE;
+using ::DWORD;
+using ::WORD;
 using SOCKET = int;
 using HANDLE = void*;
 
@@ -36,7 +38,6 @@ constexpr WORD MAKEWORD(BYTE low, BYTE high) {
 // Error codes that WSAGetLastError gives. The engine only tells a time-out
 // from everything else, but the rest stay distinct for alerts and tests.
 constexpr int WSAEINTR = 10004;
-constexpr int WSAEBADF = 10009;
 constexpr int WSAEACCES = 10013;
 constexpr int WSAEFAULT = 10014;
 constexpr int WSAEINVAL = 10022;

@@ -6,12 +6,14 @@
 
 #include <string>
 
+#include "WinRes.h"
+
 namespace plat {
 
 constexpr unsigned MB_OK = 0x00000000;
 constexpr unsigned MB_ICONEXCLAMATION = 0x00000030;
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
+using ::IDCANCEL;
+using ::IDOK;
 
 class IWindow {
  public:

@@ -1,9 +1,15 @@
 // Window styles, control styles and the standard command ids, under the
-// names that resource scripts use. Plain numbers, shared by the templates in
-// this folder and the framework that builds windows from them.
+// names that resource scripts use, and the integer types they are written
+// in. Plain numbers, shared by the templates in this folder, the framework
+// that builds windows from them and the platform's window interface.
 #pragma once
 
 #include <cstdint>
+
+// The integer types of the desktop API, for every layer that speaks it.
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
 
 using DWORD_STYLE = std::uint32_t;
 

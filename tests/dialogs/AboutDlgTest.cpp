@@ -17,9 +17,7 @@
 #include <vector>
 
 #include "CAboutDlg.h"
-#include "CEchoDlg.h"
-#include "FakePlatform.h"
-#include "QtTestSupport.h"
+#include "DialogFixture.h"
 #include "Version.h"
 #include "VersionInfo.h"
 #include "resource.h"
@@ -34,6 +32,15 @@ namespace {
 const std::string kCaption = "关于 Tessaly";
 const std::string kEntry = "关于 Tessaly(&A)...";
 
+// A menu item as the user sees it: "-" for a separator, "!" before the text
+// of a disabled item.
+std::string EntryText(const QAction* a) {
+  if (a->isSeparator()) return "-";
+  std::string text = a->isEnabled() ? std::string() : std::string(1, '!');
+  text.append(a->text().toStdString());
+  return text;
+}
+
 // While it lives, the first popup menu that opens runs script, which picks an
 // item or closes the menu; `entries` are the menu's items as the user saw
 // them ("-" for a separator, "!" before a disabled item).
@@ -47,7 +54,7 @@ class MenuScript {
       opened = true;
       m_timer.stop();
       for (QAction* a : menu->actions())
-        entries.push_back(a->isSeparator() ? "-" : (a->isEnabled() ? "" : "!") + a->text().toStdString());
+        entries.push_back(EntryText(a));
       m_script(menu);
       // A pick that went astray fails here instead of hanging the run.
       if (menu->isVisible()) {
@@ -169,24 +176,10 @@ void PrintTo(const MainState& s, std::ostream* os) {
       << (s.focus != nullptr ? s.focus->metaObject()->className() : "none");
 }
 
-class AboutDlgTest : public ::testing::Test {
+class AboutDlgTest : public dlgtest::MainWindowTest {
  public:
-  void SetUp() override {
-    fake.hosts["localhost"] = fake::HostEntry{"localhost", {"127.0.0.1"}};
-    plat::Install(&fake);
-    // As the application runs it: the main window is the app's.
-    AfxGetApp()->m_pMainWnd = &dlg;
-  }
-  void TearDown() override {
-    AfxGetApp()->m_pMainWnd = nullptr;
-    plat::Install(nullptr);
-  }
-
-  QWidget* Main() { return qtest::Window(dlg); }
-  QComboBox* Host() { return ControlAs<QComboBox>(dlg, IDC_HOST); }
-
   MainState State() {
-    return MainState{dlg.GetItemText(IDC_LOG),
+    return MainState{Transcript(),
                      Host()->currentText().toStdString(),
                      dlg.m_strHost,
                      {dlg.m_bShowDateTime, dlg.m_bShowTTL, dlg.m_bShowStats, dlg.m_bShowBytes, dlg.m_bAllowLoop},
@@ -206,7 +199,7 @@ class AboutDlgTest : public ::testing::Test {
     dlg.m_bShowDateTime = 0;
     dlg.m_nCount = 3;
     dlg.m_nTimeout = 250;
-    dlg.AppendItemText(IDC_LOG, "earlier text\n");
+    dlg.m_richLog.AppendText("earlier text\n");
   }
 
   // A point of the window's background, where no control lies.
@@ -220,8 +213,6 @@ class AboutDlgTest : public ::testing::Test {
     QTest::mouseClick(Main()->windowHandle(), Qt::RightButton, Qt::NoModifier, Background());
   }
 
-  fake::FakePlatform fake;
-  CEchoDlg dlg;
 };
 
 // --- The entry ----------------------------------------------------------------------------
@@ -353,7 +344,7 @@ TEST_P(AboutDlgClose, ReturnsToTheWindowWithNothingChanged) {
     // The window takes the user's keys again, and its own options still
     // hold: three requests, with the TTL in each line.
     PressKey(Qt::Key_Return);
-    const std::string transcript = dlg.GetItemText(IDC_LOG);
+    const std::string transcript = Transcript();
     EXPECT_NE(transcript.find("Pinging localhost [127.0.0.1]"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("TTL="), std::string::npos) << transcript;
   });
@@ -364,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, AboutDlgClose, ::testing::ValuesIn(kCloseWays), C
 
 TEST_F(AboutDlgTest, TheWindowTakesNoInputWhileTheBoxIsOpen) {
   RunModal(dlg, [&] {
-    const std::string transcript = dlg.GetItemText(IDC_LOG);
+    const std::string transcript = Transcript();
     QWindow* window = Main()->windowHandle();
     const QPoint clear = Control(dlg, IDC_CLEAR)->geometry().center();
     qtest::DialogScript about(kCaption, [&](QWidget* opened) {
@@ -372,7 +363,7 @@ TEST_F(AboutDlgTest, TheWindowTakesNoInputWhileTheBoxIsOpen) {
         // A click on Clear, as the window system delivers it.
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, clear);
         qtest::Settle();
-        EXPECT_EQ(dlg.GetItemText(IDC_LOG), transcript) << "Clear acted behind the box";
+        EXPECT_EQ(Transcript(), transcript) << "Clear acted behind the box";
         EXPECT_EQ(QApplication::activeModalWidget()->windowTitle().toStdString(), kCaption);
         KeyToBox(opened, Qt::Key_Escape);
       });
@@ -381,7 +372,7 @@ TEST_F(AboutDlgTest, TheWindowTakesNoInputWhileTheBoxIsOpen) {
     ASSERT_TRUE(about.opened);
     EXPECT_TRUE(QTest::qWaitForWindowActive(Main(), 10000));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, clear);
-    EXPECT_NE(dlg.GetItemText(IDC_LOG), transcript) << "the same click clears once the box is gone";
+    EXPECT_NE(Transcript(), transcript) << "the same click clears once the box is gone";
   });
 }
 

@@ -23,8 +23,7 @@
 #include "CEchoDlg.h"
 #include "COptionsDlg.h"
 #include "Credit.h"
-#include "FakePlatform.h"
-#include "QtTestSupport.h"
+#include "DialogFixture.h"
 #include "Version.h"
 #include "resource.h"
 
@@ -102,17 +101,12 @@ void ExpectRelations(const CDialog& dlg, const LabelTable& labelledBy) {
   }
 }
 
-class AccessibleNames : public ::testing::Test {
- protected:
-  void SetUp() override { plat::Install(&fake); }
-  void TearDown() override { plat::Install(nullptr); }
-  fake::FakePlatform fake;
-};
+// The main window's fixture; the tests of the other dialogs open their own.
+class AccessibleNames : public dlgtest::MainWindowTest {};
 
 // --- The main window ------------------------------------------------------------------
 
 TEST_F(AccessibleNames, MainWindowHostBoxIsNamedByItsLabel) {
-  CEchoDlg dlg;
   RunModal(dlg, [&] {
     EXPECT_EQ(HeardAs(dlg), Expected({
                                 {QAccessible::StaticText, "主机名:"},
@@ -129,7 +123,6 @@ TEST_F(AccessibleNames, MainWindowHostBoxIsNamedByItsLabel) {
 }
 
 TEST_F(AccessibleNames, HostBoxKeepsItsNameWhileItsTextIsItsValue) {
-  CEchoDlg dlg;
   RunModal(dlg, [&] {
     QWidget* host = qtest::Control(dlg, IDC_HOST);
     host->setFocus();
@@ -148,9 +141,9 @@ TEST_F(AccessibleNames, HostBoxKeepsItsNameWhileItsTextIsItsValue) {
 // --- The options dialog ---------------------------------------------------------------
 
 TEST_F(AccessibleNames, OptionsFieldsAreNamedByTheLabelsBesideThemNotByTemplateOrder) {
-  COptionsDlg dlg;
-  RunModal(dlg, [&] {
-    EXPECT_EQ(HeardAs(dlg), Expected({
+  COptionsDlg options;
+  RunModal(options, [&] {
+    EXPECT_EQ(HeardAs(options), Expected({
                                 {QAccessible::PushButton, "确定"},
                                 {QAccessible::PushButton, "取消"},
                                 {QAccessible::CheckBox, "显示时间和日期"},
@@ -166,33 +159,33 @@ TEST_F(AccessibleNames, OptionsFieldsAreNamedByTheLabelsBesideThemNotByTemplateO
                                 {QAccessible::EditableText, "循环次数:"},
                             }));
     // The frame labels what it holds, as the toolkit tells it.
-    ExpectRelations(dlg, {{}, {}, {}, {}, {}, {7}, {}, {7}, {11}, {}, {}, {7, 8}});
+    ExpectRelations(options, {{}, {}, {}, {}, {}, {7}, {}, {7}, {11}, {}, {}, {7, 8}});
   });
 }
 
 TEST_F(AccessibleNames, TheLoopFrameHoldsTheThreeLoopControls) {
-  COptionsDlg dlg;
-  RunModal(dlg, [&] {
-    const auto& controls = dlg.Impl().controls;
+  COptionsDlg options;
+  RunModal(options, [&] {
+    const auto& controls = options.Impl().controls;
     QWidget* group = controls[6].widget;
     ASSERT_NE(qobject_cast<QGroupBox*>(group), nullptr);
     QAccessibleInterface* frame = Acc(group);
-    EXPECT_EQ(frame->parent()->object(), qtest::Window(dlg));
+    EXPECT_EQ(frame->parent()->object(), qtest::Window(options));
     std::vector<QObject*> held;
     for (int i = 0; i < frame->childCount(); ++i) held.push_back(frame->child(i)->object());
     EXPECT_EQ(held, (std::vector<QObject*>{controls[5].widget, controls[7].widget, controls[11].widget}));
     for (std::size_t i = 0; i < controls.size(); ++i) {
       SCOPED_TRACE("control #" + std::to_string(i + 1));
       const bool inLoop = i == 5 || i == 7 || i == 11;
-      EXPECT_EQ(Acc(controls[i].widget)->parent()->object(), inLoop ? group : qtest::Window(dlg));
+      EXPECT_EQ(Acc(controls[i].widget)->parent()->object(), inLoop ? group : qtest::Window(options));
     }
   });
 }
 
 TEST_F(AccessibleNames, ARightClickInTheLoopFramesEmptyPartStillOpensTheSystemMenu) {
-  COptionsDlg dlg;
-  RunModal(dlg, [&] {
-    QWidget* group = dlg.Impl().controls[6].widget;
+  COptionsDlg options;
+  RunModal(options, [&] {
+    QWidget* group = options.Impl().controls[6].widget;
     const QPoint empty(group->width() - 5, group->height() - 5);
     ASSERT_EQ(group->childAt(empty), nullptr);
     bool opened = false;
@@ -212,16 +205,16 @@ TEST_F(AccessibleNames, ARightClickInTheLoopFramesEmptyPartStillOpensTheSystemMe
 // --- The About box --------------------------------------------------------------------
 
 TEST_F(AccessibleNames, AboutBoxIconIsNamedAfterTheProgram) {
-  CAboutDlg dlg;
-  RunModal(dlg, [&] {
-    EXPECT_EQ(HeardAs(dlg), Expected({
+  CAboutDlg about;
+  RunModal(about, [&] {
+    EXPECT_EQ(HeardAs(about), Expected({
                                 {QAccessible::Graphic, "Tessaly"},
                                 {QAccessible::StaticText, "Tessaly 1.0 版"},
                                 {QAccessible::StaticText, TESSALY_ABOUT_LINE},
                                 {QAccessible::PushButton, "确定"},
                                 {QAccessible::StaticText, "版本 " TESSALY_VERSION_TEXT},
                             }));
-    ExpectRelations(dlg, {{}, {}, {}, {}, {}});
+    ExpectRelations(about, {{}, {}, {}, {}, {}});
   });
 }
 
@@ -254,9 +247,9 @@ class CMarkedDlg : public CDialog {
 };
 
 TEST(AccessibleMarks, NamesLeaveOutTheMarkAndLabelsShowAndActAsBefore) {
-  CMarkedDlg dlg;
-  RunModal(dlg, [&] {
-    EXPECT_EQ(HeardAs(dlg), Expected({
+  CMarkedDlg about;
+  RunModal(about, [&] {
+    EXPECT_EQ(HeardAs(about), Expected({
                                 {QAccessible::StaticText, "Name:"},
                                 {QAccessible::EditableText, "Name:"},
                                 {QAccessible::StaticText, "R&D:"},
@@ -264,10 +257,10 @@ TEST(AccessibleMarks, NamesLeaveOutTheMarkAndLabelsShowAndActAsBefore) {
                                 {QAccessible::StaticText, "A&B"},
                                 {QAccessible::ComboBox, "A&B"},
                             }));
-    ExpectRelations(dlg, {{}, {1}, {}, {3}, {}, {5}});
+    ExpectRelations(about, {{}, {1}, {}, {3}, {}, {5}});
     // What the labels show is what they showed before they named anything:
     // drawn the same as a plain label given the same text.
-    const auto& controls = dlg.Impl().controls;
+    const auto& controls = about.Impl().controls;
     for (std::size_t i : {0u, 2u, 4u}) {
       auto* label = qobject_cast<QLabel*>(controls[i].widget.data());
       ASSERT_NE(label, nullptr);
@@ -287,7 +280,7 @@ TEST(AccessibleMarks, NamesLeaveOutTheMarkAndLabelsShowAndActAsBefore) {
     EXPECT_EQ(QApplication::focusWidget(), before);
     // A new text for a label that names a control shows as written, and
     // names the control.
-    dlg.SetDlgItemText(IDC_LABEL_B, "X&&Y:");
+    about.SetDlgItemText(IDC_LABEL_B, "X&&Y:");
     EXPECT_EQ(Acc(controls[3].widget)->text(QAccessible::Name), "X&Y:");
     EXPECT_EQ(Acc(controls[2].widget)->text(QAccessible::Name), "X&Y:");
   });

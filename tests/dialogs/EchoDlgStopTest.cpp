@@ -21,9 +21,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "CEchoDlg.h"
-#include "FakePlatform.h"
-#include "QtTestSupport.h"
+#include "DialogFixture.h"
+#include "ExpectedTranscript.h"
 #include "StopRequest.h"
 #include "resource.h"
 
@@ -33,18 +32,12 @@ using qtest::RunModal;
 
 namespace {
 
-const std::string kSeparator = std::string(120, '-') + "\n";
+const std::string kSeparator = expected::Separator();
 
-std::string Header(const std::string& host) {
-  return "Pinging " + host + " [127.0.0.1] with 32 bytes of data:\n\n";
-}
+std::string Header(const std::string& host) { return expected::Header(host, "127.0.0.1"); }
 
-std::string Statistics(int sent) {
-  return "\nPing statistics for 127.0.0.1:\n    Packets: Sent = " + std::to_string(sent) +
-         ", Received = 0, Lost = " + std::to_string(sent) +
-         " (100% loss),\nApproximate round trip times in milli-seconds:\n"
-         "    Minimum = 0ms, Maximum = 0ms, Average = 0ms\n\n";
-}
+// The statistics of sent requests that all went unanswered.
+std::string Statistics(int sent) { return expected::Statistics("127.0.0.1", sent, 0, sent, 100, 0u, 0u, 0u); }
 
 std::string Timeouts(int n) {
   std::string s;
@@ -54,7 +47,8 @@ std::string Timeouts(int n) {
 
 // What the run added to the transcript after the start banner.
 std::string AfterBanner(CEchoDlg& dlg) {
-  const std::string all = dlg.GetItemText(IDC_LOG);
+  CString all;
+  dlg.GetDlgItemText(IDC_LOG, all);
   const std::size_t at = all.find("Pinging ");
   return at == std::string::npos ? std::string() : all.substr(at);
 }
@@ -78,15 +72,14 @@ class PopupCatcher {
   QTimer m_timer;
 };
 
-class EchoDlgStop : public ::testing::Test {
+class EchoDlgStop : public dlgtest::MainWindowTest {
  protected:
   void SetUp() override {
     plat::ClearStop();
-    fake.hosts["localhost"] = fake::HostEntry{"localhost", {"127.0.0.1"}};
-    plat::Install(&fake);
+    MainWindowTest::SetUp();
   }
   void TearDown() override {
-    plat::Install(nullptr);
+    MainWindowTest::TearDown();
     plat::ClearStop();
   }
 
@@ -97,10 +90,6 @@ class EchoDlgStop : public ::testing::Test {
     qtest::TypeText("localhost");
     qtest::Click(Control(dlg, IDC_PING));
   }
-  QComboBox* Host() { return ControlAs<QComboBox>(dlg, IDC_HOST); }
-
-  fake::FakePlatform fake;
-  CEchoDlg dlg;
 };
 
 TEST_F(EchoDlgStop, EscDuringTheSecondWaitEndsTheRunAndKeepsTheWindow) {
@@ -205,7 +194,7 @@ TEST_P(EchoDlgInputDuringRun, DoesNothingThenOrAfterwards) {
     qtest::Settle();
     QTest::qWait(50);
     EXPECT_EQ(AfterBanner(dlg), Header("localhost") + Timeouts(3) + Statistics(3) + kSeparator);
-    EXPECT_EQ(dlg.GetItemText(IDC_LOG).find("\t\t\t\t" + std::string(26, '-')), std::string::npos)
+    EXPECT_EQ(Transcript().find("\t\t\t\t" + std::string(26, '-')), std::string::npos)
         << "Clear acted";
   });
   EXPECT_EQ(result, qtest::kLeftOpen);
@@ -296,7 +285,7 @@ TEST_P(EchoDlgRealStop, StopsWithinAFewTensOfMillisecondsInAThreeSecondWait) {
     qtest::Click(Control(dlg, IDC_PING));
     stopMs = sinceRequest.isValid() ? sinceRequest.elapsed() : -1;
     if (!bClose) {
-      EXPECT_EQ(AfterBanner(dlg), "Pinging 127.0.0.1 [127.0.0.1] with 32 bytes of data:\n\n" + Timeouts(1) +
+      EXPECT_EQ(AfterBanner(dlg), Header("127.0.0.1") + Timeouts(1) +
                                       Statistics(1) + kSeparator);
       EXPECT_TRUE(dlg.GetDlgItem(IDC_PING)->IsWindowEnabled());
     }

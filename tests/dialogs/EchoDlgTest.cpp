@@ -13,9 +13,8 @@
 
 #include <unistd.h>
 
-#include "CEchoDlg.h"
-#include "FakePlatform.h"
-#include "QtTestSupport.h"
+#include "DialogFixture.h"
+#include "ExpectedTranscript.h"
 #include "resource.h"
 
 using qtest::BoxCatcher;
@@ -30,13 +29,9 @@ const std::string kCredit = "Tessaly reachability tool";
 const std::string kStartBanner = "\t\t\t\t\t\t☆" + kCredit + "☆\n\t\t" + std::string(22, ' ') + "\t\t\t" +
                                  std::string(40, '-') + "\n";
 const std::string kClearBanner = "\t\t\t\t\t\t☆" + kCredit + "☆\n\t\t\t\t" + std::string(26, '-') + "\n";
-const std::string kSeparator = std::string(120, '-') + "\n";
-const std::string kReply = "Reply from 127.0.0.1: time=0ms \n";
-const std::string kStats4 =
-    "\nPing statistics for 127.0.0.1:\n"
-    "    Packets: Sent = 4, Received = 4, Lost = 0 (0% loss),\n"
-    "Approximate round trip times in milli-seconds:\n"
-    "    Minimum = 0ms, Maximum = 0ms, Average = 0ms\n\n";
+const std::string kSeparator = expected::Separator();
+const std::string kReply = expected::ReplyLine("127.0.0.1", 0);
+const std::string kStats4 = expected::Statistics("127.0.0.1", 4, 4, 0, 0, 0, 0, 0);
 
 // Whether text is pattern, where '#' stands for one digit and '*' for one or
 // more digits.
@@ -59,9 +54,7 @@ bool Like(std::string_view text, std::string_view pattern) {
 
 constexpr std::string_view kStampPattern = "####-##-## ##:##:## ";
 
-std::string Header(const std::string& host) {
-  return "Pinging " + host + " [127.0.0.1] with 32 bytes of data:\n\n";
-}
+std::string Header(const std::string& host) { return expected::Header(host, "127.0.0.1"); }
 
 // The date stamp at the start of text, cut off; fails when there is none.
 std::string WithoutStamp(const std::string& text) {
@@ -72,7 +65,8 @@ std::string WithoutStamp(const std::string& text) {
 
 // What a test adds to the transcript after the start banner.
 std::string Added(CEchoDlg& dlg, const std::string& banner = kStartBanner) {
-  const std::string all = dlg.GetItemText(IDC_LOG);
+  CString all;
+  dlg.GetDlgItemText(IDC_LOG, all);
   EXPECT_EQ(all.substr(0, banner.size()), banner);
   return all.size() >= banner.size() ? all.substr(banner.size()) : std::string();
 }
@@ -83,27 +77,12 @@ int Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-class EchoDlgTest : public ::testing::Test {
+class EchoDlgTest : public dlgtest::MainWindowTest {
  protected:
-  void SetUp() override {
-    fake.hosts["localhost"] = fake::HostEntry{"localhost", {"127.0.0.1"}};
-    plat::Install(&fake);
-  }
-  void TearDown() override { plat::Install(nullptr); }
-
-  // The engine's four replies of the next run.
-  void ScriptReplies(int n = 4) {
-    for (int i = 0; i < n; ++i) fake.recvSteps.push_back(fake::RecvStep::Reply());
-  }
-
-  QComboBox* Host() { return ControlAs<QComboBox>(dlg, IDC_HOST); }
   void TypeHost(const QString& text) {
     Host()->setFocus();
     qtest::TypeText(text);
   }
-
-  fake::FakePlatform fake;
-  CEchoDlg dlg;
 };
 
 // --- Layout --------------------------------------------------------------------
@@ -147,7 +126,7 @@ TEST_F(EchoDlgTest, TabGoesHostPingTranscriptSettingsClear) {
 
 TEST_F(EchoDlgTest, StartsWithTheBannerTheFormatTheSortedPresetsAndTheDefaults) {
   RunModal(dlg, [&] {
-    EXPECT_EQ(dlg.GetItemText(IDC_LOG), kStartBanner);
+    EXPECT_EQ(Transcript(), kStartBanner);
     ASSERT_EQ(Host()->count(), 2);
     EXPECT_EQ(Host()->itemText(0), "example.com");
     EXPECT_EQ(Host()->itemText(1), "localhost");
@@ -220,7 +199,7 @@ TEST_F(EchoDlgTest, EmptyHostIsRefusedWithAnOwnedAlertByButtonAndByEnter) {
     qtest::Click(Control(dlg, IDC_PING));
     Host()->setFocus();
     PressKey(Qt::Key_Return);
-    EXPECT_EQ(dlg.GetItemText(IDC_LOG), kStartBanner);
+    EXPECT_EQ(Transcript(), kStartBanner);
   });
   ASSERT_EQ(boxes.boxes.size(), 2u);
   for (const qtest::BoxSeen& box : boxes.boxes) {
@@ -238,15 +217,15 @@ TEST_F(EchoDlgTest, EnterInTheHostBoxPingsAndEnterOnAButtonPressesIt) {
   const INT_PTR result = RunModal(dlg, [&] {
     TypeHost("localhost");
     PressKey(Qt::Key_Return);
-    EXPECT_EQ(Count(dlg.GetItemText(IDC_LOG), "Pinging localhost"), 1);
+    EXPECT_EQ(Count(Transcript(), "Pinging localhost"), 1);
     Control(dlg, IDC_CLEAR)->setFocus();
     PressKey(Qt::Key_Return);
-    EXPECT_EQ(dlg.GetItemText(IDC_LOG), kClearBanner);
+    EXPECT_EQ(Transcript(), kClearBanner);
     Control(dlg, IDC_SETTINGS)->setFocus();
     qtest::DialogScript options("对话", [](QWidget*) { PressKey(Qt::Key_Escape); });
     PressKey(Qt::Key_Return);
     EXPECT_TRUE(options.opened) << "Enter on Settings opens the options";
-    EXPECT_EQ(dlg.GetItemText(IDC_LOG), kClearBanner);
+    EXPECT_EQ(Transcript(), kClearBanner);
     EXPECT_FALSE(dlg.Impl().bEnded) << "Enter never closes the window";
   });
   EXPECT_EQ(result, qtest::kLeftOpen);
@@ -323,7 +302,7 @@ TEST_F(EchoDlgTest, PingWritesStampHeaderRepliesStatisticsAndSeparatorAsTheyCome
   std::vector<std::string> seenDuringRun;
   fake.onRecv = [&](fake::FakePlatform&) {
     pingEnabled.push_back(dlg.GetDlgItem(IDC_PING)->IsWindowEnabled());
-    seenDuringRun.push_back(dlg.GetItemText(IDC_LOG));
+    seenDuringRun.push_back(Transcript());
     // Enter and clicks during a run do nothing, now or later.
     QTest::keyClick(static_cast<QWidget*>(Host()->lineEdit()), Qt::Key_Return);
     QTest::mouseClick(Control(dlg, IDC_PING), Qt::LeftButton);
@@ -366,7 +345,7 @@ TEST_F(EchoDlgTest, ClearLeavesTheClearBannerAndTheNextPingStartsBelowIt) {
     TypeHost("localhost");
     qtest::Click(Control(dlg, IDC_PING));
     qtest::Click(Control(dlg, IDC_CLEAR));
-    EXPECT_EQ(dlg.GetItemText(IDC_LOG), kClearBanner);
+    EXPECT_EQ(Transcript(), kClearBanner);
     EXPECT_EQ(dlg.m_strHost, "localhost");
     EXPECT_EQ(dlg.m_strAddress, "127.0.0.1");
     dlg.m_nCount = 1;
@@ -463,15 +442,9 @@ TEST(EchoDlgLoopback, PingOf127001OverARawSocket) {
     qtest::TypeText("127.0.0.1");
     qtest::Click(qtest::Control(dlg, IDC_PING));
     const std::string added = Added(dlg);
-    std::string run = std::string(kStampPattern) +
-                      "Pinging 127.0.0.1 [127.0.0.1] with 32 bytes of data:\n\n";
+    std::string run = std::string(kStampPattern) + Header("127.0.0.1");
     for (int i = 0; i < 4; ++i) run += "Reply from 127.0.0.1: time=*ms \n";
-    run +=
-        "\nPing statistics for 127.0.0.1:\n"
-        "    Packets: Sent = 4, Received = 4, Lost = 0 (0% loss),\n"
-        "Approximate round trip times in milli-seconds:\n"
-        "    Minimum = *ms, Maximum = *ms, Average = *ms\n\n" +
-        kSeparator;
+    run += expected::Statistics("127.0.0.1", 4, 4, 0, 0, "*", "*", "*") + kSeparator;
     EXPECT_TRUE(Like(added, run)) << added;
     EXPECT_TRUE(dlg.GetDlgItem(IDC_PING)->IsWindowEnabled());
   });

@@ -18,10 +18,10 @@
 #include <optional>
 #include <string>
 
-#include "CEchoDlg.h"
 #include "COptionsDlg.h"
-#include "FakePlatform.h"
-#include "QtTestSupport.h"
+#include "CopyOptions.h"
+#include "DialogFixture.h"
+#include "ExpectedTranscript.h"
 #include "resource.h"
 
 using qtest::BoxCatcher;
@@ -38,31 +38,70 @@ std::string OutOfRange(unsigned lo, unsigned hi) {
   return "“请填入一个在" + std::to_string(lo) + "和" + std::to_string(hi) + "之间的整数。”";
 }
 
-// The seven values that the main window keeps.
+// The seven values that the main window keeps, under their own names.
 struct Values {
-  int bShowDateTime, bShowTTL, bShowStats, bShowBytes, bAllowLoop;
-  UINT nTimeout, nCount;
+  int m_bShowDateTime, m_bShowTTL, m_bShowStats, m_bShowBytes, m_bAllowLoop;
+  UINT m_nTimeout, m_nCount;
   bool operator==(const Values&) const = default;
 };
 void PrintTo(const Values& v, std::ostream* os) {
-  *os << "{date " << v.bShowDateTime << ", ttl " << v.bShowTTL << ", stats " << v.bShowStats << ", bytes "
-      << v.bShowBytes << ", loop " << v.bAllowLoop << ", timeout " << v.nTimeout << ", count " << v.nCount << "}";
+  *os << "{date " << v.m_bShowDateTime << ", ttl " << v.m_bShowTTL << ", stats " << v.m_bShowStats << ", bytes "
+      << v.m_bShowBytes << ", loop " << v.m_bAllowLoop << ", timeout " << v.m_nTimeout << ", count " << v.m_nCount
+      << "}";
 }
 Values ValuesOf(const CEchoDlg& d) {
-  return {d.m_bShowDateTime, d.m_bShowTTL, d.m_bShowStats, d.m_bShowBytes, d.m_bAllowLoop, d.m_nTimeout, d.m_nCount};
+  Values v{};
+  CopyOptions(d, v);
+  return v;
 }
 constexpr Values kDefaults{1, 0, 1, 0, 0, 1000, 4};
 
-// A control of an open dialog, found by its id among the dialog's widgets
-// (those a frame holds are the frame's).
+struct ItemRow {
+  int nID;
+  const char* kind;  // "push", "default", "check", "group", "label", "edit"
+  const char* text;  // null: an edit field, which shows its value
+  int x, y, cx, cy;  // dialog units
+};
+
+// The twelve controls in template order, which is the tab order.
+const ItemRow kRows[] = {
+    {IDOK, "default", "确定", 119, 162, 50, 14},
+    {IDCANCEL, "push", "取消", 175, 161, 50, 14},
+    {IDC_SHOW_DATETIME, "check", "显示时间和日期", 23, 22, 68, 10},
+    {IDC_SHOW_TTL, "check", "显示TTL", 23, 41, 43, 10},
+    {IDC_SHOW_STATS, "check", "显示回应的平均、最大、最小时间", 142, 17, 78, 20},
+    {IDC_ALLOW_LOOP, "check", "允许循环", 33, 111, 50, 12},
+    {IDC_STATIC, "group", "循环设置", 15, 92, 214, 58},
+    {IDC_STATIC, "label", "循环次数:", 31, 128, 37, 8},
+    {IDC_TIMEOUT, "edit", nullptr, 82, 63, 49, 12},
+    {IDC_SHOW_BYTES, "check", "显示Bytes", 142, 43, 64, 9},
+    {IDC_STATIC, "label", "超时(Timeout):", 25, 65, 56, 8},
+    {IDC_COUNT, "edit", nullptr, 114, 125, 50, 12},
+};
+
+// Dialog units to pixels at the dialog font's 6 x 12 base units, rounded
+// half up as the conversion rounds.
+int Px(int units, int base) { return (units * base + 2) / 4; }
+QRect PixelRect(const ItemRow& r) {
+  return QRect(Px(r.x, 6), (r.y * 12 + 4) / 8, Px(r.cx, 6), (r.cy * 12 + 4) / 8);
+}
+
+// Where a control stands in its window, whichever widget holds it.
+QRect InWindow(const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+
+// A control of an open dialog, found where the template puts it, as the
+// user sees it (those a frame holds are the frame's).
 QWidget* Item(QWidget* dlg, int nID) {
-  for (QWidget* w : dlg->findChildren<QWidget*>())
-    if (w->property("afxID").toInt() == nID) return w;
+  for (const ItemRow& row : kRows) {
+    if (row.nID != nID) continue;
+    for (QWidget* w : dlg->findChildren<QWidget*>())
+      if (w->parentWidget() != nullptr && w->parentWidget()->window() == dlg && InWindow(w) == PixelRect(row) &&
+          !w->isWindow())
+        return w;
+  }
   ADD_FAILURE() << "no control " << nID;
   return nullptr;
 }
-// Where a control stands in its window, whichever widget holds it.
-QRect InWindow(const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
 
 template <class T>
 T* ItemAs(QWidget* dlg, int nID) {
@@ -100,21 +139,8 @@ void PasteOver(QLineEdit* field, const QString& text) {
 bool Ticked(QWidget* dlg, int nID) { return ItemAs<QCheckBox>(dlg, nID)->isChecked(); }
 
 // The main window open, with the options one click on Settings away.
-class OptionsDlgTest : public ::testing::Test {
+class OptionsDlgTest : public dlgtest::MainWindowTest {
  protected:
-  void SetUp() override {
-    fake.hosts["localhost"] = fake::HostEntry{"localhost", {"127.0.0.1"}};
-    plat::Install(&fake);
-    // As in the program: the dialog without a parent goes to the main window.
-    AfxGetApp()->m_pMainWnd = &main;
-  }
-  void TearDown() override {
-    AfxGetApp()->m_pMainWnd = nullptr;
-    plat::Install(nullptr);
-  }
-
-  // Runs script in the main window.
-  void InMain(const std::function<void()>& script) { RunModal(main, script); }
 
   // Clicks Settings and runs script in the options dialog once it has the
   // keyboard; what the script leaves open goes with the close box.
@@ -134,15 +160,15 @@ class OptionsDlgTest : public ::testing::Test {
     auto* host = qtest::ControlAs<QComboBox>(main, IDC_HOST);
     host->setFocus();
     if (host->currentText().isEmpty()) qtest::TypeText("localhost");
-    const std::string before = main.GetItemText(IDC_LOG);
+    const std::string before = Transcript();
     qtest::Click(qtest::Control(main, IDC_PING));
-    const std::string after = main.GetItemText(IDC_LOG);
+    const std::string after = Transcript();
     EXPECT_EQ(after.substr(0, before.size()), before);
     return after.size() > before.size() ? after.substr(before.size()) : std::string();
   }
 
-  fake::FakePlatform fake;
-  CEchoDlg main;
+  // The fixture's main window, by the name these tests give it.
+  CEchoDlg& main = dlg;
 };
 
 // --- Opening -----------------------------------------------------------------------
@@ -218,47 +244,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The template --------------------------------------------------------------------
 
-struct ItemRow {
-  int nID;
-  const char* kind;  // "push", "default", "check", "group", "label", "edit"
-  const char* text;  // null: an edit field, which shows its value
-  int x, y, cx, cy;  // dialog units
-};
-
-// The twelve controls in template order, which is the tab order.
-const ItemRow kRows[] = {
-    {IDOK, "default", "确定", 119, 162, 50, 14},
-    {IDCANCEL, "push", "取消", 175, 161, 50, 14},
-    {IDC_SHOW_DATETIME, "check", "显示时间和日期", 23, 22, 68, 10},
-    {IDC_SHOW_TTL, "check", "显示TTL", 23, 41, 43, 10},
-    {IDC_SHOW_STATS, "check", "显示回应的平均、最大、最小时间", 142, 17, 78, 20},
-    {IDC_ALLOW_LOOP, "check", "允许循环", 33, 111, 50, 12},
-    {IDC_STATIC, "group", "循环设置", 15, 92, 214, 58},
-    {IDC_STATIC, "label", "循环次数:", 31, 128, 37, 8},
-    {IDC_TIMEOUT, "edit", nullptr, 82, 63, 49, 12},
-    {IDC_SHOW_BYTES, "check", "显示Bytes", 142, 43, 64, 9},
-    {IDC_STATIC, "label", "超时(Timeout):", 25, 65, 56, 8},
-    {IDC_COUNT, "edit", nullptr, 114, 125, 50, 12},
-};
-
-// Dialog units to pixels at the dialog font's 6 x 12 base units, rounded
-// half up as the conversion rounds.
-int Px(int units, int base) { return (units * base + 2) / 4; }
-QRect PixelRect(const ItemRow& r) {
-  return QRect(Px(r.x, 6), (r.y * 12 + 4) / 8, Px(r.cx, 6), (r.cy * 12 + 4) / 8);
-}
 
 // The dialog alone, handed the values that the main window starts with.
 class OptionsTemplate : public ::testing::Test {
  protected:
   void SetUp() override {
-    dlg.m_bShowDateTime = kDefaults.bShowDateTime;
-    dlg.m_bShowTTL = kDefaults.bShowTTL;
-    dlg.m_bShowStats = kDefaults.bShowStats;
-    dlg.m_bShowBytes = kDefaults.bShowBytes;
-    dlg.m_bAllowLoop = kDefaults.bAllowLoop;
-    dlg.m_nTimeout = kDefaults.nTimeout;
-    dlg.m_nCount = kDefaults.nCount;
+    CopyOptions(kDefaults, dlg);
   }
   COptionsDlg dlg;
 };
@@ -318,7 +309,13 @@ TEST_F(OptionsTemplate, TwelveControlsWithTheirIdsKindsTextsAndPlaces) {
         if (row.nID != IDC_STATIC) {
           EXPECT_EQ(text, row.text);
         }
-        EXPECT_EQ(w->property("afxText").toString().toStdString(), row.text);
+        // What shows: a label without the '&' marks, a check box's label
+        // however its lines break.
+        QString shown;
+        if (auto* l = qobject_cast<QLabel*>(w)) shown = l->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(w)) shown = g->title();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w)) shown = b->text().remove(QLatin1Char('\n'));
+        EXPECT_EQ(shown.toStdString(), row.text);
       }
     }
   });
@@ -349,7 +346,7 @@ TEST_F(OptionsTemplate, EveryLabelFitsItsBoxAndTheStatisticsOneTakesTwoLines) {
     for (const auto& c : dlg.Impl().controls) {
       QWidget* widget = c.widget;
       const int nID = c.pTemplate->nID;
-      const QString text = widget->property("afxText").toString();
+      const QString text = QString::fromUtf8(c.pTemplate->pszText);
       SCOPED_TRACE(text.toStdString());
       if (auto* box = qobject_cast<QCheckBox*>(widget)) {
         QStyleOptionButton opt;
@@ -670,8 +667,7 @@ TEST_F(OptionsDlgTest, ChangedOptionsShowInTheNextRunsLines) {
     added = PingLocalhost();
   });
   const std::string reply = "Reply from 127.0.0.1: bytes=32 time=0ms TTL=57\n";
-  EXPECT_EQ(added, "Pinging localhost [127.0.0.1] with 32 bytes of data:\n\n" + reply + reply +
-                       std::string(120, '-') + "\n")
+  EXPECT_EQ(added, expected::Header("localhost", "127.0.0.1") + reply + reply + expected::Separator())
       << "no date stamp before the run, no statistics after it";
   const auto timeouts = fake.OptionCalls(SOL_SOCKET, SO_RCVTIMEO);
   ASSERT_FALSE(timeouts.empty());

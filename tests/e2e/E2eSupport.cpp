@@ -2,6 +2,8 @@
 
 #include <regex>
 
+#include "ExpectedTranscript.h"
+
 namespace e2e {
 
 std::string ConsolePath() { return TESSALY_CONSOLE_PATH; }
@@ -39,7 +41,7 @@ std::string MaskTimes(const std::string& transcript) {
 
 std::string ExpectedTranscript(const std::string& host, const std::string& address,
                                const std::vector<std::string>& lines, bool stats, int sent) {
-  std::string text = "Pinging " + host + " [" + address + "] with 32 bytes of data:\n\n";
+  std::string text = expected::Header(host, address);
   int received = 0;
   for (const std::string& line : lines) {
     text += line;
@@ -47,14 +49,9 @@ std::string ExpectedTranscript(const std::string& host, const std::string& addre
   }
   if (stats) {
     const int lost = sent - received;
-    text += "\nPing statistics for " + address + ":\n";
-    text += "    Packets: Sent = " + std::to_string(sent) + ", Received = " + std::to_string(received) +
-            ", Lost = " + std::to_string(lost) + " (" + std::to_string(lost * 100 / sent) +
-            "% loss),\n";
-    text += "Approximate round trip times in milli-seconds:\n";
-    text += "    Minimum = Nms, Maximum = Nms, Average = Nms\n\n";
+    text += expected::Statistics(address, sent, received, lost, lost * 100 / sent, "N", "N", "N");
   }
-  text += std::string(120, '-') + "\n";
+  text += expected::Separator();
   return text;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "EchoEngine.h"
+#include "ExpectedTranscript.h"
 #include "FakeWindow.h"
 #include "resource.h"
 
@@ -35,19 +36,8 @@ struct RunSettings {
   int bShowBytes = 0;
 };
 
-inline std::string ReplyLine(const std::string& from, unsigned ms) {
-  return "Reply from " + from + ": time=" + std::to_string(ms) + "ms \n";
-}
-
-inline std::string Statistics(const std::string& dest, int sent, int received, int lost,
-                              int lossPercent, unsigned minMs, unsigned maxMs, unsigned avgMs) {
-  return "\nPing statistics for " + dest + ":\n    Packets: Sent = " + std::to_string(sent) +
-         ", Received = " + std::to_string(received) + ", Lost = " + std::to_string(lost) + " (" +
-         std::to_string(lossPercent) +
-         "% loss),\nApproximate round trip times in milli-seconds:\n    Minimum = " +
-         std::to_string(minMs) + "ms, Maximum = " + std::to_string(maxMs) +
-         "ms, Average = " + std::to_string(avgMs) + "ms\n\n";
-}
+using expected::ReplyLine;
+using expected::Statistics;
 
 // Names parameterised cases after their table entry's name.
 struct CaseName {

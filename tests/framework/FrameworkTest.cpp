@@ -134,6 +134,12 @@ END_MESSAGE_MAP()
 
 QWidget* Focus() { return QApplication::focusWidget(); }
 
+std::string ItemText(const CWnd& dlg, int nID) {
+  CString text;
+  dlg.GetDlgItemText(nID, text);
+  return text;
+}
+
 // --- Reading numbers --------------------------------------------------------
 
 struct NumberCase {
@@ -478,11 +484,16 @@ TEST(RichEdit, EndInsertionAppendsAndWindowTextReplaces) {
     CString text;
     log.GetWindowText(text);
     EXPECT_EQ(text, "one\ntwo\t☆\n");
-    EXPECT_EQ(dlg.GetItemText(IDC_TEXT), "one\ntwo\t☆\n");
-    dlg.AppendItemText(IDC_TEXT, "three");
-    EXPECT_EQ(dlg.GetItemText(IDC_TEXT), "one\ntwo\t☆\nthree");
+    EXPECT_EQ(ItemText(dlg, IDC_TEXT), "one\ntwo\t☆\n");
+    log.SetSel(0, 2);
+    log.AppendText("three");
+    EXPECT_EQ(ItemText(dlg, IDC_TEXT), "one\ntwo\t☆\nthree");
+    long from = -1, to = -1;
+    log.GetSel(from, to);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, 2) << "an append leaves the selection alone";
     log.SetWindowText("all new");
-    EXPECT_EQ(dlg.GetItemText(IDC_TEXT), "all new");
+    EXPECT_EQ(ItemText(dlg, IDC_TEXT), "all new");
   });
 }
 
@@ -519,8 +530,9 @@ TEST(RichEdit, ScrollBarsStayDisabledUntilNeededThenTheNewestLineShows) {
     EXPECT_TRUE(w->verticalScrollBar()->isVisible());
     EXPECT_FALSE(w->verticalScrollBar()->isEnabled());
     EXPECT_FALSE(w->horizontalScrollBar()->isEnabled());
+    auto* log = static_cast<CRichEditCtrl*>(dlg.GetDlgItem(IDC_TEXT));
     for (int i = 0; i < 200; ++i)
-      dlg.AppendItemText(IDC_TEXT, "line " + std::to_string(i) + " " + std::string(100, 'x') + "\n");
+      log->AppendText(("line " + std::to_string(i) + " " + std::string(100, 'x') + "\n").c_str());
     qtest::Settle();
     EXPECT_TRUE(w->verticalScrollBar()->isEnabled());
     EXPECT_TRUE(w->horizontalScrollBar()->isEnabled());
@@ -608,20 +620,24 @@ TEST(MessageBoxes, OwnedBoxesBearTheApplicationsNameAndOwnerlessOnesError) {
   BoxCatcher boxes;
   RunModal(dlg, [&] {
     dlg.MessageBox("hello %s%n");
-    plat::MessageBoxA(dlg.GetSafeHwnd(), "owned", nullptr, plat::MB_OK);
-    plat::MessageBoxA(nullptr, "alone", nullptr, plat::MB_OK);
+    dlg.MessageBox("captioned", "Mine", MB_OK | MB_ICONEXCLAMATION);
+    AfxDesktopMessageBox("alone");
+    AfxDesktopMessageBox("alone, captioned", "Other");
   });
-  ASSERT_EQ(boxes.boxes.size(), 3u);
+  ASSERT_EQ(boxes.boxes.size(), 4u);
   EXPECT_EQ(boxes.boxes[0].text, "hello %s%n");
   EXPECT_EQ(boxes.boxes[0].caption, AfxGetAppName());
   EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::NoIcon);
   EXPECT_NE(boxes.boxes[0].owner, nullptr);
   EXPECT_EQ(boxes.boxes[0].nButtons, 1);
-  EXPECT_EQ(boxes.boxes[1].caption, AfxGetAppName());
+  EXPECT_EQ(boxes.boxes[1].caption, "Mine");
+  EXPECT_EQ(boxes.boxes[1].icon, QMessageBox::Warning);
   EXPECT_NE(boxes.boxes[1].owner, nullptr);
   EXPECT_EQ(boxes.boxes[2].text, "alone");
   EXPECT_EQ(boxes.boxes[2].caption, "Error");
   EXPECT_EQ(boxes.boxes[2].owner, nullptr);
+  EXPECT_EQ(boxes.boxes[3].caption, "Other");
+  EXPECT_EQ(boxes.boxes[3].owner, nullptr);
 }
 
 TEST(Application, NameIsTheProgramFileLessFolderAndExtension) {

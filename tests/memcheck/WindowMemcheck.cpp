@@ -38,6 +38,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -46,8 +47,10 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-#include "AfxQt.h"
 #include "CEchoDlg.h"
+#include "EngineWindow.h"
+#include "QtTestSupport.h"
+#include "Window.h"
 #include "resource.h"
 
 namespace {
@@ -104,7 +107,7 @@ class Session {
   explicit Session(CEchoDlg& dlg) : m_dlg(dlg) {}
 
   void TypeHost(const char* host) {
-    QWidget* box = AfxFindControl(&m_dlg, IDC_HOST)->widget;
+    QWidget* box = qtest::Control(m_dlg, IDC_HOST);
     box->setFocus(Qt::OtherFocusReason);
     QTest::keyClicks(QApplication::focusWidget(), host);
   }
@@ -112,10 +115,11 @@ class Session {
   // One Ping of nCount requests, by a click on the button as the user does.
   void Ping(unsigned nCount) {
     m_dlg.m_nCount = nCount;
-    QWidget* ping = AfxFindControl(&m_dlg, IDC_PING)->widget;
+    QWidget* ping = qtest::Control(m_dlg, IDC_PING);
     QTest::mouseClick(ping, Qt::LeftButton, Qt::NoModifier, ping->rect().center());
     Settle();
-    const std::string text = m_dlg.GetItemText(IDC_LOG);
+    CString text;
+    m_dlg.GetDlgItemText(IDC_LOG, text);
     const std::string sent = "Sent = " + std::to_string(nCount) + ",";
     Check(text.rfind(sent) != std::string::npos && text.size() > 120 &&
               text.compare(text.size() - 121, 121, std::string(120, '-') + "\n") == 0,
@@ -126,7 +130,7 @@ class Session {
   // line gets laid out and painted, whatever the run's pace left undrawn, so
   // that the heap holds all that a transcript line can cost.
   void ReadAll() {
-    auto* pane = qobject_cast<QPlainTextEdit*>(AfxFindControl(&m_dlg, IDC_LOG)->widget.data());
+    auto* pane = qobject_cast<QPlainTextEdit*>(qtest::Control(m_dlg, IDC_LOG));
     QScrollBar* bar = pane->verticalScrollBar();
     for (int v = bar->minimum();; v += std::max(1, bar->pageStep())) {
       bar->setValue(std::min(v, bar->maximum()));
@@ -136,14 +140,15 @@ class Session {
   }
 
   void Clear() {
-    QWidget* clear = AfxFindControl(&m_dlg, IDC_CLEAR)->widget;
+    QWidget* clear = qtest::Control(m_dlg, IDC_CLEAR);
     QTest::mouseClick(clear, Qt::LeftButton, Qt::NoModifier, clear->rect().center());
     Settle();
   }
 
   Mark Take(const char* name) {
     Settle();
-    const std::string text = m_dlg.GetItemText(IDC_LOG);
+    CString text;
+    m_dlg.GetDlgItemText(IDC_LOG, text);
     const Mark m{HeapInUse(), RssKb(), Lines(text), text.size()};
     std::printf("%-22s heap in use %10lld bytes, rss %7ld kB, transcript %6ld lines, %8zu bytes\n", name, m.heap,
                 m.rssKb, m.lines, m.bytes);
@@ -172,22 +177,15 @@ int main(int argc, char** argv) {
 
   // No alert belongs in these runs; each one is a failure, and closed so that
   // the run goes on.
-  QTimer alerts;
-  alerts.setInterval(20);
-  QObject::connect(&alerts, &QTimer::timeout, [] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr || !box->isVisible() || box->property("seen").toBool()) return;
-    box->setProperty("seen", true);
-    Check(false, "no alert (got \"" + box->text().toStdString() + "\")");
-    if (!box->buttons().isEmpty()) box->buttons().front()->click();
-  });
-  alerts.start();
+  CEngineDesktop desktop;
+  plat::InstallDesktop(&desktop);
+  std::optional<qtest::BoxCatcher> alerts(std::in_place);
 
   {
     CEchoDlg dlg;
     Session s(dlg);
     QTimer::singleShot(0, [&] {
-      QWidget* window = AfxGetWidget(&dlg);
+      QWidget* window = qtest::Window(dlg);
       window->activateWindow();
       (void)QTest::qWaitForWindowActive(window, 2000);
       s.TypeHost("127.0.0.1");
@@ -226,7 +224,9 @@ int main(int argc, char** argv) {
     });
     dlg.DoModal();
   }
-  alerts.stop();
+  for (const qtest::BoxSeen& box : alerts->boxes) Check(false, "no alert (got \"" + box.text + "\")");
+  alerts.reset();
+  plat::InstallDesktop(nullptr);
   AfxWinTerm();
 
   if (g_nFailures == 0)

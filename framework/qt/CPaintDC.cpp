@@ -1,3 +1,4 @@
+// CDC and CPaintDC: drawing on a window while it paints.
 #include <QPainter>
 
 #include "AfxQt.h"

@@ -1,10 +1,15 @@
-// The framework's insides over Qt. Only the framework's sources and the tests
-// that look at real widgets include this; the dialogs never do.
+// The framework's insides over Qt, declared once for all of its Qt sources:
+// the state behind each window, the conversions, the helpers one file gives
+// another, and the widgets of its own. Only the framework's Qt sources and the
+// tests that look at real widgets include this; the dialogs never do.
 #pragma once
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QIcon>
+#include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -21,7 +26,11 @@
 #include "Afx.h"
 #include "DialogTemplate.h"
 
-class CDialog;
+class QAbstractButton;
+class QLineEdit;
+class QPainter;
+
+// --- Text between the framework's UTF-8 and the toolkit's strings ------------
 
 inline QString AfxQ(const char* psz) { return QString::fromUtf8(psz != nullptr ? psz : ""); }
 inline QString AfxQ(const std::string& s) {
@@ -32,8 +41,7 @@ inline CString AfxS(const QString& s) {
   return CString(std::string(u.constData(), static_cast<std::size_t>(u.size())));
 }
 
-// a * b / c, rounded half away from zero, as dialog units are converted.
-int AfxMulDiv(int a, int b, int c);
+// --- The state behind a window ------------------------------------------------
 
 // An icon of the resources: both images, and the big one for drawing.
 struct AfxIcon {
@@ -76,7 +84,6 @@ class CWndPrivate {
 };
 
 // A device context: the painter of a window while it paints.
-class QPainter;
 class CDCPrivate {
  public:
   QPainter* painter = nullptr;
@@ -91,28 +98,115 @@ AfxControl* AfxFindControl(const CWnd* pDlg, int nID);
 void AfxAttach(CWnd& wnd, QWidget* widget, CWnd* pParent, const DialogItemTemplate* pItem);
 void AfxDetach(CWnd& wnd);
 
+// --- Dialog units (DialogUnits.cpp) -------------------------------------------
+
+// a * b / c, rounded half away from zero, as dialog units are converted.
+int AfxMulDiv(int a, int b, int c);
 // The dialog font of a template and its base units in pixels.
 QFont AfxDialogFont(const DialogTemplate& t);
 QSize AfxBaseUnits(const QFont& font);
 QRect AfxDialogUnitsToPixels(const QSize& base, int x, int y, int cx, int cy);
+// A dialog without a sizing border keeps its client size (bFixed), or may
+// grow from it (maximised).
+void AfxFixDialogSize(QWidget* w, const QSize& client, bool bFixed);
 
-// Builds the dialog's window and its controls from its template.
+// --- Building a dialog from its template (DialogBuilder.cpp) ------------------
+
 QDialog* AfxCreateDialogWindow(CDialog* pDlg, const DialogTemplate& t, QWidget* owner);
 // Where a dialog opens: centred on its owner or in the work area.
 void AfxCentreDialog(QWidget* dlg, QWidget* owner);
+
+// --- The text a window shows (WindowText.cpp) ---------------------------------
+
+// Sets what a control or window shows, as its style wants the text shown.
+void AfxSetWidgetText(QWidget* w, const QString& text, DWORD_STYLE dwStyle);
+
+// --- The system menu (SystemMenu.cpp) -----------------------------------------
+
 // Shows a window's system menu at a point of the screen; the chosen item
 // comes back to the window as WM_SYSCOMMAND.
 void AfxTrackSystemMenu(CWnd* pWnd, const QPoint& globalPos);
+
+// --- Message boxes (MessageBox.cpp) -------------------------------------------
+
 // Messages for a window's user: the owner may be null.
 int AfxShowMessageBox(QWidget* owner, const QString& text, const QString& caption, UINT nType);
+
+// --- The event pump (EventPump.cpp) -------------------------------------------
+
 // Repaints what is pending, at most about once a frame unless forced; user
 // input stays out, and is dropped while a window holds it.
 void AfxPumpPaint(bool bForce = false);
 bool AfxInputHeld();
 
-// The widgets, for the framework and its tests.
-class AfxDialogWidget;
+// --- What a screen reader is told (Accessibility.cpp) -------------------------
 
+// Runs once a dialog's controls are built, before it shows: a control with no
+// text of its own is named by the label beside it on the screen and related
+// to it both ways, a group box holds the controls it frames, the program's
+// icon bears the program's name. base gives the dialog's base units (a line
+// of its text is one base unit high).
+void AfxMakeAccessible(QWidget* dlg, std::vector<AfxControl>& controls, const QSize& base);
+// The text a label widget is given for what it shows: once the label names
+// a control, the toolkit would take an '&' in it for a mark, so it is
+// written doubled and still shows as one.
+QString AfxLabelWidgetText(const QLabel* label, const QString& shown);
+// A control's text as a screen reader reads it, and as a label shows it:
+// "&" before a character only marks it, "&&" is one "&".
+QString AfxWithoutMnemonics(const QString& text);
+
+// --- The widgets of the framework's own ---------------------------------------
+
+// The dialog's window: turns the toolkit's events into the dialog's messages
+// and gives it the keyboard of a dialog box (DialogWidget.cpp).
+class AfxDialogWidget : public QDialog {
+ public:
+  AfxDialogWidget(CDialog* pDlg, QWidget* owner);
+  bool eventFilter(QObject* obj, QEvent* e) override;
+  void End(int nResult);
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void reject() override;
+  void accept() override;
+  void paintEvent(QPaintEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  bool OnKey(QKeyEvent* e);
+  CDialog* m_pDlg;
+};
+
+// A static control: its text shows with the '&' of a mnemonic taken as a
+// label takes it, and is kept as it was set; or it shows an icon.
+class AfxLabel : public QLabel {
+ public:
+  explicit AfxLabel(QWidget* parent) : QLabel(parent) {}
+  QString m_strText;
+  HICON m_hIcon = nullptr;
+};
+
+// A check box with the box and the gap of the desktop the dialogs were laid
+// out for; a multi-line one breaks its label where its room ends, and keeps
+// the text as it was set (CheckBox.cpp).
+class AfxCheckBox : public QCheckBox {
+ public:
+  explicit AfxCheckBox(QWidget* parent);
+  void SetLabel(const QString& text, bool bMultiLine);
+  QString m_strText;
+};
+
+// A group box with its title on the frame line (GroupBox.cpp).
+class AfxGroupBox : public QGroupBox {
+ public:
+  explicit AfxGroupBox(QWidget* parent) : QGroupBox(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+};
+
+// The transcript's widget (RichEdit.cpp).
 class AfxRichEdit : public QPlainTextEdit {
  public:
   AfxRichEdit(QWidget* parent, DWORD_STYLE dwStyle);
@@ -139,6 +233,8 @@ class AfxRichEdit : public QPlainTextEdit {
   QString m_pending;
 };
 
+// A combo box that announces its changes as the dialogs expect them
+// (ComboBox.cpp).
 class AfxComboBox : public QComboBox {
  public:
   AfxComboBox(QWidget* parent, DWORD_STYLE dwStyle);
@@ -159,7 +255,7 @@ class AfxComboBox : public QComboBox {
   DWORD_STYLE m_dwStyle;
 };
 
-// Keeps an edit field's text within what shows in its width.
+// Keeps an edit field's text within what shows in its width (WidthLimit.cpp).
 class AfxWidthLimit : public QValidator {
  public:
   explicit AfxWidthLimit(QLineEdit* edit);

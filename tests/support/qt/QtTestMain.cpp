@@ -16,7 +16,5 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   AfxWinInit(argc, argv);
-  const int result = RUN_ALL_TESTS();
-  plat::InstallDesktop(nullptr);
-  return result;
+  return RUN_ALL_TESTS();
 }

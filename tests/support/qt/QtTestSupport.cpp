@@ -23,10 +23,7 @@ INT_PTR RunModal(CDialog& dlg, const std::function<void()>& script) {
 
 QWidget* Window(const CWnd& wnd) { return AfxGetWidget(&wnd); }
 
-QWidget* Control(const CWnd& dlg, int nID) {
-  AfxControl* c = AfxFindControl(&dlg, nID);
-  return c != nullptr ? c->widget.data() : nullptr;
-}
+QWidget* Control(const CWnd& dlg, int nID) { return AfxGetWidget(dlg.GetDlgItem(nID)); }
 
 // After a box closes its window gets the keyboard back, a moment later.
 static void WaitForKeyboard() {
@@ -74,8 +71,8 @@ void PickFromList(QComboBox* combo, const QString& text) {
   Settle();
 }
 
-BoxCatcher::BoxCatcher() {
-  m_timer.setInterval(5);
+BoxCatcher::BoxCatcher(int nIntervalMs) {
+  m_timer.setInterval(nIntervalMs);
   QObject::connect(&m_timer, &QTimer::timeout, [this] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible() || box->property("qtestSeen").toBool()) return;

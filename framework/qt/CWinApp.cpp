@@ -1,9 +1,8 @@
+// CWinApp: the application object, its name, and the program's start.
 #include <QApplication>
 #include <QFont>
-#include <QImage>
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <system_error>
 
@@ -23,33 +22,7 @@ CString ProgramName(const char* argv0) {
   return CString(exe.stem().string());
 }
 
-// Ownerless alerts: real boxes without an owner, "Error" unless captioned.
-class AfxDesktop final : public plat::IDesktop {
- public:
-  int MessageBox(const std::string& text, const char* pszCaption, unsigned nType) override {
-    return AfxShowMessageBox(nullptr, AfxQ(text), AfxQ(pszCaption != nullptr ? pszCaption : "Error"), nType);
-  }
-};
-AfxDesktop g_desktop;
-
-QImage IconImageOf(const IconResource& res, const IconImage& img) {
-  QImage out(img.nSize, img.nSize, QImage::Format_ARGB32);
-  out.fill(Qt::transparent);
-  const std::string keys = res.pszPaletteKeys;
-  for (int y = 0; y < img.nSize; ++y) {
-    const char* row = img.ppRows[y];
-    for (int x = 0; x < img.nSize && row[x] != '\0'; ++x) {
-      const std::size_t k = keys.find(row[x]);
-      if (k == std::string::npos) continue;
-      out.setPixel(x, y, 0xFF000000u | res.pPalette[k]);
-    }
-  }
-  return out;
-}
-
 }  // namespace
-
-AfxIcon* AfxIconFromHandle(HICON h) { return reinterpret_cast<AfxIcon*>(h); }
 
 CWinApp::CWinApp(LPCTSTR lpszAppName) : m_strAppName(lpszAppName) { g_pApp = this; }
 
@@ -61,29 +34,7 @@ BOOL CWinApp::InitInstance() { return TRUE; }
 
 int CWinApp::ExitInstance() { return 0; }
 
-HICON CWinApp::LoadIcon(UINT nIDResource) const {
-  // Loaded once, kept for the life of the program, as icon resources are.
-  static std::map<UINT, std::unique_ptr<AfxIcon>> s_icons;
-  if (auto it = s_icons.find(nIDResource); it != s_icons.end()) return reinterpret_cast<HICON>(it->second.get());
-  const IconResource* res = FindIconResource(static_cast<int>(nIDResource));
-  if (res == nullptr || qApp == nullptr) return nullptr;
-  auto icon = std::make_unique<AfxIcon>();
-  for (int i = 0; i < res->nImages; ++i) {
-    const QPixmap pm = QPixmap::fromImage(IconImageOf(*res, res->pImages[i]));
-    icon->icon.addPixmap(pm);
-    if (res->pImages[i].nSize == 32) icon->big = pm;
-    if (res->pImages[i].nSize == 16) icon->small = pm;
-  }
-  if (icon->big.isNull()) icon->big = icon->icon.pixmap(32, 32);
-  if (icon->small.isNull()) icon->small = icon->icon.pixmap(16, 16);
-  HICON h = reinterpret_cast<HICON>(icon.get());
-  s_icons.emplace(nIDResource, std::move(icon));
-  return h;
-}
-
 BOOL CWinApp::Enable3dControlsStatic() { return TRUE; }
-
-void CWinApp::OnHelp() {}
 
 CWinApp* AfxGetApp() { return g_pApp; }
 
@@ -109,12 +60,10 @@ BOOL AfxWinInit(int argc, char** argv) {
   // The program asks for the fonts it was drawn with; these stand in.
   QFont::insertSubstitution(QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei"));
   QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"));
-  plat::InstallDesktop(&g_desktop);
   return TRUE;
 }
 
 void AfxWinTerm() {
-  plat::InstallDesktop(nullptr);
   g_pQtApp.reset();
 }
 

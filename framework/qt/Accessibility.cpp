@@ -1,5 +1,4 @@
-#include "Accessibility.h"
-
+// What a screen reader is told of a dialog's controls: names, labels, frames.
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -7,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "AfxQt.h"
 #include "LabelPairing.h"
 #include "VersionInfo.h"
 #include "resource.h"

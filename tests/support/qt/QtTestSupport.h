@@ -48,10 +48,10 @@ struct BoxSeen {
 };
 
 // While it lives, every message box that opens is recorded and closed with
-// its OK button.
+// its OK button; it looks every nIntervalMs.
 class BoxCatcher {
  public:
-  BoxCatcher();
+  explicit BoxCatcher(int nIntervalMs = 5);
   ~BoxCatcher();
   BoxCatcher(const BoxCatcher&) = delete;
   BoxCatcher& operator=(const BoxCatcher&) = delete;

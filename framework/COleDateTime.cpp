@@ -1,0 +1,13 @@
+// COleDateTime: the local time, written with strftime; no toolkit.
+#include "COleDateTime.h"
+
+COleDateTime COleDateTime::GetCurrentTime() { return COleDateTime(std::time(nullptr)); }
+
+CString COleDateTime::Format(LPCTSTR pszFormat) const {
+  if (pszFormat == nullptr || *pszFormat == '\0') return CString();
+  std::tm local{};
+  localtime_r(&m_time, &local);
+  char buf[256];
+  const std::size_t n = std::strftime(buf, sizeof buf, pszFormat, &local);
+  return CString(buf, static_cast<int>(n));
+}

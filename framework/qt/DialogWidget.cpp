@@ -1,0 +1,140 @@
+// The dialog's window: toolkit events become the dialog's messages, and the
+// keyboard of a dialog box (Enter, Esc, Alt+Space).
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "AfxQt.h"
+
+namespace {
+
+bool IsUserInput(QEvent::Type t) {
+  switch (t) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::Close:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+AfxDialogWidget::AfxDialogWidget(CDialog* pDlg, QWidget* owner) : QDialog(owner), m_pDlg(pDlg) {}
+
+bool AfxDialogWidget::eventFilter(QObject* obj, QEvent* e) {
+  if (!obj->isWidgetType() || static_cast<QWidget*>(obj)->window() != this) return false;
+  if (m_pDlg->Impl().nInputHold > 0 && IsUserInput(e->type())) {
+    // Input held off is dropped, but the user's two ways of asking the
+    // window to give up what holds it are handed on.
+    if (e->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(e);
+      if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+        m_pDlg->OnCancelWhileHeld(FALSE);
+    } else if (e->type() == QEvent::Close && obj == this) {
+      // Left accepted, a dropped close event would still hide the window.
+      e->ignore();
+      m_pDlg->OnCancelWhileHeld(TRUE);
+    }
+    return true;
+  }
+  if (e->type() == QEvent::KeyPress) return OnKey(static_cast<QKeyEvent*>(e));
+  return false;
+}
+
+void AfxDialogWidget::End(int nResult) {
+  m_pDlg->Impl().bEnding = true;
+  done(nResult);
+  m_pDlg->Impl().bEnding = false;
+}
+
+void AfxDialogWidget::closeEvent(QCloseEvent* e) {
+  if (m_pDlg->Impl().bEnding) {
+    e->accept();
+    return;
+  }
+  // The close box is the system menu's Close.
+  e->ignore();
+  m_pDlg->DispatchMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void AfxDialogWidget::reject() { m_pDlg->DispatchMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }
+
+void AfxDialogWidget::accept() { m_pDlg->DispatchMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+
+void AfxDialogWidget::paintEvent(QPaintEvent*) {
+  CWndPrivate& d = m_pDlg->Impl();
+  d.bInPaint = true;
+  m_pDlg->DispatchMessage(WM_PAINT, 0, 0);
+  d.bInPaint = false;
+}
+
+void AfxDialogWidget::contextMenuEvent(QContextMenuEvent* e) {
+  QWidget* under = childAt(e->pos());
+  if (under == nullptr || qobject_cast<QLabel*>(under) != nullptr || qobject_cast<QGroupBox*>(under) != nullptr) {
+    AfxTrackSystemMenu(m_pDlg, e->globalPos());
+    e->accept();
+    return;
+  }
+  e->ignore();
+}
+
+void AfxDialogWidget::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState) {
+    const CWndPrivate& d = m_pDlg->Impl();
+    if ((d.pTemplate->dwStyle & WS_THICKFRAME) == 0) AfxFixDialogSize(this, d.clientSize, true);
+  }
+  QDialog::changeEvent(e);
+}
+
+bool AfxDialogWidget::OnKey(QKeyEvent* e) {
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  const int key = e->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    // A push button with the focus takes Enter itself.
+    if (auto* button = qobject_cast<QPushButton*>(focus); button != nullptr && button->window() == this) {
+      if (button->isEnabled()) button->click();
+      return true;
+    }
+    // A multi-line field that wants Enter keeps it.
+    if (focus != nullptr) {
+      for (const AfxControl& c : m_pDlg->Impl().controls)
+        if (c.widget == focus &&
+            (c.pTemplate->dwStyle & (ES_MULTILINE | ES_WANTRETURN)) == (ES_MULTILINE | ES_WANTRETURN) &&
+            (std::string(c.pTemplate->pszClass) == WC_EDIT || std::string(c.pTemplate->pszClass) == WC_RICHEDIT))
+          return false;
+    }
+    for (const AfxControl& c : m_pDlg->Impl().controls) {
+      if (std::string(c.pTemplate->pszClass) == WC_BUTTON && (c.pTemplate->dwStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
+          c.widget) {
+        if (auto* def = qobject_cast<QPushButton*>(c.widget.data()); def != nullptr && def->isEnabled()) def->click();
+        return true;
+      }
+    }
+    m_pDlg->DispatchMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return true;
+  }
+  if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
+    m_pDlg->DispatchMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return true;
+  }
+  if (key == Qt::Key_Space && mods == Qt::AltModifier) {
+    m_pDlg->DispatchMessage(WM_SYSCOMMAND, SC_KEYMENU, ' ');
+    return true;
+  }
+  return false;
+}
