@@ -24,6 +24,7 @@
 
 #include "EchoEngine.h"
 #include "EchoMessage.h"
+#include "EchoRun.h"
 #include "Platform.h"
 #include "Window.h"
 #include "resource.h"
@@ -113,17 +114,13 @@ void BM_Engine(benchmark::State& state) {
   const std::string strAddress = kLoopback;
   long nRequests = 0;
 
+  EchoRunSettings run;
+  run.pszDest = strAddress.c_str();
+  run.nTimeout = kReceiveTimeoutMs;
+  run.nCount = kRequestsPerRun;
+  run.hDlg = &window;
   for (auto _ : state) {
-    theEngine.Init();
-    theEngine.m_hDlg = &window;
-    theEngine.m_bShowBytes = 0;
-    theEngine.m_bShowStats = 1;
-    theEngine.m_bShowTTL = 0;
-    theEngine.m_pszDest = strAddress.c_str();
-    theEngine.OpenSocket(kReceiveTimeoutMs);
-    theEngine.PrepareBuffers();
-    theEngine.Run(kRequestsPerRun);
-    theEngine.Close();
+    RunEcho(theEngine, run);
     nRequests += kRequestsPerRun;
     if (!desktop.m_strFirst.empty()) break;
   }

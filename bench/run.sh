@@ -19,17 +19,23 @@ build=${BUILD_DIR:-build/bench}
 rounds=${1:-3}
 case $rounds in '' | *[!0-9]* | 0) echo "usage: $0 [ROUNDS]" >&2; exit 2 ;; esac
 
-configure() {
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSALY_WITH_WINDOW="$1" \
-    -DTESSALY_WITH_TESTS=OFF -DTESSALY_SANITIZE=OFF >/dev/null
-}
+# The bench preset of CMakePresets.json; without Qt 6, bench-console, which
+# leaves the window out. Any other configure failure is reported as it is.
 targets=(engine_bench window_bench)
-echo "== building ${targets[*]} (Release) in $build"
-if ! configure ON 2>/dev/null; then
-  echo "== no Qt 6 to build the window with: window_bench is left out"
-  configure OFF
-  targets=(engine_bench)
+echo "== building ${targets[*]} (preset bench, Release) in $build"
+configure_log=$(mktemp)
+if ! cmake --preset bench -B "$build" >"$configure_log" 2>&1; then
+  if grep -q 'package configuration file provided by "Qt6"' "$configure_log"; then
+    echo "== no Qt 6 to build the window with: window_bench is left out"
+    cmake --preset bench-console -B "$build" >/dev/null
+    targets=(engine_bench)
+  else
+    cat "$configure_log" >&2
+    rm -f "$configure_log"
+    exit 1
+  fi
 fi
+rm -f "$configure_log"
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 bench=$build/bench/engine_bench
 window_bench=$build/bench/window_bench

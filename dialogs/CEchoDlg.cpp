@@ -125,10 +125,12 @@ PingOptions CEchoDlg::Options() const {
 }
 
 void CEchoDlg::OnPing() {
-  // One run at a time: the button stays off from the start of a run to its
-  // separator, and the window takes no input meanwhile.
+  // One run at a time, by the Ping command's own guard: a Ping that comes
+  // while one is under way leaves the window as that run has it. The button
+  // stays off from the start of a run to its separator, and the window takes
+  // no input meanwhile.
+  if (PingUnderWay()) return;
   CWnd* pPing = GetDlgItem(IDC_PING);
-  if (pPing != nullptr && !pPing->IsWindowEnabled()) return;
   if (pPing != nullptr) pPing->EnableWindow(FALSE);
   BeginModalState();
   m_bRunning = TRUE;

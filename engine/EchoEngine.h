@@ -18,7 +18,8 @@ class CEchoEngine {
   CEchoEngine& operator=(const CEchoEngine&) = delete;
 
   // One Ping, in this order: Init; set the five public fields; OpenSocket;
-  // PrepareBuffers; Run; Close. Each step reports its own failures.
+  // PrepareBuffers; Run; Close (RunEcho in EchoRun.h takes them). Each step
+  // reports its own failures.
   void Init();
   void OpenSocket(int nTimeout);
   void PrepareBuffers();

@@ -1,16 +1,25 @@
 #include "PingCommand.h"
 
 #include "EchoEngine.h"
+#include "EchoRun.h"
 #include "Platform.h"
 #include "StopRequest.h"
 
 std::string IPingSite::DateStamp() { return plat::FormatCurrentTime(kDateFormat); }
 
+namespace {
+
+// The one guard against re-entry: the engine is one object for the whole
+// process, and a Ping that arrives while one is under way (from under an
+// engine alert) must not re-enter it.
+bool s_bRunning = false;
+
+}  // namespace
+
+bool PingUnderWay() { return s_bRunning; }
+
 PingOutcome RunPing(IPingSite& site, const std::string& strHost,
                     std::string& strAddress, const PingOptions& options) {
-  // The engine is one object for the whole process; a Ping that arrives
-  // while one is under way (from under an engine alert) must not re-enter it.
-  static bool s_bRunning = false;
   if (s_bRunning) return PingOutcome::Busy;
 
   if (strHost.empty()) {
@@ -35,20 +44,19 @@ PingOutcome RunPing(IPingSite& site, const std::string& strHost,
                  "] with 32 bytes of data:\n\n");
 
   const int nRepliesBefore = g_nReplyCount;
-  theEngine.Init();
-  theEngine.m_hDlg = site.PingWindow();
-  theEngine.m_bShowBytes = options.m_bShowBytes;
-  theEngine.m_bShowStats = options.m_bShowStats;
-  theEngine.m_bShowTTL = options.m_bShowTTL;
-  theEngine.m_pszDest = strAddress.c_str();
-  theEngine.OpenSocket(static_cast<int>(options.m_nTimeout));
-  theEngine.PrepareBuffers();
-  theEngine.Run(static_cast<int>(options.m_nCount));
-  theEngine.Close();
+  EchoRunSettings run;
+  run.hDlg = site.PingWindow();
+  run.pszDest = strAddress.c_str();
+  run.nTimeout = static_cast<int>(options.m_nTimeout);
+  run.nCount = static_cast<int>(options.m_nCount);
+  run.bShowTTL = options.m_bShowTTL;
+  run.bShowStats = options.m_bShowStats;
+  run.bShowBytes = options.m_bShowBytes;
+  const int nSent = RunEcho(theEngine, run);
 
   site.EndInsert(std::string(120, '-') + "\n");
   s_bRunning = false;
 
-  if (theEngine.SentCount() == 0) return PingOutcome::NothingSent;
+  if (nSent == 0) return PingOutcome::NothingSent;
   return g_nReplyCount > nRepliesBefore ? PingOutcome::Replied : PingOutcome::NoReply;
 }

@@ -32,6 +32,9 @@ enum class PingOutcome {
 
 constexpr const char* kDateFormat = "%Y-%m-%d %H:%M:%S ";
 
+// Whether a Ping is under way; RunPing refuses another one meanwhile.
+bool PingUnderWay();
+
 // Runs one Ping of strHost; strAddress receives the resolution's result, as
 // the window keeps it.
 PingOutcome RunPing(IPingSite& site, const std::string& strHost,

@@ -1,5 +1,4 @@
-// Dialog data exchange: DDX_ and DDV_ between data members and controls,
-// through the controls' messages; no toolkit.
+// Dialog data exchange (DDX_, DDV_) through the controls' messages; no toolkit.
 #include "CDataExchange.h"
 
 #include <string>

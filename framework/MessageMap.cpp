@@ -1,5 +1,4 @@
-// Message maps: a window's messages run through its class's tables, most
-// derived first; no toolkit.
+// Message maps: a message runs through the class tables, most derived first.
 #include "CWnd.h"
 
 const AFX_MSGMAP* CWnd::GetThisMessageMap() {

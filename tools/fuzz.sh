@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for SECONDS seconds
+# Builds the libFuzzer targets (the fuzz preset of CMakePresets.json: clang,
+# every target instrumented) and runs each for SECONDS seconds
 # (default 30), from a fresh copy of its committed seed corpus so that the
 # repository is never written. Prints each target's executions; exits
 # non-zero when any target finds a crash, a sanitizer report or a broken
@@ -20,10 +21,7 @@ build=${FUZZ_BUILD_DIR:-build/fuzz}
 jobs=$(nproc)
 
 # shellcheck disable=SC2086
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DTESSALY_FUZZ=ON -DTESSALY_WITH_TESTS=OFF -DTESSALY_WITH_WINDOW=OFF \
-  ${FUZZ_CMAKE_ARGS:-} >/dev/null
+cmake --preset fuzz -B "$build" ${FUZZ_CMAKE_ARGS:-} >/dev/null
 
 mapfile -t targets < <(grep -v '^$' "$build/fuzz_targets.txt")
 if [ -n "${FUZZ_TARGETS:-}" ]; then read -r -a targets <<<"$FUZZ_TARGETS"; fi

@@ -2,7 +2,7 @@
 # Takes pictures of the program on a virtual display of its own: the main
 # window after a Ping of localhost, the options dialog and the About box,
 # into docs/screenshots/.
-#   bash tools/screenshot.sh            (builds in build/release if needed)
+#   bash tools/screenshot.sh            (builds the release preset if needed)
 #   BUILD_DIR=build-mine bash tools/screenshot.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +12,7 @@ shots=docs/screenshots
 
 bash tools/deps.sh
 if [ ! -x "$build_dir/app/tessaly" ]; then
-  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --preset release -B "$build_dir" >/dev/null
 fi
 cmake --build "$build_dir" -j "$(nproc)" --target tessaly
 bin=$build_dir/app/tessaly

@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/deps.sh --build
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/release -j "$(nproc)" --target tessaly tessaly-console
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)" --target tessaly tessaly-console
 
 # Ping sockets need no right where the system opens them to this user's
 # group; otherwise the programs need cap_net_raw, which only root can give.

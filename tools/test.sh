@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs every test: the normal build,
-# then a second build under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the fuzz targets for a bounded time (FUZZ_SECONDS, 30 by default).
+# Sets up what is missing, builds, and runs every test: the tests' build
+# (preset "tests"), the release build with its tests ("release-tests", the
+# package's configuration), a build under AddressSanitizer and
+# UndefinedBehaviorSanitizer ("asan"), then the fuzz targets for a bounded
+# time (FUZZ_SECONDS, 30 by default). The configurations are those of
+# CMakePresets.json; a build that fails stops the run with its error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,16 +25,18 @@ isolated() {
 }
 
 run_suite() {
-  local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  isolated ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=1
+  local preset=$1
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  isolated ctest --preset "$preset" -j "$jobs" || status=1
 }
 
-echo "== build and test"
-run_suite build/release
-echo "== build and test under ASan and UBSan"
-run_suite build/asan -DTESSALY_SANITIZE=ON
+echo "== build and test (preset tests)"
+run_suite tests
+echo "== the release build with its tests (preset release-tests)"
+run_suite release-tests
+echo "== build and test under ASan and UBSan (preset asan)"
+run_suite asan
 if [ -f tools/fuzz.sh ]; then
   echo "== fuzz targets, ${FUZZ_SECONDS:-30} s each"
   isolated bash tools/fuzz.sh "${FUZZ_SECONDS:-30}" || status=1

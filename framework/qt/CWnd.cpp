@@ -1,5 +1,4 @@
-// CWnd over a widget: its controls, state, focus, icons, and the default
-// processing of its messages.
+// CWnd over a widget: controls, state, focus, icons, default message processing.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>

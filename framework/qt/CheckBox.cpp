@@ -1,5 +1,4 @@
-// Check boxes: the desktop's box and gap, and labels broken where lines may
-// break.
+// Check boxes: the desktop's box and gap, labels broken where lines may break.
 #include <QApplication>
 #include <QProxyStyle>
 #include <QStyleFactory>

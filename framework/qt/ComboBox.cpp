@@ -1,5 +1,4 @@
-// Combo boxes: sorted adds, and the edit and selection changes announced as
-// the dialogs expect them.
+// Combo boxes: sorted adds, edit and selection changes as the dialogs expect.
 #include <QKeyEvent>
 #include <QLineEdit>
 

@@ -1,5 +1,4 @@
-// The control classes: CButton, CStatic, CEdit, CComboBox and CRichEditCtrl
-// over their widgets.
+// The control classes (CButton, CStatic, CEdit, CComboBox, CRichEditCtrl).
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>

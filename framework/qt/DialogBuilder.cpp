@@ -1,5 +1,4 @@
-// Building a dialog's window and its controls from the dialog's template,
-// and placing it where a dialog opens.
+// Building a dialog's window and controls from its template, and placing it.
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>

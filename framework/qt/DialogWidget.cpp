@@ -1,5 +1,4 @@
-// The dialog's window: toolkit events become the dialog's messages, and the
-// keyboard of a dialog box (Enter, Esc, Alt+Space).
+// The dialog's window: toolkit events to messages, the dialog box keyboard.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>

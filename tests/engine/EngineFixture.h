@@ -7,6 +7,7 @@
 #include <string>
 
 #include "EchoEngine.h"
+#include "EchoRun.h"
 #include "ExpectedTranscript.h"
 #include "FakeWindow.h"
 #include "resource.h"
@@ -27,14 +28,7 @@ class ReplyCountGuard {
   int m_nSaved;
 };
 
-struct RunSettings {
-  const char* pszDest = "127.0.0.1";
-  int nTimeout = 1000;
-  int nCount = 4;
-  int bShowTTL = 0;
-  int bShowStats = 1;
-  int bShowBytes = 0;
-};
+using RunSettings = EchoRunSettings;
 
 using expected::ReplyLine;
 using expected::Statistics;
@@ -54,18 +48,12 @@ class EngineRun : public ::testing::Test {
   ReplyCountGuard replies{1};  // no record-route dump unless a test asks
   CEchoEngine engine;
 
-  // One Ping's engine steps, in the order the Ping command takes them.
-  void Run(const RunSettings& s = {}) {
-    engine.Init();
-    engine.m_hDlg = env.hwnd();
-    engine.m_bShowTTL = s.bShowTTL;
-    engine.m_bShowStats = s.bShowStats;
-    engine.m_bShowBytes = s.bShowBytes;
-    engine.m_pszDest = s.pszDest;
-    engine.OpenSocket(s.nTimeout);
-    engine.PrepareBuffers();
-    engine.Run(s.nCount);
-    engine.Close();
+  // One Ping's engine steps, as the Ping command runs them, in this window;
+  // to 127.0.0.1 unless the test names another destination.
+  void Run(RunSettings s = {}) {
+    if (s.pszDest == nullptr) s.pszDest = "127.0.0.1";
+    s.hDlg = env.hwnd();
+    RunEcho(engine, s);
   }
 
   const std::string& Transcript() { return env.Transcript(); }

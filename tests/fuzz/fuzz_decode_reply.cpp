@@ -10,7 +10,6 @@
 #include "EchoEngine.h"
 #include "FakeWindow.h"
 #include "FuzzSupport.h"
-#include "resource.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -34,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static CEchoEngine engine;
   static std::vector<char> buffer(CEchoEngine::kBufferSize);
 
+  // The environment lives as long as the fuzzer; what it recorded of the
+  // last input goes, so that its memory stays flat however long the run.
+  env.ClearRecords();
+
   fuzz::Reader in(data, size);
   // Five bytes set the scene, the rest is the datagram.
   const std::uint8_t scene = in.Byte();
@@ -54,17 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   from.sin_family = AF_INET;
   from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   engine.m_hDlg = env.hwnd();
-  const std::size_t before = env.Transcript().size();
   engine.DecodeReply(buffer.data(), static_cast<int>(n), &from);
   TESSALY_UNPOISON(buffer.data(), buffer.size());
 
   // Exactly one line for every datagram: a reply or "timeout".
-  const std::string line = env.Transcript().substr(before);
+  const std::string& line = env.Transcript();
   FUZZ_CHECK(line == "timeout\n" || line.rfind("Reply from 127.0.0.1: ", 0) == 0);
   FUZZ_CHECK(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1);
-  if (env.Transcript().size() > (1u << 16)) {
-    env.window.SetText(IDC_LOG, "");
-    env.window.writes.clear();
-  }
   return 0;
 }

@@ -1,5 +1,5 @@
-// A whole run (Init, OpenSocket, PrepareBuffers, Run, Close) of the real
-// engine over the fake platform, with the input read as the script of what
+// A whole run of the real engine (its step sequence, as the Ping command
+// runs it) over the fake platform, with the input read as the script of what
 // the platform answers: start-up, socket and option failures, allocation
 // failures, and for each request its send result and the datagram, time-out
 // or error that the receive gives. After the run the books must balance.
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EchoEngine.h"
+#include "EchoRun.h"
 #include "FakeWindow.h"
 #include "FuzzSupport.h"
 
@@ -72,9 +73,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::Reader in(data, size);
+  // A fresh environment for every input: each execution gives back all it
+  // took, so the memory stays flat and libFuzzer's leak check has nothing
+  // to look into (a long-lived one kept growing its containers, and every
+  // input that grew them ran a leak scan).
   fake::FakeEnvironment env;
   fake::FakePlatform& p = env.platform;
+  fuzz::Reader in(data, size);
 
   const std::uint8_t setup = in.Byte();
   const std::uint8_t faults = in.Byte();
@@ -100,16 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p.recvSteps.push_back(ReadRecv(in));
   }
 
-  theEngine.Init();
-  theEngine.m_hDlg = env.hwnd();
-  theEngine.m_bShowStats = (setup & 0x01) != 0 ? 0 : 1;
-  theEngine.m_bShowTTL = (setup >> 1) & 1;
-  theEngine.m_bShowBytes = (setup >> 2) & 1;
-  theEngine.m_pszDest = (setup & 0x10) != 0 ? "no-such-host" : "127.0.0.1";
-  theEngine.OpenSocket((setup & 0x20) != 0 ? 0 : 1000);
-  theEngine.PrepareBuffers();
-  theEngine.Run(nCount);
-  theEngine.Close();
+  EchoRunSettings run;
+  run.pszDest = (setup & 0x10) != 0 ? "no-such-host" : "127.0.0.1";
+  run.nTimeout = (setup & 0x20) != 0 ? 0 : 1000;
+  run.nCount = nCount;
+  run.bShowTTL = (setup >> 1) & 1;
+  run.bShowStats = (setup & 0x01) != 0 ? 0 : 1;
+  run.bShowBytes = (setup >> 2) & 1;
+  run.hDlg = env.hwnd();
+  RunEcho(theEngine, run);
 
   // Everything given back, once.
   FUZZ_CHECK(p.StartupCount() == 0);

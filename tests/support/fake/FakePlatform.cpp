@@ -371,4 +371,24 @@ std::string FakePlatform::FormatCurrentTime(const char* pszFormat) {
   return strNow;
 }
 
+void FakePlatform::ClearRecords() {
+  startupVersions.clear();
+  nCleanups = 0;
+  nBadCleanups = 0;
+  sent.clear();
+  nSendCalls = 0;
+  nRecvCalls = 0;
+  recvLengths.clear();
+  options.clear();
+  nSocketsOpened = 0;
+  nSocketsClosed = 0;
+  nBadCloses = 0;
+  lookups.clear();
+  reverseLookups.clear();
+  nAllocs = 0;
+  allocSizes.clear();
+  nBadFrees = 0;
+  timeFormats.clear();
+}
+
 }  // namespace fake

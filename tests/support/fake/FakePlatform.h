@@ -170,6 +170,9 @@ class FakePlatform final : public plat::IPlatform {
   int nBadFrees = 0;                  // HeapFree of memory not allocated here
   std::vector<std::string> timeFormats;
 
+  // Empties every record above; the script and the state stay.
+  void ClearRecords();
+
   // ---- state -----------------------------------------------------------
   std::size_t LiveAllocations() const { return m_live.size(); }
   std::size_t OpenSockets() const { return m_open.size(); }

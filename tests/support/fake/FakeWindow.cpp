@@ -63,6 +63,14 @@ FakeEnvironment::~FakeEnvironment() {
   plat::Install(nullptr);
 }
 
+void FakeEnvironment::ClearRecords() {
+  platform.ClearRecords();
+  window.writes.clear();
+  window.nGetCalls = 0;
+  window.ClearTexts();
+  alertLog.alerts.clear();
+}
+
 const std::string& FakeEnvironment::Transcript() { return window.Text(IDC_LOG); }
 
 }  // namespace fake

@@ -54,6 +54,9 @@ class FakeWindow final : public plat::IWindow {
   // The text of control nID (the transcript is IDC_LOG).
   const std::string& Text(int nID) { return m_text[nID]; }
   void SetText(int nID, std::string text) { m_text[nID] = std::move(text); }
+  void ClearTexts() {
+    for (auto& entry : m_text) entry.second.clear();
+  }
 
  private:
   AlertLog& m_log;
@@ -85,6 +88,10 @@ class FakeEnvironment {
   FakeDesktop desktop{alertLog};
 
   plat::HWND hwnd() { return &window; }
+  // Forgets what was recorded (platform calls, writes, texts, alerts) and
+  // keeps the script: for a long-lived environment whose records would grow.
+  void ClearRecords();
+
   const std::string& Transcript();
   std::vector<std::string> AlertTexts() const { return alertLog.Texts(); }
 };
