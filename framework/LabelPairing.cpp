@@ -1,3 +1,4 @@
+// Which label names which control, and which frame holds it, by place alone.
 #include "LabelPairing.h"
 
 #include <algorithm>
