@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 # shellcheck disable=SC2086
 cmake --preset fuzz -B "$build" ${FUZZ_CMAKE_ARGS:-} >/dev/null

@@ -4,13 +4,14 @@
 # package's configuration), a build under AddressSanitizer and
 # UndefinedBehaviorSanitizer ("asan"), then the fuzz targets for a bounded
 # time (FUZZ_SECONDS, 30 by default). The configurations are those of
-# CMakePresets.json; a build that fails stops the run with its error.
+# CMakePresets.json; a build that fails stops the run with its error. JOBS
+# bounds the parallel jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/deps.sh
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 status=0
 
 # As root the tests run in a network namespace of their own with only
