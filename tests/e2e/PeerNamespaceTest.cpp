@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "E2eSupport.h"
+#include "ExpectedTranscript.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ TEST_F(WithoutRawSocketRight, BothAlertsTheConsolesAdviceAndNothingSent) {
   EXPECT_EQ(r.exitCode, 2) << r.Describe();
   EXPECT_EQ(r.err, "tessaly-console: WSASocket() failed!\ntessaly-console: sendto() failed!\n" +
                        e2e::NoSocketLine(copy));
-  EXPECT_EQ(r.out, "Pinging 127.0.0.1 [127.0.0.1] with 32 bytes of data:\n\n" + std::string(120, '-') + "\n");
+  EXPECT_EQ(r.out, expected::Header("127.0.0.1", "127.0.0.1") + expected::Separator());
   EXPECT_EQ(ns.LinkStat("lo", "tx_packets"), before) << "a request went out";
 }
 

@@ -30,7 +30,7 @@ class TestSite final : public IPingSite {
   fake::FakeEnvironment& m_env;
 };
 
-const std::string kSeparator = std::string(120, '-') + "\n";
+const std::string kSeparator = expected::Separator();
 const std::string kStamp = "2024-05-06 07:08:09 ";
 
 class PingCommand : public ::testing::Test {

@@ -116,7 +116,7 @@ TEST_P(PingOutcomes, TellWhatTheRunDid) {
   PingOptions o;
   o.m_nCount = 2;
   EXPECT_EQ(RunPing(site, "127.0.0.1", address, o), GetParam().outcome);
-  EXPECT_TRUE(env.Transcript().ends_with(std::string(120, '-') + "\n"));
+  EXPECT_TRUE(env.Transcript().ends_with(expected::Separator()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -52,6 +52,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "QtTestSupport.h"
 #include "Window.h"
 #include "resource.h"
+#include "ExpectedTranscript.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ class Session {
     m_dlg.GetDlgItemText(IDC_LOG, text);
     const std::string sent = "Sent = " + std::to_string(nCount) + ",";
     Check(text.rfind(sent) != std::string::npos && text.size() > 120 &&
-              text.compare(text.size() - 121, 121, std::string(120, '-') + "\n") == 0,
+              text.compare(text.size() - 121, 121, expected::Separator()) == 0,
           "a run of " + std::to_string(nCount) + " requests ran to its separator");
   }
 
