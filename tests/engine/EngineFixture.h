@@ -10,6 +10,8 @@
 #include "EchoRun.h"
 #include "ExpectedTranscript.h"
 #include "FakeWindow.h"
+#include "HostResolution.h"
+#include "PingCommand.h"
 #include "resource.h"
 
 namespace enginetest {
@@ -32,6 +34,21 @@ using RunSettings = EchoRunSettings;
 
 using expected::ReplyLine;
 using expected::Statistics;
+
+// A small site of the tests' own for the Ping command: its writes land in
+// the same transcript as the engine's.
+class TestSite final : public IPingSite {
+ public:
+  explicit TestSite(fake::FakeEnvironment& env) : m_env(env) {}
+  plat::HWND PingWindow() override { return m_env.hwnd(); }
+  void EndInsert(const std::string& text) override { m_env.window.AppendItemText(IDC_LOG, text); }
+  std::string ResolveHost(std::string strHost) override {
+    return ResolveHostText(std::move(strHost), m_env.hwnd());
+  }
+
+ private:
+  fake::FakeEnvironment& m_env;
+};
 
 // Names parameterised cases after their table entry's name.
 struct CaseName {

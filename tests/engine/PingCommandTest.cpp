@@ -14,21 +14,8 @@ namespace {
 using enginetest::ReplyCountGuard;
 using enginetest::ReplyLine;
 using enginetest::Statistics;
+using enginetest::TestSite;
 using fake::RecvStep;
-
-// A window whose own writes land in the same transcript as the engine's.
-class TestSite final : public IPingSite {
- public:
-  explicit TestSite(fake::FakeEnvironment& env) : m_env(env) {}
-  plat::HWND PingWindow() override { return m_env.hwnd(); }
-  void EndInsert(const std::string& text) override { m_env.window.AppendItemText(IDC_LOG, text); }
-  std::string ResolveHost(std::string strHost) override {
-    return ResolveHostText(std::move(strHost), m_env.hwnd());
-  }
-
- private:
-  fake::FakeEnvironment& m_env;
-};
 
 const std::string kSeparator = expected::Separator();
 const std::string kStamp = "2024-05-06 07:08:09 ";

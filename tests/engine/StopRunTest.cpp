@@ -19,6 +19,7 @@ using enginetest::ReplyLine;
 using enginetest::Statistics;
 using fake::RecvStep;
 using fake::SendStep;
+using enginetest::TestSite;
 
 // A stop asked for in one test never reaches the next.
 class StopGuard {
@@ -83,18 +84,6 @@ TEST_F(StopRun, TheWaitHookRunsWhileARequestWaits) {
 }
 
 // The Ping command's outcome, from which the console takes its exit status.
-class TestSite final : public IPingSite {
- public:
-  explicit TestSite(fake::FakeEnvironment& env) : m_env(env) {}
-  plat::HWND PingWindow() override { return m_env.hwnd(); }
-  void EndInsert(const std::string& text) override { m_env.window.AppendItemText(IDC_LOG, text); }
-  std::string ResolveHost(std::string strHost) override {
-    return ResolveHostText(std::move(strHost), m_env.hwnd());
-  }
-
- private:
-  fake::FakeEnvironment& m_env;
-};
 
 struct OutcomeCase {
   const char* name;
