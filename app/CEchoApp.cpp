@@ -1,8 +1,8 @@
-#include "CEchoApp.h"
+#include "app/CEchoApp.h"
 
-#include "CEchoDlg.h"
-#include "EngineWindow.h"
-#include "Window.h"
+#include "dialogs/CEchoDlg.h"
+#include "dialogs/EngineWindow.h"
+#include "platform/Window.h"
 
 CEchoApp theApp;
 

@@ -1,7 +1,7 @@
 // The application object: starts the main window and ends with it.
 #pragma once
 
-#include "Afx.h"
+#include "framework/Afx.h"
 
 class CEchoApp : public CWinApp {
  public:

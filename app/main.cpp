@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Afx.h"
-#include "Privilege.h"
-#include "Version.h"
+#include "framework/Afx.h"
+#include "platform/Privilege.h"
+#include "res/Version.h"
 
 namespace {
 

@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "EchoEngine.h"
-#include "EchoMessage.h"
-#include "EchoRun.h"
-#include "Platform.h"
-#include "Window.h"
-#include "resource.h"
+#include "engine/EchoEngine.h"
+#include "engine/EchoMessage.h"
+#include "engine/EchoRun.h"
+#include "platform/Platform.h"
+#include "platform/Window.h"
+#include "res/resource.h"
 
 namespace {
 

@@ -48,13 +48,13 @@
 #include <string>
 #include <vector>
 
-#include "CEchoDlg.h"
-#include "ConsoleWindow.h"
-#include "EngineWindow.h"
-#include "QtTestSupport.h"
-#include "EchoEngine.h"
-#include "PingCommand.h"
-#include "resource.h"
+#include "console/ConsoleWindow.h"
+#include "dialogs/CEchoDlg.h"
+#include "dialogs/EngineWindow.h"
+#include "engine/EchoEngine.h"
+#include "engine/PingCommand.h"
+#include "res/resource.h"
+#include "tests/support/qt/QtTestSupport.h"
 
 #ifndef TESSALY_CONSOLE_PATH
 #error "TESSALY_CONSOLE_PATH must name the tessaly-console program"

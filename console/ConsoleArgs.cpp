@@ -1,4 +1,4 @@
-#include "ConsoleArgs.h"
+#include "console/ConsoleArgs.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "PingOptions.h"
+#include "engine/PingOptions.h"
 
 struct ConsoleArgs {
   // NoHost: the arguments were good but named no host to ping.

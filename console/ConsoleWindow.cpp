@@ -1,4 +1,4 @@
-#include "ConsoleWindow.h"
+#include "console/ConsoleWindow.h"
 
 #include <signal.h>
 
@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "HostResolution.h"
-#include "StopRequest.h"
+#include "engine/HostResolution.h"
+#include "platform/StopRequest.h"
 
 namespace {
 std::atomic<bool> g_bRunBegun{false};

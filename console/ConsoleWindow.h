@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "PingCommand.h"
-#include "Window.h"
+#include "engine/PingCommand.h"
+#include "platform/Window.h"
 
 class ConsoleWindow final : public plat::IWindow, public plat::IDesktop, public IPingSite {
  public:

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "ConsoleArgs.h"
-#include "ConsoleWindow.h"
-#include "Privilege.h"
-#include "StopRequest.h"
-#include "Version.h"
+#include "console/ConsoleArgs.h"
+#include "console/ConsoleWindow.h"
+#include "platform/Privilege.h"
+#include "platform/StopRequest.h"
+#include "res/Version.h"
 
 namespace {
 

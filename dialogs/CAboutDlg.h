@@ -1,7 +1,7 @@
 // The About box: product name, version and icon.
 #pragma once
 
-#include "Afx.h"
+#include "framework/Afx.h"
 
 class CAboutDlg : public CDialog {
  public:

@@ -1,14 +1,14 @@
-#include "CEchoDlg.h"
+#include "dialogs/CEchoDlg.h"
 
 #include <cstring>
 
-#include "CAboutDlg.h"
-#include "COptionsDlg.h"
-#include "CopyOptions.h"
-#include "Credit.h"
-#include "HostResolution.h"
-#include "StopRequest.h"
-#include "resource.h"
+#include "dialogs/CAboutDlg.h"
+#include "dialogs/COptionsDlg.h"
+#include "dialogs/CopyOptions.h"
+#include "engine/HostResolution.h"
+#include "platform/StopRequest.h"
+#include "res/Credit.h"
+#include "res/resource.h"
 
 namespace {
 

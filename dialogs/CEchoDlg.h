@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "Afx.h"
-#include "EngineWindow.h"
-#include "PingCommand.h"
-#include "PingOptions.h"
+#include "dialogs/EngineWindow.h"
+#include "engine/PingCommand.h"
+#include "engine/PingOptions.h"
+#include "framework/Afx.h"
 
 class CEchoDlg : public CDialog, public IPingSite {
  public:

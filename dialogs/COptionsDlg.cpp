@@ -1,7 +1,7 @@
-#include "COptionsDlg.h"
+#include "dialogs/COptionsDlg.h"
 
-#include "PingOptions.h"
-#include "resource.h"
+#include "engine/PingOptions.h"
+#include "res/resource.h"
 
 COptionsDlg::COptionsDlg(CWnd* pParent)
     : CDialog(IDD_OPTIONS, pParent),

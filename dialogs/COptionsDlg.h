@@ -2,7 +2,7 @@
 // request count, edited on a copy that the main window takes back on OK.
 #pragma once
 
-#include "Afx.h"
+#include "framework/Afx.h"
 
 class COptionsDlg : public CDialog {
  public:

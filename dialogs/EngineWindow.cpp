@@ -1,5 +1,5 @@
 // The engine's window and desktop over the framework's dialogs and boxes.
-#include "EngineWindow.h"
+#include "dialogs/EngineWindow.h"
 
 std::string CEngineWindow::GetItemText(int nID) {
   CString s;

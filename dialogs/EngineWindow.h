@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "Afx.h"
-#include "Window.h"
+#include "framework/Afx.h"
+#include "platform/Window.h"
 
 // A dialog as the engine's window: item texts are the dialog's controls, its
 // boxes are owned by the dialog.

@@ -1,13 +1,13 @@
-#include "EchoEngine.h"
+#include "engine/EchoEngine.h"
 
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "EchoMessage.h"
-#include "StopRequest.h"
-#include "resource.h"
+#include "engine/EchoMessage.h"
+#include "platform/StopRequest.h"
+#include "res/resource.h"
 
 CEchoEngine theEngine;
 int g_nReplyCount = 0;

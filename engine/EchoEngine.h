@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "Platform.h"
-#include "Window.h"
+#include "platform/Platform.h"
+#include "platform/Window.h"
 
 class CEchoEngine {
  public:

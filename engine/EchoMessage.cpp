@@ -1,4 +1,4 @@
-#include "EchoMessage.h"
+#include "engine/EchoMessage.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The engine's step sequence of one Ping.
-#include "EchoRun.h"
+#include "engine/EchoRun.h"
 
 int RunEcho(CEchoEngine& engine, const EchoRunSettings& settings) {
   engine.Init();

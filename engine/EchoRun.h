@@ -3,8 +3,8 @@
 // on theEngine; the engine's tests, fuzzers and benchmarks run exactly these.
 #pragma once
 
-#include "EchoEngine.h"
-#include "Window.h"
+#include "engine/EchoEngine.h"
+#include "platform/Window.h"
 
 // What the Ping command hands the engine for one run.
 struct EchoRunSettings {

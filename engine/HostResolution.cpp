@@ -1,8 +1,8 @@
-#include "HostResolution.h"
+#include "engine/HostResolution.h"
 
 #include <cstring>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 std::string ResolveHostText(std::string strHost, plat::HWND hOwner) {
   std::string result;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Window.h"
+#include "platform/Window.h"
 
 // Looks strHost up exactly as given (not trimmed). Gives the empty string
 // when nothing is found; the one alert, on a failed start-up of the sockets

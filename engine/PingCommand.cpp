@@ -1,9 +1,9 @@
-#include "PingCommand.h"
+#include "engine/PingCommand.h"
 
-#include "EchoEngine.h"
-#include "EchoRun.h"
-#include "Platform.h"
-#include "StopRequest.h"
+#include "engine/EchoEngine.h"
+#include "engine/EchoRun.h"
+#include "platform/Platform.h"
+#include "platform/StopRequest.h"
 
 std::string IPingSite::DateStamp() { return plat::FormatCurrentTime(kDateFormat); }
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "PingOptions.h"
-#include "Window.h"
+#include "engine/PingOptions.h"
+#include "platform/Window.h"
 
 // What the Ping command needs from the window it runs in.
 class IPingSite {

@@ -1,13 +1,13 @@
 // Everything the dialogs and the application are written against.
 #pragma once
 
-#include "AfxTypes.h"
-#include "CDataExchange.h"
-#include "CDialog.h"
-#include "CMenu.h"
-#include "COleDateTime.h"
-#include "CPaintDC.h"
-#include "CString.h"
-#include "CWinApp.h"
-#include "CWnd.h"
-#include "Controls.h"
+#include "framework/AfxTypes.h"
+#include "framework/CDataExchange.h"
+#include "framework/CDialog.h"
+#include "framework/CMenu.h"
+#include "framework/COleDateTime.h"
+#include "framework/CPaintDC.h"
+#include "framework/CString.h"
+#include "framework/CWinApp.h"
+#include "framework/CWnd.h"
+#include "framework/Controls.h"

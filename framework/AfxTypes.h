@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "WinRes.h"
+#include "res/WinRes.h"
 
 using BOOL = int;
 constexpr BOOL TRUE = 1;

@@ -1,9 +1,9 @@
 // Dialog data exchange (DDX_, DDV_) through the controls' messages; no toolkit.
-#include "CDataExchange.h"
+#include "framework/CDataExchange.h"
 
 #include <string>
 
-#include "NumberText.h"
+#include "framework/NumberText.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // checks that refuse a bad entry.
 #pragma once
 
-#include "CString.h"
-#include "CWnd.h"
+#include "framework/CString.h"
+#include "framework/CWnd.h"
 
 class CDataExchange {
  public:

@@ -1,7 +1,7 @@
 // A modal dialog built from a numbered template of the resources.
 #pragma once
 
-#include "CWnd.h"
+#include "framework/CWnd.h"
 
 struct DialogTemplate;
 

@@ -1,5 +1,5 @@
 // CMenu: a menu as a plain list of items, no toolkit.
-#include "CMenu.h"
+#include "framework/CMenu.h"
 
 BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem) {
   if ((nFlags & MF_SEPARATOR) != 0) {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "CString.h"
+#include "framework/CString.h"
 
 class CMenu {
  public:

@@ -1,5 +1,5 @@
 // COleDateTime: the local time, written with strftime; no toolkit.
-#include "COleDateTime.h"
+#include "framework/COleDateTime.h"
 
 COleDateTime COleDateTime::GetCurrentTime() { return COleDateTime(std::time(nullptr)); }
 

@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "CString.h"
+#include "framework/CString.h"
 
 class COleDateTime {
  public:

@@ -1,7 +1,7 @@
 // Drawing on a window while it paints.
 #pragma once
 
-#include "CWnd.h"
+#include "framework/CWnd.h"
 
 class CDCPrivate;
 

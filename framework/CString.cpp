@@ -1,7 +1,7 @@
 // CString's loading from the program's string table; no toolkit.
-#include "CString.h"
+#include "framework/CString.h"
 
-#include "DialogTemplate.h"
+#include "res/DialogTemplate.h"
 
 BOOL CString::LoadString(UINT nID) {
   const char* psz = FindStringResource(static_cast<int>(nID));

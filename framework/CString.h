@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "AfxTypes.h"
+#include "framework/AfxTypes.h"
 
 class CString : public std::string {
  public:

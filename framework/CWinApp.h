@@ -1,9 +1,9 @@
 // The application object and the program's start.
 #pragma once
 
-#include "AfxTypes.h"
-#include "CString.h"
-#include "CWnd.h"
+#include "framework/AfxTypes.h"
+#include "framework/CString.h"
+#include "framework/CWnd.h"
 
 class CWinApp {
  public:

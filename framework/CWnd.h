@@ -1,9 +1,9 @@
 // A window: a dialog or one of its controls, and its message map.
 #pragma once
 
-#include "AfxTypes.h"
-#include "CMenu.h"
-#include "CString.h"
+#include "framework/AfxTypes.h"
+#include "framework/CMenu.h"
+#include "framework/CString.h"
 
 class CWnd;
 class CDataExchange;

@@ -2,7 +2,7 @@
 // DDX_Control or handed out by GetDlgItem.
 #pragma once
 
-#include "CWnd.h"
+#include "framework/CWnd.h"
 
 class CButton : public CWnd {
  public:

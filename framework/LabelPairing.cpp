@@ -1,5 +1,5 @@
 // Which label names which control, and which frame holds it, by place alone.
-#include "LabelPairing.h"
+#include "framework/LabelPairing.h"
 
 #include <algorithm>
 #include <tuple>

@@ -1,5 +1,5 @@
 // Message maps: a message runs through the class tables, most derived first.
-#include "CWnd.h"
+#include "framework/CWnd.h"
 
 const AFX_MSGMAP* CWnd::GetThisMessageMap() {
   static const AFX_MSGMAP_ENTRY s_entries[] = {{0, 0, 0, 0, nullptr}};

@@ -1,5 +1,5 @@
 // Reading an unsigned number typed into a dialog field; no toolkit.
-#include "NumberText.h"
+#include "framework/NumberText.h"
 
 #include <cstdint>
 

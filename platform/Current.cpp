@@ -1,5 +1,5 @@
-#include "Platform.h"
-#include "PosixPlatform.h"
+#include "platform/Platform.h"
+#include "platform/PosixPlatform.h"
 
 namespace plat {
 

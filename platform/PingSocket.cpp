@@ -1,4 +1,4 @@
-#include "PingSocket.h"
+#include "platform/PingSocket.h"
 
 #include <linux/errqueue.h>
 #include <netinet/ip.h>

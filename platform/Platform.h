@@ -16,7 +16,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "WinRes.h"
+#include "res/WinRes.h"
 
 namespace plat {
 

@@ -1,9 +1,9 @@
-#include "PosixPlatform.h"
+#include "platform/PosixPlatform.h"
 
-#include "IcmpFilter.h"
-#include "PingSocket.h"
-#include "Privilege.h"
-#include "StopRequest.h"
+#include "platform/IcmpFilter.h"
+#include "platform/PingSocket.h"
+#include "platform/Privilege.h"
+#include "platform/StopRequest.h"
 
 #include <arpa/inet.h>
 #include <linux/icmp.h>

@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Platform.h"
-#include "PingSocket.h"
+#include "platform/PingSocket.h"
+#include "platform/Platform.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "Privilege.h"
+#include "platform/Privilege.h"
 
 #include <linux/capability.h>
 #include <fcntl.h>

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "Platform.h"
-#include "PosixPlatform.h"
-#include "StopRequest.h"
+#include "platform/Platform.h"
+#include "platform/PosixPlatform.h"
+#include "platform/StopRequest.h"
 
 namespace plat {
 

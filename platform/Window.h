@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "WinRes.h"
+#include "res/WinRes.h"
 
 namespace plat {
 

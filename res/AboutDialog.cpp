@@ -1,8 +1,8 @@
 // The About box's template.
-#include "Credit.h"
-#include "DialogTemplate.h"
-#include "Version.h"
-#include "resource.h"
+#include "res/Credit.h"
+#include "res/DialogTemplate.h"
+#include "res/Version.h"
+#include "res/resource.h"
 
 namespace {
 

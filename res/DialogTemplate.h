@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "WinRes.h"
+#include "res/WinRes.h"
 
 // Control classes, as a template names them.
 constexpr const char* WC_STATIC = "Static";

@@ -1,7 +1,7 @@
 // The main window's template and the presets of its host box.
-#include "Credit.h"
-#include "DialogTemplate.h"
-#include "resource.h"
+#include "res/Credit.h"
+#include "res/DialogTemplate.h"
+#include "res/resource.h"
 
 namespace {
 

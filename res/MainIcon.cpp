@@ -1,7 +1,7 @@
 // The application icon: ping waves spreading from a dot, drawn in the
 // 16-colour palette at 32 x 32 and 16 x 16.
-#include "DialogTemplate.h"
-#include "resource.h"
+#include "res/DialogTemplate.h"
+#include "res/resource.h"
 
 namespace {
 

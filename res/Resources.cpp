@@ -1,6 +1,6 @@
 // Every resource of the program, by number.
-#include "DialogTemplate.h"
-#include "resource.h"
+#include "res/DialogTemplate.h"
+#include "res/resource.h"
 
 extern const DialogTemplate g_dlgMain;
 extern const DialogTemplate g_dlgOptions;

@@ -1,9 +1,9 @@
-#include "VersionInfo.h"
+#include "res/VersionInfo.h"
 
 #include <cstring>
 
-#include "Credit.h"
-#include "Version.h"
+#include "res/Credit.h"
+#include "res/Version.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "AfxQt.h"
-#include "LabelPairing.h"
-#include "VersionInfo.h"
-#include "resource.h"
+#include "framework/LabelPairing.h"
+#include "framework/qt/AfxQt.h"
+#include "res/VersionInfo.h"
+#include "res/resource.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "Afx.h"
-#include "DialogTemplate.h"
+#include "framework/Afx.h"
+#include "res/DialogTemplate.h"
 
 class QAbstractButton;
 class QLineEdit;

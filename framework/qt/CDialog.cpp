@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <QPointer>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
   ON_COMMAND(IDOK, OnOK)

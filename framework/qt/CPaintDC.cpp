@@ -1,7 +1,7 @@
 // CDC and CPaintDC: drawing on a window while it paints.
 #include <QPainter>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 CDC::CDC() : m_pImpl(new CDCPrivate) {}
 

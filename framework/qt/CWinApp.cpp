@@ -6,7 +6,7 @@
 #include <memory>
 #include <system_error>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QWindow>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 QWidget* AfxGetWidget(const CWnd* pWnd) { return pWnd != nullptr ? pWnd->Impl().widget.data() : nullptr; }
 

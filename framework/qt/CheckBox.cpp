@@ -5,7 +5,7 @@
 #include <QStyleOptionButton>
 #include <QTextLayout>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 namespace {
 

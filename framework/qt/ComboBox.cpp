@@ -2,7 +2,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 AfxComboBox::AfxComboBox(QWidget* parent, DWORD_STYLE dwStyle) : QComboBox(parent), m_dwStyle(dwStyle) {
   const DWORD_STYLE type = dwStyle & 0x3;

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 int CButton::GetCheck() const {
   auto* box = qobject_cast<QAbstractButton*>(AfxGetWidget(this));

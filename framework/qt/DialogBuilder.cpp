@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 namespace {
 

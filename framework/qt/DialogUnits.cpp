@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 int AfxMulDiv(int a, int b, int c) {
   const long long p = static_cast<long long>(a) * b;

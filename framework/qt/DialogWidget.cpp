@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 namespace {
 

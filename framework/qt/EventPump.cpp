@@ -2,7 +2,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 namespace {
 

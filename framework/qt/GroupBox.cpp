@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 // A group box as the dialogs expect it: the frame's top line runs through
 // the middle of the title, which sits on it near the left end. The toolkit's

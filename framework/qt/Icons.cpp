@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 namespace {
 

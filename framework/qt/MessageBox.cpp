@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 int AfxShowMessageBox(QWidget* owner, const QString& text, const QString& caption, UINT nType) {
   if (qApp == nullptr) return IDOK;

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 AfxRichEdit::AfxRichEdit(QWidget* parent, DWORD_STYLE dwStyle) : QPlainTextEdit(parent) {
   setUndoRedoEnabled(false);

@@ -1,7 +1,7 @@
 // The system menu: its standard items, and showing it on the window's behalf.
 #include <QMenu>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <QLineEdit>
 #include <QStyleOptionFrame>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 AfxWidthLimit::AfxWidthLimit(QLineEdit* edit) : QValidator(edit), m_edit(edit) {}
 

@@ -2,7 +2,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 void AfxSetWidgetText(QWidget* w, const QString& text, DWORD_STYLE dwStyle) {
   if (auto* rich = dynamic_cast<AfxRichEdit*>(w)) {

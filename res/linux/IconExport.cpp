@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "DialogTemplate.h"
-#include "resource.h"
+#include "res/DialogTemplate.h"
+#include "res/resource.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ConsoleArgs.h"
+#include "console/ConsoleArgs.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "CAboutDlg.h"
-#include "DialogFixture.h"
-#include "Version.h"
-#include "VersionInfo.h"
-#include "resource.h"
+#include "dialogs/CAboutDlg.h"
+#include "res/Version.h"
+#include "res/VersionInfo.h"
+#include "res/resource.h"
+#include "tests/support/dialogs/DialogFixture.h"
 
 using qtest::Control;
 using qtest::ControlAs;

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "CAboutDlg.h"
-#include "CEchoDlg.h"
-#include "COptionsDlg.h"
-#include "Credit.h"
-#include "DialogFixture.h"
-#include "Version.h"
-#include "resource.h"
+#include "dialogs/CAboutDlg.h"
+#include "dialogs/CEchoDlg.h"
+#include "dialogs/COptionsDlg.h"
+#include "res/Credit.h"
+#include "res/Version.h"
+#include "res/resource.h"
+#include "tests/support/dialogs/DialogFixture.h"
 
 using qtest::RunModal;
 

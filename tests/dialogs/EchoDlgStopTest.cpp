@@ -21,10 +21,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "DialogFixture.h"
-#include "ExpectedTranscript.h"
-#include "StopRequest.h"
-#include "resource.h"
+#include "platform/StopRequest.h"
+#include "res/resource.h"
+#include "tests/support/dialogs/DialogFixture.h"
+#include "tests/support/transcript/ExpectedTranscript.h"
 
 using qtest::Control;
 using qtest::ControlAs;

@@ -13,9 +13,9 @@
 
 #include <unistd.h>
 
-#include "DialogFixture.h"
-#include "ExpectedTranscript.h"
-#include "resource.h"
+#include "res/resource.h"
+#include "tests/support/dialogs/DialogFixture.h"
+#include "tests/support/transcript/ExpectedTranscript.h"
 
 using qtest::BoxCatcher;
 using qtest::Control;

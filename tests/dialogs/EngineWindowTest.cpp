@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "DialogFixture.h"
-#include "Window.h"
-#include "resource.h"
+#include "platform/Window.h"
+#include "res/resource.h"
+#include "tests/support/dialogs/DialogFixture.h"
 
 namespace {
 

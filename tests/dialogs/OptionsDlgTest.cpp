@@ -18,11 +18,11 @@
 #include <optional>
 #include <string>
 
-#include "COptionsDlg.h"
-#include "CopyOptions.h"
-#include "DialogFixture.h"
-#include "ExpectedTranscript.h"
-#include "resource.h"
+#include "dialogs/COptionsDlg.h"
+#include "dialogs/CopyOptions.h"
+#include "res/resource.h"
+#include "tests/support/dialogs/DialogFixture.h"
+#include "tests/support/transcript/ExpectedTranscript.h"
 
 using qtest::BoxCatcher;
 using qtest::PressKey;

@@ -3,7 +3,7 @@
 // that the console must write for it.
 #include <sstream>
 
-#include "E2eSupport.h"
+#include "tests/e2e/E2eSupport.h"
 
 namespace {
 

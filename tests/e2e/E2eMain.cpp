@@ -2,7 +2,7 @@
 // /run/netns: a test that failed halfway must still have cleaned up.
 #include <gtest/gtest.h>
 
-#include "NetNamespace.h"
+#include "tests/support/net/NetNamespace.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "E2eSupport.h"
+#include "tests/e2e/E2eSupport.h"
 
 #include <regex>
 
-#include "ExpectedTranscript.h"
+#include "tests/support/transcript/ExpectedTranscript.h"
 
 namespace e2e {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "NetNamespace.h"
+#include "tests/support/net/NetNamespace.h"
 
 namespace e2e {
 

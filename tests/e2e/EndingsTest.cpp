@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "E2eSupport.h"
+#include "tests/e2e/E2eSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <regex>
 
-#include "E2eSupport.h"
+#include "tests/e2e/E2eSupport.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "E2eSupport.h"
-#include "ExpectedTranscript.h"
+#include "tests/e2e/E2eSupport.h"
+#include "tests/support/transcript/ExpectedTranscript.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The record-route dump on the wire, against tessaly-crafted-peer: its
 // reverse look-ups are bounded in time, charged to no reply, and a dump
 // that lists no address still ends its line.
-#include "E2eSupport.h"
+#include "tests/e2e/E2eSupport.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <tuple>
 
-#include "E2eSupport.h"
+#include "tests/e2e/E2eSupport.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "EchoEngine.h"
-#include "EchoMessage.h"
-#include "EngineFixture.h"
+#include "engine/EchoEngine.h"
+#include "engine/EchoMessage.h"
+#include "tests/engine/EngineFixture.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "EchoEngine.h"
-#include "EchoRun.h"
-#include "ExpectedTranscript.h"
-#include "FakeWindow.h"
-#include "HostResolution.h"
-#include "PingCommand.h"
-#include "resource.h"
+#include "engine/EchoEngine.h"
+#include "engine/EchoRun.h"
+#include "engine/HostResolution.h"
+#include "engine/PingCommand.h"
+#include "res/resource.h"
+#include "tests/support/fake/FakeWindow.h"
+#include "tests/support/transcript/ExpectedTranscript.h"
 
 namespace enginetest {
 

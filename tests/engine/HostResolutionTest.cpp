@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
-#include "FakeWindow.h"
-#include "HostResolution.h"
+#include "engine/HostResolution.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/support/fake/FakeWindow.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
-#include "HostResolution.h"
-#include "PingCommand.h"
+#include "engine/HostResolution.h"
+#include "engine/PingCommand.h"
+#include "tests/engine/EngineFixture.h"
 
 namespace {
 

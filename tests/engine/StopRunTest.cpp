@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
-#include "HostResolution.h"
-#include "PingCommand.h"
-#include "StopRequest.h"
+#include "engine/HostResolution.h"
+#include "engine/PingCommand.h"
+#include "platform/StopRequest.h"
+#include "tests/engine/EngineFixture.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include <ctime>
 
-#include "NumberText.h"
-#include "QtTestSupport.h"
-#include "resource.h"
+#include "framework/NumberText.h"
+#include "res/resource.h"
+#include "tests/support/qt/QtTestSupport.h"
 
 using qtest::BoxCatcher;
 using qtest::Control;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "LabelPairing.h"
+#include "framework/LabelPairing.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ConsoleArgs.h"
-#include "FuzzSupport.h"
+#include "console/ConsoleArgs.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 

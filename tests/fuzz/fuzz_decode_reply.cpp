@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "EchoEngine.h"
-#include "FakeWindow.h"
-#include "FuzzSupport.h"
+#include "engine/EchoEngine.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/fake/FakeWindow.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

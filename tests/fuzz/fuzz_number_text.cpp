@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "FuzzSupport.h"
-#include "NumberText.h"
+#include "framework/NumberText.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 

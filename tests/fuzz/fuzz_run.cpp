@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "EchoEngine.h"
-#include "EchoRun.h"
-#include "FakeWindow.h"
-#include "FuzzSupport.h"
+#include "engine/EchoEngine.h"
+#include "engine/EchoRun.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/fake/FakeWindow.h"
 
 namespace {
 

@@ -47,12 +47,12 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-#include "CEchoDlg.h"
-#include "EngineWindow.h"
-#include "QtTestSupport.h"
-#include "Window.h"
-#include "resource.h"
-#include "ExpectedTranscript.h"
+#include "dialogs/CEchoDlg.h"
+#include "dialogs/EngineWindow.h"
+#include "platform/Window.h"
+#include "res/resource.h"
+#include "tests/support/qt/QtTestSupport.h"
+#include "tests/support/transcript/ExpectedTranscript.h"
 
 namespace {
 

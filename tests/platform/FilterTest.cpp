@@ -3,7 +3,7 @@
 #include <cstring>
 #include <functional>
 
-#include "PlatformFixture.h"
+#include "tests/platform/PlatformFixture.h"
 
 namespace ptest {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "PingSocket.h"
-#include "PlatformFixture.h"
+#include "platform/PingSocket.h"
+#include "tests/platform/PlatformFixture.h"
 
 namespace ptest {
 namespace {

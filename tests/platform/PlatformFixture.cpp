@@ -1,4 +1,4 @@
-#include "PlatformFixture.h"
+#include "tests/platform/PlatformFixture.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "PingSocket.h"
+#include "platform/PingSocket.h"
 
 namespace ptest {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "PosixPlatform.h"
+#include "platform/PosixPlatform.h"
 
 namespace ptest {
 

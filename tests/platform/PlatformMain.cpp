@@ -3,7 +3,7 @@
 // and its ping_group_range is its own to open and close.
 #include <gtest/gtest.h>
 
-#include "PlatformFixture.h"
+#include "tests/platform/PlatformFixture.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

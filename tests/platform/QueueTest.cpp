@@ -4,8 +4,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include "PlatformFixture.h"
-#include "Privilege.h"
+#include "platform/Privilege.h"
+#include "tests/platform/PlatformFixture.h"
 
 namespace ptest {
 namespace {

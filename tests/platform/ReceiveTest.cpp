@@ -2,7 +2,7 @@
 // on both kinds of echo socket.
 #include <chrono>
 
-#include "PlatformFixture.h"
+#include "tests/platform/PlatformFixture.h"
 
 namespace ptest {
 namespace {

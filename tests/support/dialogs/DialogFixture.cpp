@@ -1,8 +1,8 @@
 // The main window's fixture: platform, desktop and main window in force.
-#include "DialogFixture.h"
+#include "tests/support/dialogs/DialogFixture.h"
 
-#include "Window.h"
-#include "resource.h"
+#include "platform/Window.h"
+#include "res/resource.h"
 
 namespace dlgtest {
 

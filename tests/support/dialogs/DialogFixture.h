@@ -12,11 +12,11 @@
 #include <functional>
 #include <string>
 
-#include "CEchoDlg.h"
-#include "EngineWindow.h"
-#include "FakePlatform.h"
-#include "QtTestSupport.h"
-#include "resource.h"
+#include "dialogs/CEchoDlg.h"
+#include "dialogs/EngineWindow.h"
+#include "res/resource.h"
+#include "tests/support/fake/FakePlatform.h"
+#include "tests/support/qt/QtTestSupport.h"
 
 namespace dlgtest {
 

@@ -1,4 +1,4 @@
-#include "FakePlatform.h"
+#include "tests/support/fake/FakePlatform.h"
 
 #include <arpa/inet.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "StopRequest.h"
+#include "platform/StopRequest.h"
 
 namespace fake {
 

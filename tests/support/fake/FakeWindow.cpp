@@ -1,6 +1,6 @@
-#include "FakeWindow.h"
+#include "tests/support/fake/FakeWindow.h"
 
-#include "resource.h"
+#include "res/resource.h"
 
 namespace fake {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "FakePlatform.h"
-#include "Window.h"
+#include "platform/Window.h"
+#include "tests/support/fake/FakePlatform.h"
 
 namespace fake {
 

@@ -1,4 +1,4 @@
-#include "NetNamespace.h"
+#include "tests/support/net/NetNamespace.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Afx.h"
+#include "framework/Afx.h"
 
 namespace {
 // The tests' application object: a name from the program file, no window.

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "AfxQt.h"
+#include "framework/qt/AfxQt.h"
 
 namespace qtest {
 
