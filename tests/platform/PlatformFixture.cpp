@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -90,10 +91,12 @@ Bytes EchoReply(std::uint8_t id0, std::uint8_t id1, std::uint16_t seq, std::size
 }
 
 Bytes IcmpError(std::uint8_t type, std::uint8_t code, const Bytes& quotedIp) {
-  Bytes b(8, 0);
+  // Made at its full size at once: growing an 8-byte vector by the quote
+  // makes GCC 12 at -O3 see a copy past its end that never happens.
+  Bytes b(8 + quotedIp.size(), 0);
   b[0] = type;
   b[1] = code;
-  b.insert(b.end(), quotedIp.begin(), quotedIp.end());
+  std::copy(quotedIp.begin(), quotedIp.end(), b.begin() + 8);
   FillChecksum(b);
   return b;
 }
