@@ -30,8 +30,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fake::FakeEnvironment env;
-  static CEchoEngine engine;
   static std::vector<char> buffer(CEchoEngine::kBufferSize);
+  // A fresh engine for every datagram: what a run keeps of the datagrams it
+  // judged (the record-route dumps' times) would otherwise grow with every
+  // input, and every judging would walk all of it.
+  CEchoEngine engine;
 
   // The environment lives as long as the fuzzer; what it recorded of the
   // last input goes, so that its memory stays flat however long the run.
