@@ -131,6 +131,11 @@ void CEchoDlg::OnPing() {
   // no input meanwhile.
   if (PingUnderWay()) return;
   CWnd* pPing = GetDlgItem(IDC_PING);
+  // An empty host is refused with an alert and starts no run: nothing greys.
+  if (m_strHost.empty()) {
+    RunPing(*this, m_strHost, m_strAddress, Options());
+    return;
+  }
   if (pPing != nullptr) pPing->EnableWindow(FALSE);
   BeginModalState();
   m_bRunning = TRUE;

@@ -86,9 +86,13 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
   if (w == nullptr) return FALSE;
   const BOOL wasDisabled = w->isEnabled() ? FALSE : TRUE;
   // A control disabled with the focus keeps it, to have it again when it is
-  // enabled; the toolkit would hand the focus on to the next control.
+  // enabled. The toolkit would hand the focus on to the next control (a
+  // read-only pane would show its caret there); the window holds it instead.
   CWndPrivate& top = m_pImpl->pParent != nullptr ? m_pImpl->pParent->Impl() : *m_pImpl;
-  if (bEnable == FALSE && w->hasFocus()) top.focusWhileDisabled = w;
+  if (bEnable == FALSE && w->hasFocus()) {
+    top.focusWhileDisabled = w;
+    if (w->window() != w) w->window()->setFocus(Qt::OtherFocusReason);
+  }
   w->setEnabled(bEnable != FALSE);
   if (bEnable != FALSE && top.focusWhileDisabled == w) {
     top.focusWhileDisabled = nullptr;

@@ -193,6 +193,9 @@ TEST_F(EchoDlgTest, MinimisedWindowShowsTheIconCentred) {
 
 TEST_F(EchoDlgTest, EmptyHostIsRefusedWithAnOwnedAlertByButtonAndByEnter) {
   BoxCatcher boxes;
+  // No run has started while the alert is up: nothing is greyed.
+  std::vector<BOOL> pingEnabledUnderAlert;
+  boxes.onBox = [&](QMessageBox*) { pingEnabledUnderAlert.push_back(dlg.GetDlgItem(IDC_PING)->IsWindowEnabled()); };
   QWidget* window = nullptr;
   RunModal(dlg, [&] {
     window = qtest::Window(dlg);
@@ -209,6 +212,7 @@ TEST_F(EchoDlgTest, EmptyHostIsRefusedWithAnOwnedAlertByButtonAndByEnter) {
     EXPECT_EQ(box.owner, window);
     EXPECT_EQ(box.nButtons, 1);
   }
+  EXPECT_EQ(pingEnabledUnderAlert, (std::vector<BOOL>(2, TRUE)));
   EXPECT_TRUE(fake.lookups.empty());
 }
 
@@ -324,6 +328,29 @@ TEST_F(EchoDlgTest, PingWritesStampHeaderRepliesStatisticsAndSeparatorAsTheyCome
   EXPECT_TRUE(seenDuringRun[0].ends_with(Header("localhost")));
   EXPECT_TRUE(seenDuringRun[3].ends_with(kReply + kReply + kReply)) << "each line shows as it is written";
   EXPECT_EQ(fake.sent.size(), 4u) << "one run only";
+}
+
+// A click gives the Ping button the keyboard, and the run then greys it: the
+// focus must not fall through to the read-only transcript, whose caret would
+// blink there for the whole run.
+TEST_F(EchoDlgTest, ARunStartedByAClickLeavesTheFocusOffTheTranscript) {
+  ScriptReplies();
+  std::vector<std::string> focusDuringRun;
+  fake.onRecv = [&](fake::FakePlatform&) {
+    QWidget* w = QApplication::focusWidget();
+    focusDuringRun.push_back(w == nullptr || w == qtest::Window(dlg)      ? "nothing"
+                             : w == Host() || Host()->isAncestorOf(w)    ? "host box"
+                             : w == Control(dlg, IDC_LOG)                ? "transcript"
+                                                                         : w->metaObject()->className());
+  };
+  RunModal(dlg, [&] {
+    TypeHost("localhost");
+    qtest::Click(Control(dlg, IDC_PING));
+    qtest::Settle();
+    EXPECT_TRUE(dlg.GetDlgItem(IDC_PING)->HasFocus()) << "the clicked button has the focus again";
+  });
+  ASSERT_EQ(focusDuringRun.size(), 4u);
+  for (const std::string& where : focusDuringRun) EXPECT_TRUE(where == "nothing" || where == "host box") << where;
 }
 
 TEST_F(EchoDlgTest, StatisticsOffPutsTheSeparatorRightAfterTheLastLine) {
