@@ -32,6 +32,8 @@ int CEngineWindow::MessageBox(const std::string& text, const char* pszCaption, u
   return m_wnd.MessageBox(text.c_str(), pszCaption, nType);
 }
 
+void CEngineDesktop::BeforeWait() { AfxPaintPending(); }
+
 int CEngineDesktop::MessageBox(const std::string& text, const char* pszCaption, unsigned nType) {
   return AfxDesktopMessageBox(text.c_str(), pszCaption, nType);
 }

@@ -33,4 +33,7 @@ class CEngineWindow final : public plat::IWindow {
 class CEngineDesktop final : public plat::IDesktop {
  public:
   int MessageBox(const std::string& text, const char* pszCaption, unsigned nType) override;
+  // Lines that came faster than a frame wait to be painted with the next
+  // ones; before a wait there may be no next one for seconds.
+  void BeforeWait() override;
 };

@@ -152,3 +152,8 @@ class CWnd {
 // A box that no window owns, as the desktop shows one: captioned "Error"
 // unless lpszCaption says otherwise; one OK button, the icon nType asks for.
 int AfxDesktopMessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
+
+// Puts on the screen what the windows were given and have not painted yet:
+// for the moment before the program blocks, when there may be no next
+// chance for seconds.
+void AfxPaintPending();

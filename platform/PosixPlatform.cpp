@@ -4,6 +4,7 @@
 #include "platform/PingSocket.h"
 #include "platform/Privilege.h"
 #include "platform/StopRequest.h"
+#include "platform/Window.h"
 
 #include <arpa/inet.h>
 #include <linux/icmp.h>
@@ -344,6 +345,7 @@ int PosixPlatform::recvfrom(SOCKET s, void* buf, int len, int flags,
       state->nRecvTimeoutMs == kNoLimit
           ? 0
           : MonotonicNs() + static_cast<std::int64_t>(state->nRecvTimeoutMs) * 1000000;
+  bool bToldDesktop = false;
   for (;;) {
     const int got = TryReceive(s, *state, buf, len, flags, from, fromlen);
     if (got != kNothingYet) return got;
@@ -353,6 +355,10 @@ int PosixPlatform::recvfrom(SOCKET s, void* buf, int len, int flags,
       const std::int64_t left = deadline - MonotonicNs();
       if (left <= 0) return Fail(WSAETIMEDOUT);
       waitMs = static_cast<int>((left + 999999) / 1000000);
+    }
+    if (!bToldDesktop) {
+      bToldDesktop = true;
+      CurrentDesktop().BeforeWait();
     }
     if (WaitForDatagram(s, waitMs) == SOCKET_ERROR) return SOCKET_ERROR;
   }

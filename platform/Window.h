@@ -32,13 +32,17 @@ class IWindow {
 
 using HWND = IWindow*;
 
-// Shows message boxes that have no owner window.
+// Shows message boxes that have no owner window, and is told when the
+// program is about to block.
 class IDesktop {
  public:
   virtual ~IDesktop() = default;
   // pszCaption null means the default caption, "Error".
   virtual int MessageBox(const std::string& text, const char* pszCaption,
                          unsigned nType) = 0;
+  // The platform is about to wait for the network: whatever the windows
+  // were given so far must be on the screen before the wait, not after it.
+  virtual void BeforeWait() {}
 };
 
 // The desktop in force; by default one that writes to standard error.

@@ -25,6 +25,8 @@ void AfxPumpPaint(bool bForce) {
   s_since.start();
 }
 
+void AfxPaintPending() { AfxPumpPaint(true); }
+
 void CWnd::UpdateWindow() {
   // Paints what is out of date, as the desktop's UpdateWindow does; a control
   // whose text changed has marked itself already, and repainting the whole

@@ -7,12 +7,14 @@
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include "platform/Window.h"
 #include "res/resource.h"
 #include "tests/support/dialogs/DialogFixture.h"
 #include "tests/support/transcript/ExpectedTranscript.h"
@@ -76,6 +78,61 @@ int Count(const std::string& text, const std::string& what) {
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
 }
+
+// What the pane's last paint left on the screen: its viewport as the
+// window's backing store holds it. Nothing is read through the framework,
+// which would first put any waiting text into the pane.
+QImage PaintedPane(CEchoDlg& dlg) {
+  QWidget* window = qtest::Window(dlg);
+  QWidget* viewport = qobject_cast<QPlainTextEdit*>(qtest::Control(dlg, IDC_LOG))->viewport();
+  const QPoint at = viewport->mapTo(window, QPoint(0, 0));
+  return window->screen()
+      ->grabWindow(window->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+      .toImage();
+}
+
+// The lines of text in a painted pane, top to bottom: runs of pixel rows
+// with dark pixels in them. Empty lines leave none.
+struct InkRow {
+  int top;
+  int height;
+};
+std::vector<InkRow> InkRows(const QImage& image) {
+  std::vector<InkRow> rows;
+  bool inRow = false;
+  for (int y = 0; y < image.height(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < image.width() && !ink; ++x) ink = image.pixelColor(x, y).lightness() < 128;
+    if (ink && !inRow) rows.push_back({y, 0});
+    if (ink) ++rows.back().height;
+    inRow = ink;
+  }
+  return rows;
+}
+
+// The desktop that the framework installed, watched: each time the platform
+// is about to wait, the framework has its turn, then the test looks.
+class WaitWatcher final : public plat::IDesktop {
+ public:
+  explicit WaitWatcher(std::function<void()> atWait) : m_inner(plat::CurrentDesktop()), m_atWait(std::move(atWait)) {
+    plat::InstallDesktop(this);
+  }
+  ~WaitWatcher() override { plat::InstallDesktop(&m_inner); }
+  WaitWatcher(const WaitWatcher&) = delete;
+  WaitWatcher& operator=(const WaitWatcher&) = delete;
+
+  int MessageBox(const std::string& text, const char* pszCaption, unsigned nType) override {
+    return m_inner.MessageBox(text, pszCaption, nType);
+  }
+  void BeforeWait() override {
+    m_inner.BeforeWait();
+    m_atWait();
+  }
+
+ private:
+  plat::IDesktop& m_inner;
+  std::function<void()> m_atWait;
+};
 
 class EchoDlgTest : public dlgtest::MainWindowTest {
  protected:
@@ -351,6 +408,45 @@ TEST_F(EchoDlgTest, ARunStartedByAClickLeavesTheFocusOffTheTranscript) {
   });
   ASSERT_EQ(focusDuringRun.size(), 4u);
   for (const std::string& where : focusDuringRun) EXPECT_TRUE(where == "nothing" || where == "host box") << where;
+}
+
+// What the user sees, not what a read of the text gives: each reply waits a
+// little, as from a real host, and before each wait every line written so
+// far is painted: the banner's two, the header, and the replies before it.
+TEST_F(EchoDlgTest, EveryLineWrittenIsPaintedBeforeTheNextWait) {
+  constexpr int kReplies = 6;
+  for (int i = 0; i < kReplies; ++i) fake.recvSteps.push_back(fake::RecvStep::Reply(5));
+  std::vector<std::vector<InkRow>> painted;
+  std::vector<QImage> images;
+  WaitWatcher watcher([&] {
+    images.push_back(PaintedPane(dlg));
+    painted.push_back(InkRows(images.back()));
+  });
+  RunModal(dlg, [&] {
+    dlg.m_nCount = kReplies;
+    TypeHost("localhost");
+    qtest::Click(Control(dlg, IDC_PING));
+    std::string replies;
+    for (int i = 0; i < kReplies; ++i) replies += "Reply from 127.0.0.1: time=5ms \n";
+    EXPECT_EQ(WithoutStamp(Added(dlg)),
+              Header("localhost") + replies +
+                  "\nPing statistics for 127.0.0.1:\n    Packets: Sent = 6, Received = 6, Lost = 0 (0% loss),\n"
+                  "Approximate round trip times in milli-seconds:\n    Minimum = 5ms, Maximum = 5ms, Average = 5ms\n\n" +
+                  kSeparator);
+  });
+  ASSERT_EQ(painted.size(), static_cast<std::size_t>(kReplies));
+  for (int k = 0; k < kReplies; ++k) {
+    const std::vector<InkRow>& rows = painted[static_cast<std::size_t>(k)];
+    ASSERT_EQ(rows.size(), 3u + static_cast<std::size_t>(k)) << "lines on the screen at the wait for reply " << k + 1;
+    // Every reply line is the same text, so the same pixels.
+    const QImage& image = images[static_cast<std::size_t>(k)];
+    for (std::size_t r = 4; r < rows.size(); ++r) {
+      ASSERT_EQ(rows[r].height, rows[3].height);
+      EXPECT_EQ(image.copy(0, rows[r].top, image.width(), rows[r].height),
+                image.copy(0, rows[3].top, image.width(), rows[3].height))
+          << "reply line " << r - 2 << " at the wait for reply " << k + 1;
+    }
+  }
 }
 
 TEST_F(EchoDlgTest, StatisticsOffPutsTheSeparatorRightAfterTheLastLine) {

@@ -1,5 +1,7 @@
 #include "tests/support/fake/FakePlatform.h"
 
+#include "platform/Window.h"
+
 #include <arpa/inet.h>
 
 #include <cstdio>
@@ -240,6 +242,10 @@ int FakePlatform::recvfrom(plat::SOCKET s, void* buf, int len, int, sockaddr* fr
     step = std::move(recvSteps.front());
     recvSteps.pop_front();
   }
+  // A datagram that takes time to come, or none at all, is a wait, and the
+  // real platform tells the desktop before it waits.
+  const bool waits = step.dwDelay > 0 || (step.kind == RecvStep::Kind::Error && step.nError == plat::WSAETIMEDOUT);
+  if (waits) plat::CurrentDesktop().BeforeWait();
   if (step.kind == RecvStep::Kind::Error && step.nError == plat::WSAETIMEDOUT) {
     // A receive that waits lets the front end's hook run and gives way to a
     // stop request, as the real one does.
