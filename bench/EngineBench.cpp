@@ -3,9 +3,13 @@
 //
 // Needs root (a raw ICMP socket); all traffic goes to 127.0.0.1.
 //
-// The engine and the bare loop are repeated and interleaved at random, so
-// that whatever else the machine is doing weighs on both alike; the summary
-// compares their medians.
+// The engine and the bare loop go in rounds: each round runs both, their
+// runs alternating, so that whatever else the machine is doing weighs on
+// both sides of that round's ratio alike. The summary gives the medians
+// over the rounds, with their spread.
+//
+//   engine_bench [--rounds N] [Google Benchmark options for the writes]
+//   engine_bench --profile engine|bare   (one side alone, for callgrind)
 
 #include <benchmark/benchmark.h>
 
@@ -16,9 +20,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -32,12 +39,12 @@
 namespace {
 
 constexpr int kRequestsPerRun = 5000;
-constexpr int kRunsPerRepetition = 4;
+constexpr int kRunsPerRound = 4;
+constexpr int kDefaultRounds = 9;
 constexpr const char* kLoopback = "127.0.0.1";
 constexpr int kReceiveTimeoutMs = 1000;
+constexpr double kTargetEngineOverBare = 1.05;
 
-constexpr const char* kEngineName = "Engine/5000_requests";
-constexpr const char* kBareName = "BareLoop/5000_requests";
 constexpr const char* kWriteName = "TranscriptWrite";
 
 // A transcript that throws its text away, counting what the engine wrote.
@@ -98,48 +105,51 @@ int OpenFilteredRawSocket() {
   return fd;
 }
 
-void SetRequestCounters(benchmark::State& state, long nRequests, long nReplies) {
-  // Seconds per request; the console shows it with its own prefix (us).
-  state.counters["per_request"] = benchmark::Counter(
-      static_cast<double>(nRequests), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["lost"] = static_cast<double>(nRequests - nReplies);
+// What one side of a round gave.
+struct Side {
+  double dUsPerRequest = -1;
+  long nLost = 0;
+  std::string strError;
+};
+
+double Microseconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::micro>(d).count();
 }
 
-// One whole Ping through the real engine per iteration, set up as the Ping
-// command sets it up, with the transcript going nowhere.
-void BM_Engine(benchmark::State& state) {
+// Whole Pings through the real engine, set up as the Ping command sets one
+// up, with the transcript going nowhere.
+Side RunEngine(int nRuns) {
   NullWindow window;
   RecordingDesktop desktop;
   plat::InstallDesktop(&desktop);
   const std::string strAddress = kLoopback;
-  long nRequests = 0;
-
   EchoRunSettings run;
   run.pszDest = strAddress.c_str();
   run.nTimeout = kReceiveTimeoutMs;
   run.nCount = kRequestsPerRun;
   run.hDlg = &window;
-  for (auto _ : state) {
-    RunEcho(theEngine, run);
-    nRequests += kRequestsPerRun;
-    if (!desktop.m_strFirst.empty()) break;
-  }
-
+  Side side;
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < nRuns && desktop.m_strFirst.empty(); ++n) RunEcho(theEngine, run);
+  const double us = Microseconds(std::chrono::steady_clock::now() - start);
   plat::InstallDesktop(nullptr);
   if (!desktop.m_strFirst.empty()) {
-    state.SkipWithError(("engine alert: " + desktop.m_strFirst).c_str());
-    return;
+    side.strError = "engine alert: " + desktop.m_strFirst;
+    return side;
   }
-  SetRequestCounters(state, nRequests, window.m_nReplies);
+  side.dUsPerRequest = us / (static_cast<double>(nRuns) * kRequestsPerRun);
+  side.nLost = static_cast<long>(nRuns) * kRequestsPerRun - window.m_nReplies;
+  return side;
 }
 
 // The floor under the engine: one send of a 44-byte echo request and one
 // blocking receive per request on the same kind of socket, nothing else.
-void BM_BareLoop(benchmark::State& state) {
+Side RunBareLoop(int nRuns) {
+  Side side;
   const int fd = OpenFilteredRawSocket();
   if (fd < 0) {
-    state.SkipWithError(("raw socket: " + std::string(std::strerror(errno))).c_str());
-    return;
+    side.strError = "raw socket: " + std::string(std::strerror(errno));
+    return side;
   }
   // Only so that a lost reply cannot hang the benchmark; a blocking receive
   // costs the same with or without it.
@@ -155,10 +165,10 @@ void BM_BareLoop(benchmark::State& state) {
   dest.sin_family = AF_INET;
   dest.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   char reply[CEchoEngine::kBufferSize];
-  long nRequests = 0;
   long nReplies = 0;
 
-  for (auto _ : state) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int run = 0; run < nRuns; ++run) {
     for (int i = 0; i < kRequestsPerRun; ++i) {
       ::sendto(fd, request, static_cast<size_t>(nPacketLen), 0,
                reinterpret_cast<const sockaddr*>(&dest), sizeof dest);
@@ -167,10 +177,79 @@ void BM_BareLoop(benchmark::State& state) {
       if (::recvfrom(fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &fromLen) > 0)
         ++nReplies;
     }
-    nRequests += kRequestsPerRun;
   }
+  const double us = Microseconds(std::chrono::steady_clock::now() - start);
   ::close(fd);
-  SetRequestCounters(state, nRequests, nReplies);
+  side.dUsPerRequest = us / (static_cast<double>(nRuns) * kRequestsPerRun);
+  side.nLost = static_cast<long>(nRuns) * kRequestsPerRun - nReplies;
+  return side;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// "median [lowest-highest]"
+std::string Spread(const std::vector<double>& v, const char* fmt) {
+  if (v.empty()) return "-";
+  char text[96];
+  const std::string f = std::string(fmt) + " [" + fmt + "-" + fmt + "]";
+  std::snprintf(text, sizeof text, f.c_str(), Median(v), *std::min_element(v.begin(), v.end()),
+                *std::max_element(v.begin(), v.end()));
+  return text;
+}
+
+// The engine against the bare loop, round by round; false when a side
+// could not measure.
+bool CompareWithBareLoop(int nRounds, std::string& figures) {
+  std::vector<double> engine, bare, ratio;
+  long nLost = 0;
+  std::mt19937 shuffle(std::random_device{}());
+  std::printf("== engine against the bare loop: %d rounds, each %d x %d requests a side, in a random order\n",
+              nRounds, kRunsPerRound, kRequestsPerRun);
+  for (int round = 1; round <= nRounds; ++round) {
+    // Runs of one side and the other alternate as ABBA ABBA, so that a load
+    // that rises or falls through the round weighs on both alike.
+    const bool bEngineFirst = (shuffle() & 1) != 0;
+    Side e{0, 0, {}}, b{0, 0, {}};
+    for (int run = 0; run < kRunsPerRound; ++run) {
+      for (int half = 0; half < 2; ++half) {
+        const bool bEngine = bEngineFirst == (((run + half) & 1) == 0);
+        const Side one = bEngine ? RunEngine(1) : RunBareLoop(1);
+        if (!one.strError.empty()) {
+          std::printf("engine_bench: %s\n", one.strError.c_str());
+          return false;
+        }
+        Side& sum = bEngine ? e : b;
+        sum.dUsPerRequest += one.dUsPerRequest / kRunsPerRound;
+        sum.nLost += one.nLost;
+      }
+    }
+    engine.push_back(e.dUsPerRequest);
+    bare.push_back(b.dUsPerRequest);
+    ratio.push_back(e.dUsPerRequest / b.dUsPerRequest);
+    nLost += e.nLost + b.nLost;
+    std::printf("round %d: engine %.3f us, bare %.3f us (%s first): %.3f\n", round, e.dUsPerRequest,
+                b.dUsPerRequest, bEngineFirst ? "engine" : "bare", ratio.back());
+    std::fflush(stdout);
+  }
+  const double r = Median(ratio);
+  std::printf("\n== summary: medians over %d rounds [lowest-highest]\n", nRounds);
+  std::printf("engine      %s us/request\n", Spread(engine, "%.3f").c_str());
+  std::printf("bare loop   %s us/request\n", Spread(bare, "%.3f").c_str());
+  std::printf("ratio       %s engine/bare, the median of the rounds' own (target <= %.2f: %s)\n",
+              Spread(ratio, "%.3f").c_str(), kTargetEngineOverBare, r <= kTargetEngineOverBare ? "met" : "NOT met");
+  std::printf("engine's own cost %.3f us/request over the bare loop's\n", Median(engine) - Median(bare));
+  if (nLost != 0) std::printf("note: %ld requests lost over all rounds\n", nLost);
+  char text[256];
+  std::snprintf(text, sizeof text, "engine_us=%.3f bare_us=%.3f ratio=%.4f ratio_min=%.4f ratio_max=%.4f lost=%ld",
+                Median(engine), Median(bare), r, *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()), nLost);
+  figures = text;
+  return true;
 }
 
 // One engine write of a typical reply line into a transcript that holds
@@ -200,7 +279,8 @@ void BM_TranscriptWrite(benchmark::State& state) {
   state.SetLabel(std::to_string(nBase / 1024) + " KB transcript");
 }
 
-// Keeps the medians for the summary while the console shows every figure.
+// Keeps the medians of the writes for the summary while the console shows
+// every figure.
 class SummaryReporter final : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& reports) override {
@@ -211,74 +291,32 @@ class SummaryReporter final : public benchmark::ConsoleReporter {
         continue;
       }
       if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-      const std::string name = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
-      Median& m = m_medians[name];
-      m.dNsPerIteration = run.GetAdjustedRealTime();
-      auto it = run.counters.find("per_request");
-      if (it != run.counters.end()) m.dUsPerRequest = it->second.value * 1e6;
-      it = run.counters.find("lost");
-      if (it != run.counters.end()) m.dLost = it->second.value;
+      m_medians[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+          run.GetAdjustedRealTime();
     }
   }
 
-  void PrintSummary() const {
-    std::printf("\n== summary (medians)\n");
+  void PrintSummary(const std::string& engineFigures) const {
+    std::printf("\n== transcript writes (medians of 9 repetitions)\n");
     for (const auto& [name, message] : m_errors)
       std::printf("%-28s FAILED: %s\n", name.c_str(), message.c_str());
-    const Median* engine = Find(kEngineName);
-    const Median* bare = Find(kBareName);
-    if (engine != nullptr)
-      std::printf("engine      %8.2f us/request (lost per %d-request repetition: %.0f)\n",
-                  engine->dUsPerRequest, kRequestsPerRun * kRunsPerRepetition, engine->dLost);
-    if (bare != nullptr)
-      std::printf("bare loop   %8.2f us/request (lost per %d-request repetition: %.0f)\n",
-                  bare->dUsPerRequest, kRequestsPerRun * kRunsPerRepetition, bare->dLost);
-    if (engine != nullptr && bare != nullptr && bare->dUsPerRequest > 0) {
-      const double ratio = engine->dUsPerRequest / bare->dUsPerRequest;
-      std::printf("ratio       %8.3f engine/bare (target <= 1.10: %s)\n", ratio,
-                  ratio <= 1.10 ? "met" : "NOT met");
-    }
-    for (const auto& [name, m] : m_medians) {
-      if (name.rfind(kWriteName, 0) != 0) continue;
-      std::printf("%-28s %8.1f ns/write\n", name.c_str(), m.dNsPerIteration);
-    }
-
+    for (const auto& [name, ns] : m_medians) std::printf("%-28s %8.1f ns/write\n", name.c_str(), ns);
     // One line for scripts; a figure that was not measured shows as -.
-    const Median* small = Find(std::string(kWriteName) + "/1024");
-    const Median* large = Find(std::string(kWriteName) + "/1048576");
-    std::printf("figures: engine_us=%s bare_us=%s ratio=%s write_1k_ns=%s write_1m_ns=%s\n",
-                Figure(engine, &Median::dUsPerRequest, "%.3f").c_str(),
-                Figure(bare, &Median::dUsPerRequest, "%.3f").c_str(),
-                engine != nullptr && bare != nullptr && bare->dUsPerRequest > 0
-                    ? Format("%.4f", engine->dUsPerRequest / bare->dUsPerRequest).c_str()
-                    : "-",
-                Figure(small, &Median::dNsPerIteration, "%.2f").c_str(),
-                Figure(large, &Median::dNsPerIteration, "%.2f").c_str());
+    std::printf("figures: %s write_1k_ns=%s write_1m_ns=%s\n", engineFigures.c_str(),
+                Figure(std::string(kWriteName) + "/1024").c_str(),
+                Figure(std::string(kWriteName) + "/1048576").c_str());
   }
 
  private:
-  struct Median {
-    double dNsPerIteration = 0;
-    double dUsPerRequest = 0;
-    double dLost = 0;
-  };
-
-  static std::string Format(const char* fmt, double value) {
+  std::string Figure(const std::string& name) const {
+    auto it = m_medians.find(name);
+    if (it == m_medians.end()) return "-";
     char text[32];
-    std::snprintf(text, sizeof text, fmt, value);
+    std::snprintf(text, sizeof text, "%.2f", it->second);
     return text;
   }
 
-  static std::string Figure(const Median* m, double Median::*field, const char* fmt) {
-    return m != nullptr ? Format(fmt, m->*field) : "-";
-  }
-
-  const Median* Find(const std::string& name) const {
-    auto it = m_medians.find(name);
-    return it == m_medians.end() ? nullptr : &it->second;
-  }
-
-  std::map<std::string, Median> m_medians;
+  std::map<std::string, double> m_medians;
   std::map<std::string, std::string> m_errors;
 };
 
@@ -294,14 +332,25 @@ int main(int argc, char** argv) {
   }
   ::close(probe);
 
-  benchmark::RegisterBenchmark(kEngineName, BM_Engine)
-      ->Iterations(kRunsPerRepetition)
-      ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(kBareName, BM_BareLoop)
-      ->Iterations(kRunsPerRepetition)
-      ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
+  int nRounds = kDefaultRounds;
+  std::vector<char*> args{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      nRounds = std::atoi(argv[++i]);
+      if (nRounds <= 0) return 2;
+    } else if (std::strcmp(argv[i], "--profile") == 0 && i + 1 < argc) {
+      const std::string side = argv[++i];
+      const Side s = side == "engine" ? RunEngine(kRunsPerRound) : RunBareLoop(kRunsPerRound);
+      std::printf("%s: %.3f us/request %s\n", side.c_str(), s.dUsPerRequest, s.strError.c_str());
+      return s.strError.empty() ? 0 : 1;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+
+  std::string engineFigures;
+  if (!CompareWithBareLoop(nRounds, engineFigures)) return 1;
+
   benchmark::RegisterBenchmark(kWriteName, BM_TranscriptWrite)
       ->Arg(1 << 10)
       ->Arg(1 << 20)
@@ -309,20 +358,19 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kNanosecond);
 
   // Our defaults come first, so that anything given on the command line wins.
-  std::vector<char*> args{argv[0]};
-  std::string defaults[] = {"--benchmark_repetitions=9",
-                            "--benchmark_enable_random_interleaving=true",
-                            "--benchmark_display_aggregates_only=true"};
-  for (std::string& d : defaults) args.push_back(d.data());
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-  int nArgs = static_cast<int>(args.size());
-  args.push_back(nullptr);
+  std::vector<char*> gbArgs{args[0]};
+  std::string defaults[] = {"--benchmark_repetitions=9", "--benchmark_display_aggregates_only=true"};
+  for (std::string& d : defaults) gbArgs.push_back(d.data());
+  for (std::size_t i = 1; i < args.size(); ++i) gbArgs.push_back(args[i]);
+  int nArgs = static_cast<int>(gbArgs.size());
+  gbArgs.push_back(nullptr);
 
-  benchmark::Initialize(&nArgs, args.data());
-  if (benchmark::ReportUnrecognizedArguments(nArgs, args.data())) return 1;
+  std::printf("\n");
+  benchmark::Initialize(&nArgs, gbArgs.data());
+  if (benchmark::ReportUnrecognizedArguments(nArgs, gbArgs.data())) return 1;
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintSummary();
+  reporter.PrintSummary(engineFigures);
   benchmark::Shutdown();
   return 0;
 }
