@@ -27,12 +27,17 @@ __attribute__((format(printf, 2, 3))) void AppendFormat(std::string& out,
   if (n > 0) out.append(piece, static_cast<std::size_t>(n) < sizeof piece ? n : sizeof piece - 1);
 }
 
+// Pieces of a reply line, written into a buffer that holds the longest.
+char* PutText(char* p, const char* text) {
+  const std::size_t n = std::strlen(text);
+  std::memcpy(p, text, n);
+  return p + n;
+}
+
 // What "%d" and "%u" give for an integer.
 template <typename Int>
-void AppendDecimal(std::string& out, Int value) {
-  char digits[16];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, result.ptr);
+char* PutDecimal(char* p, Int value) {
+  return std::to_chars(p, p + 16, value).ptr;
 }
 
 }  // namespace
@@ -232,24 +237,29 @@ void CEchoEngine::DecodeReply(const char* pBuf, int nBytes, const sockaddr_in* p
   for (const auto& [dwStart, dwTook] : m_dumps)
     if (dwStart - stamp < dwElapsed) R -= dwTook;
 
-  // Built without printf: this runs once per reply, and a formatted print
-  // costs about as much here as the rest of the engine's own work together.
-  m_strLine.assign("Reply from ");
-  m_strLine += plat::inet_ntoa(pFrom->sin_addr);
-  m_strLine += ": ";
+  // Built without printf, in one buffer: this runs once per reply, and a
+  // formatted print costs about as much here as the rest of the engine's
+  // own work together. The longest line, every part at its widest, is 82
+  // bytes ("255.255.255.255", "-2147483648", "4294967295", "255").
+  char line[96];
+  char* p = PutText(line, "Reply from ");
+  const char* from = plat::inet_ntoa(pFrom->sin_addr);
+  p = PutText(p, from != nullptr ? from : "");
+  p = PutText(p, ": ");
   if (m_bShowBytes == 1) {
-    m_strLine += "bytes=";
-    AppendDecimal(m_strLine, nBytes - 32);
-    m_strLine += ' ';
+    p = PutText(p, "bytes=");
+    p = PutDecimal(p, nBytes - 32);
+    *p++ = ' ';
   }
-  m_strLine += "time=";
-  AppendDecimal(m_strLine, R);
-  m_strLine += "ms ";
+  p = PutText(p, "time=");
+  p = PutDecimal(p, R);
+  p = PutText(p, "ms ");
   if (m_bShowTTL == 1) {
-    m_strLine += "TTL=";
-    AppendDecimal(m_strLine, static_cast<int>(bytes[8]));
+    p = PutText(p, "TTL=");
+    p = PutDecimal(p, static_cast<int>(bytes[8]));
   }
-  m_strLine += '\n';
+  *p++ = '\n';
+  m_strLine.assign(line, static_cast<std::size_t>(p - line));
   AppendToLog(m_strLine);
   ++g_nReplyCount;
 
@@ -299,7 +309,7 @@ void CEchoEngine::ReportStatistics(int nSent) {
 }
 
 void CEchoEngine::AppendToLog(const std::string& piece) {
-  plat::AppendDlgItemTextA(m_hDlg, IDC_LOG, piece.c_str());
+  plat::AppendDlgItemTextA(m_hDlg, IDC_LOG, piece);
 }
 
 plat::WORD CEchoEngine::Checksum(const void* pData, int nSize) {

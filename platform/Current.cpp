@@ -3,17 +3,18 @@
 
 namespace plat {
 
-namespace {
-IPlatform* g_pInstalled = nullptr;
-}  // namespace
+IPlatform* g_pCurrentPlatform = nullptr;
 
 IPlatform& Posix() {
   static PosixPlatform posix;
   return posix;
 }
 
-IPlatform& Current() { return g_pInstalled != nullptr ? *g_pInstalled : Posix(); }
+IPlatform& FirstUse() {
+  g_pCurrentPlatform = &Posix();
+  return *g_pCurrentPlatform;
+}
 
-void Install(IPlatform* p) { g_pInstalled = p; }
+void Install(IPlatform* p) { g_pCurrentPlatform = p; }
 
 }  // namespace plat

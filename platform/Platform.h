@@ -114,7 +114,14 @@ class IPlatform {
 };
 
 // The platform in force; the POSIX one unless a test installed another.
-IPlatform& Current();
+// Every engine call goes through it, so it is a load, not a call; null
+// until the first use.
+extern IPlatform* g_pCurrentPlatform;
+IPlatform& FirstUse();
+inline IPlatform& Current() {
+  IPlatform* p = g_pCurrentPlatform;
+  return p != nullptr ? *p : FirstUse();
+}
 // Installs p (not owned); nullptr goes back to the POSIX platform.
 void Install(IPlatform* p);
 // The POSIX platform itself, for code that must reach the real system.

@@ -166,8 +166,13 @@ SOCKET PosixPlatform::OpenEchoSocket() {
 }
 
 PosixPlatform::SocketState* PosixPlatform::Find(SOCKET s) {
+  // A run asks for its one socket twice a request.
+  if (m_pLastState != nullptr && m_lastSocket == s) return m_pLastState;
   auto it = m_sockets.find(s);
-  return it == m_sockets.end() ? nullptr : &it->second;
+  if (it == m_sockets.end()) return nullptr;
+  m_lastSocket = s;
+  m_pLastState = &it->second;
+  return m_pLastState;
 }
 
 int PosixPlatform::setsockopt(SOCKET s, int level, int optname,
@@ -341,10 +346,9 @@ int PosixPlatform::recvfrom(SOCKET s, void* buf, int len, int flags,
   if (state == nullptr) return Fail(WSAENOTSOCK);
   if (buf == nullptr || len < 0) return Fail(WSAEFAULT);
 
-  const std::int64_t deadline =
-      state->nRecvTimeoutMs == kNoLimit
-          ? 0
-          : MonotonicNs() + static_cast<std::int64_t>(state->nRecvTimeoutMs) * 1000000;
+  // Taken at the first wait: a datagram that is already there, as every
+  // loopback reply is, costs no clock read.
+  std::int64_t deadline = -1;
   bool bToldDesktop = false;
   for (;;) {
     const int got = TryReceive(s, *state, buf, len, flags, from, fromlen);
@@ -352,7 +356,9 @@ int PosixPlatform::recvfrom(SOCKET s, void* buf, int len, int flags,
 
     int waitMs = -1;
     if (state->nRecvTimeoutMs != kNoLimit) {
-      const std::int64_t left = deadline - MonotonicNs();
+      const std::int64_t now = MonotonicNs();
+      if (deadline < 0) deadline = now + static_cast<std::int64_t>(state->nRecvTimeoutMs) * 1000000;
+      const std::int64_t left = deadline - now;
       if (left <= 0) return Fail(WSAETIMEDOUT);
       waitMs = static_cast<int>((left + 999999) / 1000000);
     }
@@ -365,6 +371,7 @@ int PosixPlatform::recvfrom(SOCKET s, void* buf, int len, int flags,
 }
 
 int PosixPlatform::closesocket(SOCKET s) {
+  if (m_lastSocket == s) m_pLastState = nullptr;
   if (m_sockets.erase(s) == 0) return Fail(WSAENOTSOCK);
   ::close(s);
   return 0;

@@ -78,6 +78,8 @@ class PosixPlatform final : public IPlatform {
   int m_nLastError = 0;
   std::int64_t m_lastSendNs = 0;
   std::unordered_map<SOCKET, SocketState> m_sockets;
+  SOCKET m_lastSocket = INVALID_SOCKET;
+  SocketState* m_pLastState = nullptr;
 
   // The host entry handed out last, valid until the next look-up, as the
   // system's own gethostbyname promises.

@@ -57,6 +57,12 @@ bool AppendDlgItemTextA(HWND hDlg, int nID, const char* text) {
   return true;
 }
 
+bool AppendDlgItemTextA(HWND hDlg, int nID, const std::string& text) {
+  if (hDlg == nullptr) return false;
+  hDlg->AppendItemText(nID, text);
+  return true;
+}
+
 int MessageBoxA(HWND hWnd, const char* text, const char* caption, unsigned type) {
   const std::string body = text != nullptr ? text : "";
   if (hWnd != nullptr) return hWnd->MessageBox(body, caption, type);

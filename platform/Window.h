@@ -55,6 +55,8 @@ void InstallDesktop(IDesktop* d);
 int GetDlgItemTextA(HWND hDlg, int nID, char* buf, int nMaxCount);
 bool SetDlgItemTextA(HWND hDlg, int nID, const char* text);
 bool AppendDlgItemTextA(HWND hDlg, int nID, const char* text);
+// The same for text the caller holds as a string: no copy is made of it.
+bool AppendDlgItemTextA(HWND hDlg, int nID, const std::string& text);
 // With hWnd null the box has no owner and goes to the desktop.
 int MessageBoxA(HWND hWnd, const char* text, const char* caption, unsigned type);
 

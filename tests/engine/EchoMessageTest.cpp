@@ -63,6 +63,23 @@ INSTANTIATE_TEST_SUITE_P(
         ChecksumCase{"Zeros", Bytes(44, 0), 0xFFFF}),
     enginetest::CaseName{});
 
+// Requests are summed four bytes at a time where that gives the same words;
+// every length and every place of the odd tail must still agree with the
+// plain sum of 16-bit words.
+TEST(Checksum, EveryLengthUpTo68AgreesWithTheWordByWordSum) {
+  for (const int seed : {0, 1, 2}) {
+    Bytes data(68);
+    for (std::size_t i = 0; i < data.size(); ++i)
+      data[i] = seed == 0 ? 0xFF : static_cast<unsigned char>((i * 37 + 11 * static_cast<std::size_t>(seed)) & 0xFF);
+    for (int n = 0; n <= 68; ++n) {
+      const Bytes part(data.begin(), data.begin() + n);
+      const std::uint16_t net = static_cast<std::uint16_t>(~OnesSumNetworkOrder(part));
+      const Bytes wire = {static_cast<unsigned char>(net >> 8), static_cast<unsigned char>(net & 0xFF)};
+      EXPECT_EQ(StoredBytes(CEchoEngine::Checksum(data.data(), n)), wire) << "seed " << seed << ", " << n << " bytes";
+    }
+  }
+}
+
 TEST(Checksum, SizeZeroOrNegativeReadsNothing) {
   // A null pointer would fault if anything were read.
   EXPECT_EQ(CEchoEngine::Checksum(nullptr, 0), 0xFFFF);
