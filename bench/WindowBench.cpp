@@ -2,29 +2,37 @@
 // 127.0.0.1 in the real CEchoDlg (on the offscreen platform, driven as a user
 // drives it) against the same run through the console front end; a short
 // run against a long one, to show that the transcript's cost per line does
-// not grow with its length; and the window's peak memory next to that of a
-// bare dialog of the toolkit.
+// not grow with its length; the window's own work taken apart (the appends,
+// the layout of the text, the repaints); and the window's peak memory and
+// start-up time next to a bare dialog of the toolkit that shows the same two
+// fonts and, for memory, the same 5000 lines.
 //
 // Every measurement is a process of its own (this program, started again
 // with --child), so that each one's peak memory is its own and no run
 // inherits another's caches. The jobs of a round run in a random order, so
 // that whatever else the machine is doing weighs on all of them alike; the
-// summary gives medians over the rounds, and for the ratios the median of
-// each round's own ratio, taken from runs that went back to back.
+// summary gives medians over the rounds with their lowest and highest, and
+// for the ratios the median of each round's own ratio, taken from runs that
+// went back to back.
 //
 // Needs root (a raw ICMP socket). The benchmark moves itself into a network
 // namespace of its own, with only its loopback up, so that no other program's
 // echo traffic reaches its socket; all traffic goes to 127.0.0.1.
 //
 //   window_bench [--rounds N] [--shared-net]
-//   window_bench --child window|console|bare COUNT   (one measurement)
+//   window_bench --child window|console|bare|parts COUNT   (one measurement)
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
-#include <QAbstractButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,6 +44,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,12 +74,18 @@ namespace {
 constexpr const char* kLoopback = "127.0.0.1";
 constexpr unsigned kLongRun = 5000;
 constexpr unsigned kShortRun = 1000;
-constexpr int kDefaultRounds = 7;
+constexpr int kDefaultRounds = 9;
 // A child that takes longer than this is stuck (an alert nobody closes).
 constexpr unsigned kChildSeconds = 300;
 
-constexpr double kTargetWindowOverConsole = 1.5;
+constexpr double kTargetWindowOverConsole = 1.2;
 constexpr double kTargetLongOverShort = 5.5;
+constexpr double kTargetMemoryOverBare = 1.25;
+constexpr double kTargetStartOverBare = 1.3;
+
+// The moment the benchmark started a child, on the monotonic clock, handed
+// to the child so that it can tell how long after its exec it first painted.
+constexpr const char* kExecTimeVariable = "WINDOW_BENCH_EXEC_NS";
 
 // The window's application object, as the program has one.
 CWinApp g_benchApp;
@@ -132,6 +147,78 @@ void UseOffscreen() {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
+std::int64_t MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Notes when the first dialog window has been painted: its first paint
+// event, and then the rest of that pass (its controls) before the next turn
+// of the event loop. Gives the time since this process was exec'd and the
+// peak memory up to then.
+class FirstPaint : public QObject {
+ public:
+  FirstPaint() { qApp->installEventFilter(this); }
+  double msSinceExec = -1;
+  long peakKb = -1;
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (e->type() != QEvent::Paint || m_bSeen || !obj->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(obj);
+    if (!w->isWindow() || qobject_cast<QDialog*>(w) == nullptr || qobject_cast<QMessageBox*>(w) != nullptr)
+      return false;
+    m_bSeen = true;
+    QTimer::singleShot(0, this, [this] {
+      const std::int64_t now = MonotonicNs();
+      const char* start = std::getenv(kExecTimeVariable);
+      if (start != nullptr) msSinceExec = static_cast<double>(now - std::atoll(start)) / 1e6;
+      peakKb = PeakRssKb();
+    });
+    return false;
+  }
+
+ private:
+  bool m_bSeen = false;
+};
+
+// Counts the paints of one widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+  int nPaints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++nPaints;
+    return false;
+  }
+};
+
+// The transcript of a run of nCount requests to 127.0.0.1 as the window
+// holds it afterwards (date stamp off), after the start banner.
+std::string RunTranscript(unsigned nCount) {
+  std::string text = "Pinging 127.0.0.1 [127.0.0.1] with 32 bytes of data:\n\n";
+  for (unsigned i = 0; i < nCount; ++i) text += "Reply from 127.0.0.1: time=0ms \n";
+  text += "\nPing statistics for 127.0.0.1:\n    Packets: Sent = " + std::to_string(nCount) +
+          ", Received = " + std::to_string(nCount) +
+          ", Lost = 0 (0% loss),\nApproximate round trip times in milli-seconds:\n"
+          "    Minimum = 0ms, Maximum = 0ms, Average = 0ms\n\n" +
+          std::string(120, '-') + "\n";
+  return text;
+}
+
+// The window's start banner.
+const std::string kBanner = std::string(6, '\t') + "\u2606Tessaly reachability tool\u2606\n" + std::string(2, '\t') +
+                            std::string(22, ' ') + std::string(3, '\t') + std::string(40, '-') + "\n";
+
 std::string Quoted(std::string text) {
   for (char& c : text)
     if (c == ' ' || c == '\n') c = '_';
@@ -140,7 +227,9 @@ std::string Quoted(std::string text) {
 
 // One Ping of 127.0.0.1 in the main window: the host typed into the host box,
 // the Ping button clicked; the time is that of the click, which returns once
-// the run has written its separator and the window has repainted.
+// the run has written its separator and the window has repainted. Also
+// counts the transcript's repaints during the run, and notes the window's
+// first paint after start-up.
 int ChildWindow(int argc, char** argv, unsigned nCount) {
   UseOffscreen();
   QApplication app(argc, argv);
@@ -150,9 +239,11 @@ int ChildWindow(int argc, char** argv, unsigned nCount) {
   CEngineDesktop desktop;
   plat::InstallDesktop(&desktop);
   qtest::BoxCatcher alerts(20);
+  FirstPaint first;
 
   CEchoDlg dlg;
   double ms = -1;
+  int nFrames = -1;
   std::string text;
   QTimer::singleShot(0, [&] {
     QWidget* window = qtest::Window(dlg);
@@ -168,9 +259,12 @@ int ChildWindow(int argc, char** argv, unsigned nCount) {
     QWidget* ping = qtest::Control(dlg, IDC_PING);
     QCoreApplication::processEvents();
 
+    auto* pane = qobject_cast<QPlainTextEdit*>(qtest::Control(dlg, IDC_LOG));
+    PaintCounter frames(pane->viewport());
     const auto start = std::chrono::steady_clock::now();
     QTest::mouseClick(ping, Qt::LeftButton, Qt::NoModifier, ping->rect().center());
     ms = Milliseconds(std::chrono::steady_clock::now() - start);
+    nFrames = frames.nPaints;
     CString transcript;
     dlg.GetDlgItemText(IDC_LOG, transcript);
     text = transcript;
@@ -180,10 +274,69 @@ int ChildWindow(int argc, char** argv, unsigned nCount) {
 
   long nSent = 0, nReceived = 0;
   ReadStatistics(text, nSent, nReceived);
-  std::printf("ms=%.3f sent=%ld received=%ld lines=%ld text_bytes=%zu alert=%s\n", ms, nSent, nReceived,
-              CountLines(text), text.size(), alerts.boxes.empty() ? "-" : Quoted(alerts.boxes.front().text).c_str());
+  std::printf("ms=%.3f sent=%ld received=%ld lines=%ld text_bytes=%zu frames=%d first_paint_ms=%.3f "
+              "start_kb=%ld alert=%s\n",
+              ms, nSent, nReceived, CountLines(text), text.size(), nFrames, first.msSinceExec, first.peakKb,
+              alerts.boxes.empty() ? "-" : Quoted(alerts.boxes.front().text).c_str());
   std::fflush(stdout);
   plat::InstallDesktop(nullptr);
+  AfxWinTerm();
+  return 0;
+}
+
+// The window's own work for an nCount-request run, taken apart, in the real
+// main window with nothing on the network: the engine's writes through the
+// window's interface with no repaint among them (the appends), the one
+// insertion of all their text into the pane (the layout, with the scroll to
+// the newest line), one repaint of what then shows, and the repaint of one
+// frame's worth of new lines, as a run has several of.
+int ChildParts(int argc, char** argv, unsigned nCount) {
+  UseOffscreen();
+  QApplication app(argc, argv);
+  AfxWinInit(argc, argv);
+  CEchoDlg dlg;
+  double appendsMs = -1, layoutMs = -1, repaintMs = -1, frameMs = -1;
+  QTimer::singleShot(0, [&] {
+    (void)QTest::qWaitForWindowExposed(QApplication::activeModalWidget(), 2000);
+    CEngineWindow pane(dlg);
+    auto* log = static_cast<CRichEditCtrl*>(dlg.GetDlgItem(IDC_LOG));
+    const std::string line = "Reply from 127.0.0.1: time=0ms \n";
+    // Only the framework's own means: holding the window's input and
+    // letting it go again repaints at once; reading the transcript's length
+    // first puts the waiting text in.
+    const auto repaintNow = [&] {
+      dlg.BeginModalState();
+      dlg.EndModalState();
+    };
+    // Starts the frame now, so that no repaint falls among the appends.
+    repaintNow();
+    auto t = std::chrono::steady_clock::now();
+    for (unsigned i = 0; i < nCount; ++i) pane.AppendItemText(IDC_LOG, line);
+    appendsMs = Milliseconds(std::chrono::steady_clock::now() - t);
+    t = std::chrono::steady_clock::now();
+    (void)log->GetTextLength();
+    layoutMs = Milliseconds(std::chrono::steady_clock::now() - t);
+    t = std::chrono::steady_clock::now();
+    repaintNow();
+    repaintMs = Milliseconds(std::chrono::steady_clock::now() - t);
+    // Frames of new lines: a quarter of the run each, then its repaint.
+    constexpr int kFrames = 4;
+    double frames = 0;
+    for (int f = 0; f < kFrames; ++f) {
+      repaintNow();
+      for (unsigned i = 0; i < nCount / kFrames; ++i) pane.AppendItemText(IDC_LOG, line);
+      (void)log->GetTextLength();
+      t = std::chrono::steady_clock::now();
+      repaintNow();
+      frames += Milliseconds(std::chrono::steady_clock::now() - t);
+    }
+    frameMs = frames / kFrames;
+    dlg.EndDialog(IDCANCEL);
+  });
+  dlg.DoModal();
+  std::printf("ms=0 appends_ms=%.3f layout_ms=%.3f repaint_ms=%.3f frame_ms=%.3f alert=-\n", appendsMs, layoutMs,
+              repaintMs, frameMs);
+  std::fflush(stdout);
   AfxWinTerm();
   return 0;
 }
@@ -217,24 +370,54 @@ int ChildConsole(unsigned nCount) {
   return outcome == PingOutcome::Replied ? 0 : 1;
 }
 
-// A bare dialog of the toolkit with a text pane, shown and closed: what any
-// Qt program of this kind holds before it does anything of its own.
-int ChildBare(int argc, char** argv) {
+// A bare dialog of the toolkit, as large as the main window, with the same
+// two fonts: the dialog's for a label and a button, the transcript's for a
+// read-only text pane that starts with the banner's first line. After its
+// first paint the pane takes the text that an nLines-request run leaves in
+// the window, all at once, scrolls to its end and repaints; then it closes.
+// What any Qt program of this kind holds to show that text.
+int ChildBare(int argc, char** argv, unsigned nLines) {
   UseOffscreen();
   QApplication app(argc, argv);
+  QFont::insertSubstitution(QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei"));
+  QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"));
+  FirstPaint first;
   QDialog dlg;
   dlg.resize(800, 407);
+  QFont dialogFont(QStringLiteral("宋体"));
+  dialogFont.setPixelSize(12);
+  dlg.setFont(dialogFont);
   auto* layout = new QVBoxLayout(&dlg);
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(QStringLiteral("主机名:"), &dlg));
+  row->addWidget(new QPushButton(QStringLiteral("Ping"), &dlg));
+  row->addStretch();
+  layout->addLayout(row);
   auto* pane = new QPlainTextEdit(&dlg);
-  pane->setPlainText(QStringLiteral("ready\n"));
+  pane->setReadOnly(true);
+  pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+  pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QFont paneFont(QStringLiteral("微软雅黑"));
+  paneFont.setPointSizeF(9.5);
+  pane->document()->setDefaultFont(paneFont);
+  pane->setPlainText(QString::fromStdString(kBanner));
   layout->addWidget(pane);
   QTimer::singleShot(0, [&] {
     (void)QTest::qWaitForWindowExposed(&dlg, 2000);
     QCoreApplication::processEvents();
+    if (nLines > 0) {
+      QTextCursor c(pane->document());
+      c.movePosition(QTextCursor::End);
+      c.insertText(QString::fromStdString(RunTranscript(nLines)));
+      pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
+      pane->viewport()->repaint();
+      QCoreApplication::processEvents();
+    }
     dlg.reject();
   });
   dlg.exec();
-  std::printf("ms=0 alert=-\n");
+  std::printf("ms=0 first_paint_ms=%.3f start_kb=%ld alert=-\n", first.msSinceExec, first.peakKb);
   std::fflush(stdout);
   return 0;
 }
@@ -291,6 +474,7 @@ Outcome RunChild(const std::vector<std::string>& args, bool bDiscardOutput) {
     // figures; a child that fails says so in its figures or its status.
     if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, STDERR_FILENO);
     alarm(kChildSeconds);
+    setenv(kExecTimeVariable, std::to_string(MonotonicNs()).c_str(), 1);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -348,6 +532,16 @@ struct Job {
   unsigned nCount = 0;
 };
 
+// "median [lowest-highest]" of a figure over the rounds.
+std::string Spread(const std::vector<double>& v, const char* fmt) {
+  if (v.empty()) return "-";
+  char text[128];
+  const std::string f = std::string(fmt) + " [" + fmt + "-" + fmt + "]";
+  std::snprintf(text, sizeof text, f.c_str(), Median(v), *std::min_element(v.begin(), v.end()),
+                *std::max_element(v.begin(), v.end()));
+  return text;
+}
+
 int Benchmark(int rounds, bool bShareNet) {
   if (geteuid() != 0) {
     std::printf("window_bench: needs root to open a raw ICMP socket; nothing measured\n");
@@ -383,23 +577,29 @@ int Benchmark(int rounds, bool bShareNet) {
        {TESSALY_CONSOLE_PATH, "-c", count(kLongRun), "--no-date", kLoopback},
        true,
        kLongRun},
-      {"bare_dialog", {me, "--child", "bare", "0"}, false, 0},
+      {"bare_5000", {me, "--child", "bare", count(kLongRun)}, false, 0},
+      {"bare_start", {me, "--child", "bare", "0"}, false, 0},
+      {"parts_5000", {me, "--child", "parts", count(kLongRun)}, false, 0},
   };
 
-  std::map<std::string, std::vector<double>> ms, rss;
+  // Every figure of every round, by job and key; "ms" and "rss_mb" besides
+  // the children's own.
+  std::map<std::string, std::map<std::string, std::vector<double>>> fig;
   std::map<std::string, long> lost;
   long windowTextBytes = 0, windowLines = 0;
   std::mt19937 shuffle(std::random_device{}());
   std::printf("== window_bench: Ping of %s, %u and %u requests, %d rounds (%s)\n", kLoopback, kShortRun,
               kLongRun, rounds, strNet.c_str());
-  // The three runs that the ratios compare go back to back, in a random
-  // order, so that each round's ratios meet one load; the other two jobs
-  // come before or after them.
-  std::vector<double> roundWc, roundLs;
+  // The runs that a ratio compares go back to back, in a random order, so
+  // that each round's ratio meets one load; the other jobs come before or
+  // after them.
+  std::vector<double> roundWc, roundLs, roundMem, roundStart, roundStartMem;
   for (int round = 1; round <= rounds; ++round) {
     std::vector<const Job*> compared = {&jobs[0], &jobs[1], &jobs[2]};
     std::shuffle(compared.begin(), compared.end(), shuffle);
-    std::vector<std::vector<const Job*>> blocks = {compared, {&jobs[3]}, {&jobs[4]}};
+    std::vector<const Job*> bare = {&jobs[4], &jobs[5]};
+    std::shuffle(bare.begin(), bare.end(), shuffle);
+    std::vector<std::vector<const Job*>> blocks = {compared, bare, {&jobs[3]}, {&jobs[6]}};
     std::shuffle(blocks.begin(), blocks.end(), shuffle);
     std::vector<const Job*> order;
     for (const auto& b : blocks) order.insert(order.end(), b.begin(), b.end());
@@ -412,62 +612,95 @@ int Benchmark(int rounds, bool bShareNet) {
       }
       // The console process is timed from outside, start and exit included.
       const double t = j->bDiscardOutput ? o.wallMs : o.figures.Number("ms");
-      ms[j->name].push_back(t);
-      rss[j->name].push_back(static_cast<double>(o.maxRssKb));
+      auto& f = fig[j->name];
+      f["ms"].push_back(t);
+      f["rss_mb"].push_back(static_cast<double>(o.maxRssKb) / 1024.0);
+      for (const char* key : {"first_paint_ms", "appends_ms", "layout_ms", "repaint_ms", "frame_ms", "frames"})
+        if (o.figures.Has(key)) f[key].push_back(o.figures.Number(key));
+      if (o.figures.Has("start_kb")) f["start_mb"].push_back(o.figures.Number("start_kb") / 1024.0);
       if (o.figures.Has("received") && o.figures.Number("received") >= 0)
         lost[j->name] += static_cast<long>(j->nCount) - static_cast<long>(o.figures.Number("received"));
       if (j->name == "window_5000") {
         windowTextBytes = static_cast<long>(o.figures.Number("text_bytes"));
         windowLines = static_cast<long>(o.figures.Number("lines"));
       }
-      std::printf(" %s=%.0fms/%ldMB", j->name.c_str(), t, o.maxRssKb / 1024);
+      if (j->name.rfind("parts", 0) == 0 || j->name.rfind("bare", 0) == 0)
+        std::printf(" %s=%ldMB", j->name.c_str(), o.maxRssKb / 1024);
+      else
+        std::printf(" %s=%.0fms/%ldMB", j->name.c_str(), t, o.maxRssKb / 1024);
       std::fflush(stdout);
     }
-    roundWc.push_back(ms["window_5000"].back() / ms["console_5000"].back());
-    roundLs.push_back(ms["window_5000"].back() / ms["window_1000"].back());
+    const auto last = [&](const char* job, const char* key) { return fig[job][key].back(); };
+    roundWc.push_back(last("window_5000", "ms") / last("console_5000", "ms"));
+    roundLs.push_back(last("window_5000", "ms") / last("window_1000", "ms"));
+    roundMem.push_back(last("window_5000", "rss_mb") / last("bare_5000", "rss_mb"));
+    roundStart.push_back(last("window_5000", "first_paint_ms") / last("bare_start", "first_paint_ms"));
+    roundStartMem.push_back(last("window_5000", "start_mb") / last("bare_start", "start_mb"));
     std::printf("  (%.2f, %.2f)\n", roundWc.back(), roundLs.back());
   }
 
-  const double w5 = Median(ms["window_5000"]), w1 = Median(ms["window_1000"]);
-  const double c5 = Median(ms["console_5000"]), cp5 = Median(ms["console_process_5000"]);
-  // The median of the rounds' own ratios: a load that changes from one round
-  // to the next weighs on both sides of each.
-  const double ratioWc = Median(roundWc), ratioLs = Median(roundLs);
-  const auto mb = [&](const char* name) { return Median(rss[name]) / 1024.0; };
+  const auto all = [&](const char* job, const char* key) -> const std::vector<double>& { return fig[job][key]; };
+  const auto med = [&](const char* job, const char* key) { return Median(all(job, key)); };
   const auto verdict = [](double v, double target) { return v <= target ? "ok" : "OVER TARGET"; };
+  const double ratioWc = Median(roundWc), ratioLs = Median(roundLs), ratioMem = Median(roundMem);
+  const double ratioStart = Median(roundStart), ratioStartMem = Median(roundStartMem);
+  const double w5 = med("window_5000", "ms"), c5 = med("console_5000", "ms");
 
-  std::printf("\n== summary: medians over %d rounds (ratios: the median of each round's own)\n", rounds);
-  std::printf("window, %u requests       %8.1f ms  %6.1f us/request\n", kLongRun, w5, w5 * 1000 / kLongRun);
-  std::printf("console, %u requests      %8.1f ms  %6.1f us/request (RunPing over the console window, in-process)\n",
-              kLongRun, c5, c5 * 1000 / kLongRun);
-  std::printf("tessaly-console process    %8.1f ms  (-c %u --no-date %s >/dev/null, start to exit)\n", cp5, kLongRun,
-              kLoopback);
-  std::printf("ratio window/console       %8.2f     (target <= %.2f: %s)\n", ratioWc, kTargetWindowOverConsole,
-              verdict(ratioWc, kTargetWindowOverConsole));
-  std::printf("window, %u requests       %8.1f ms  %6.1f us/request\n", kShortRun, w1, w1 * 1000 / kShortRun);
-  std::printf("ratio %u/%u             %8.2f     (target <= %.2f: %s)\n", kLongRun, kShortRun, ratioLs,
+  std::printf("\n== summary: medians over %d rounds [lowest-highest]; ratios: the median of each round's own\n",
+              rounds);
+  std::printf("window, %u requests        %s ms\n", kLongRun, Spread(all("window_5000", "ms"), "%.1f").c_str());
+  std::printf("console, %u requests       %s ms (RunPing over the console window, in-process)\n", kLongRun,
+              Spread(all("console_5000", "ms"), "%.1f").c_str());
+  std::printf("tessaly-console process     %s ms (-c %u --no-date %s >/dev/null, start to exit)\n",
+              Spread(all("console_process_5000", "ms"), "%.1f").c_str(), kLongRun, kLoopback);
+  std::printf("ratio window/console        %s (target <= %.2f: %s)\n", Spread(roundWc, "%.3f").c_str(),
+              kTargetWindowOverConsole, verdict(ratioWc, kTargetWindowOverConsole));
+  std::printf("  the window's own work     %.1f ms over the console's run; its parts, for %u lines:\n", w5 - c5,
+              kLongRun);
+  std::printf("    appends                 %s ms (the engine's writes into the window, nothing repainted)\n",
+              Spread(all("parts_5000", "appends_ms"), "%.2f").c_str());
+  std::printf("    layout                  %s ms (all the text into the pane at once, and the scroll)\n",
+              Spread(all("parts_5000", "layout_ms"), "%.2f").c_str());
+  std::printf("    repaint                 %s ms a frame of new lines; %s frames in a run\n",
+              Spread(all("parts_5000", "frame_ms"), "%.2f").c_str(), Spread(all("window_5000", "frames"), "%.0f").c_str());
+  std::printf("window, %u requests        %s ms\n", kShortRun, Spread(all("window_1000", "ms"), "%.1f").c_str());
+  std::printf("ratio %u/%u               %s (target <= %.2f: %s)\n", kLongRun, kShortRun, Spread(roundLs, "%.3f").c_str(),
               kTargetLongOverShort, verdict(ratioLs, kTargetLongOverShort));
-  std::printf("peak memory, window %u    %8.1f MB  (transcript: %ld lines, %ld bytes of text)\n", kLongRun,
-              mb("window_5000"), windowLines, windowTextBytes);
-  std::printf("peak memory, window %u    %8.1f MB\n", kShortRun, mb("window_1000"));
-  std::printf("peak memory, bare dialog   %8.1f MB  (QApplication, QDialog with a QPlainTextEdit, shown and closed)\n",
-              mb("bare_dialog"));
-  std::printf("peak memory, console       %8.1f MB  (tessaly-console process)\n", mb("console_process_5000"));
-  std::printf("window over bare dialog    %8.1f MB  (%.2f x)\n", mb("window_5000") - mb("bare_dialog"),
-              mb("window_5000") / mb("bare_dialog"));
+  std::printf("peak memory, window %u     %s MB (transcript: %ld lines, %ld bytes of text)\n", kLongRun,
+              Spread(all("window_5000", "rss_mb"), "%.1f").c_str(), windowLines, windowTextBytes);
+  std::printf("peak memory, bare dialog    %s MB (the same two fonts and the same %u-request transcript)\n",
+              Spread(all("bare_5000", "rss_mb"), "%.1f").c_str(), kLongRun);
+  std::printf("ratio window/bare dialog    %s (target <= %.2f: %s)\n", Spread(roundMem, "%.3f").c_str(),
+              kTargetMemoryOverBare, verdict(ratioMem, kTargetMemoryOverBare));
+  std::printf("peak memory at first paint  window %s MB, bare dialog %s MB: %s\n",
+              Spread(all("window_5000", "start_mb"), "%.1f").c_str(), Spread(all("bare_start", "start_mb"), "%.1f").c_str(),
+              Spread(roundStartMem, "%.3f").c_str());
+  std::printf("peak memory, window %u     %s MB; console process %s MB\n", kShortRun,
+              Spread(all("window_1000", "rss_mb"), "%.1f").c_str(), Spread(all("console_process_5000", "rss_mb"), "%.1f").c_str());
+  std::printf("start-up, exec to first paint: window %s ms, bare dialog %s ms\n",
+              Spread(all("window_5000", "first_paint_ms"), "%.1f").c_str(),
+              Spread(all("bare_start", "first_paint_ms"), "%.1f").c_str());
+  std::printf("ratio start-up window/bare  %s (target <= %.2f: %s)\n", Spread(roundStart, "%.3f").c_str(),
+              kTargetStartOverBare, verdict(ratioStart, kTargetStartOverBare));
   long nLost = 0;
   for (const auto& [name, l] : lost) nLost += l;
   if (nLost != 0) std::printf("note: %ld requests lost over all runs\n", nLost);
   std::printf("figures: window_5000_ms=%.1f window_1000_ms=%.1f console_5000_ms=%.1f console_process_ms=%.1f "
-              "window_over_console=%.3f long_over_short=%.3f window_5000_mb=%.1f window_1000_mb=%.1f "
-              "bare_dialog_mb=%.1f console_mb=%.1f lost=%ld\n",
-              w5, w1, c5, cp5, ratioWc, ratioLs, mb("window_5000"), mb("window_1000"), mb("bare_dialog"),
-              mb("console_process_5000"), nLost);
+              "window_over_console=%.3f long_over_short=%.3f window_5000_mb=%.1f bare_5000_mb=%.1f "
+              "memory_over_bare=%.3f window_start_mb=%.1f bare_start_mb=%.1f start_memory_over_bare=%.3f window_first_paint_ms=%.1f "
+              "bare_first_paint_ms=%.1f start_over_bare=%.3f appends_ms=%.2f layout_ms=%.2f frame_ms=%.2f "
+              "frames=%.0f lost=%ld\n",
+              w5, med("window_1000", "ms"), c5, med("console_process_5000", "ms"), ratioWc, ratioLs,
+              med("window_5000", "rss_mb"), med("bare_5000", "rss_mb"), ratioMem, med("window_5000", "start_mb"),
+              med("bare_start", "start_mb"), ratioStartMem, med("window_5000", "first_paint_ms"), med("bare_start", "first_paint_ms"),
+              ratioStart, med("parts_5000", "appends_ms"), med("parts_5000", "layout_ms"),
+              med("parts_5000", "frame_ms"), med("window_5000", "frames"), nLost);
   return 0;
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: window_bench [--rounds N] [--shared-net]\n");
+  std::fprintf(stderr, "usage: window_bench [--rounds N] [--shared-net]\n"
+                       "       window_bench --child window|console|bare|parts COUNT\n");
   return 2;
 }
 
@@ -480,7 +713,8 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     if (what == "window" && nCount > 0) return ChildWindow(qtArgc, argv, nCount);
     if (what == "console" && nCount > 0) return ChildConsole(nCount);
-    if (what == "bare") return ChildBare(qtArgc, argv);
+    if (what == "bare") return ChildBare(qtArgc, argv, nCount);
+    if (what == "parts" && nCount > 0) return ChildParts(qtArgc, argv, nCount);
     return Usage();
   }
   int rounds = kDefaultRounds;
