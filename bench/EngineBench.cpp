@@ -16,6 +16,7 @@
 #include <linux/icmp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,9 +109,19 @@ int OpenFilteredRawSocket() {
 // What one side of a round gave.
 struct Side {
   double dUsPerRequest = -1;
+  double dCpuUsPerRequest = -1;  // the thread's own time, user and system
   long nLost = 0;
   std::string strError;
 };
+
+// The time this thread ran, in user space and in the kernel (the loopback
+// reply is made in the sender's system call); a busy machine that takes the
+// processor away meanwhile adds to the wall time only.
+double ThreadCpuUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
 
 double Microseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::micro>(d).count();
@@ -129,15 +140,18 @@ Side RunEngine(int nRuns) {
   run.nCount = kRequestsPerRun;
   run.hDlg = &window;
   Side side;
+  const double cpuStart = ThreadCpuUs();
   const auto start = std::chrono::steady_clock::now();
   for (int n = 0; n < nRuns && desktop.m_strFirst.empty(); ++n) RunEcho(theEngine, run);
   const double us = Microseconds(std::chrono::steady_clock::now() - start);
+  const double cpuUs = ThreadCpuUs() - cpuStart;
   plat::InstallDesktop(nullptr);
   if (!desktop.m_strFirst.empty()) {
     side.strError = "engine alert: " + desktop.m_strFirst;
     return side;
   }
   side.dUsPerRequest = us / (static_cast<double>(nRuns) * kRequestsPerRun);
+  side.dCpuUsPerRequest = cpuUs / (static_cast<double>(nRuns) * kRequestsPerRun);
   side.nLost = static_cast<long>(nRuns) * kRequestsPerRun - window.m_nReplies;
   return side;
 }
@@ -167,6 +181,7 @@ Side RunBareLoop(int nRuns) {
   char reply[CEchoEngine::kBufferSize];
   long nReplies = 0;
 
+  const double cpuStart = ThreadCpuUs();
   const auto start = std::chrono::steady_clock::now();
   for (int run = 0; run < nRuns; ++run) {
     for (int i = 0; i < kRequestsPerRun; ++i) {
@@ -179,8 +194,10 @@ Side RunBareLoop(int nRuns) {
     }
   }
   const double us = Microseconds(std::chrono::steady_clock::now() - start);
+  const double cpuUs = ThreadCpuUs() - cpuStart;
   ::close(fd);
   side.dUsPerRequest = us / (static_cast<double>(nRuns) * kRequestsPerRun);
+  side.dCpuUsPerRequest = cpuUs / (static_cast<double>(nRuns) * kRequestsPerRun);
   side.nLost = static_cast<long>(nRuns) * kRequestsPerRun - nReplies;
   return side;
 }
@@ -205,7 +222,7 @@ std::string Spread(const std::vector<double>& v, const char* fmt) {
 // The engine against the bare loop, round by round; false when a side
 // could not measure.
 bool CompareWithBareLoop(int nRounds, std::string& figures) {
-  std::vector<double> engine, bare, ratio;
+  std::vector<double> engine, bare, ratio, engineCpu, bareCpu, ratioCpu;
   long nLost = 0;
   std::mt19937 shuffle(std::random_device{}());
   std::printf("== engine against the bare loop: %d rounds, each %d x %d requests a side, in a random order\n",
@@ -214,7 +231,7 @@ bool CompareWithBareLoop(int nRounds, std::string& figures) {
     // Runs of one side and the other alternate as ABBA ABBA, so that a load
     // that rises or falls through the round weighs on both alike.
     const bool bEngineFirst = (shuffle() & 1) != 0;
-    Side e{0, 0, {}}, b{0, 0, {}};
+    Side e{0, 0, 0, {}}, b{0, 0, 0, {}};
     for (int run = 0; run < kRunsPerRound; ++run) {
       for (int half = 0; half < 2; ++half) {
         const bool bEngine = bEngineFirst == (((run + half) & 1) == 0);
@@ -225,15 +242,20 @@ bool CompareWithBareLoop(int nRounds, std::string& figures) {
         }
         Side& sum = bEngine ? e : b;
         sum.dUsPerRequest += one.dUsPerRequest / kRunsPerRound;
+        sum.dCpuUsPerRequest += one.dCpuUsPerRequest / kRunsPerRound;
         sum.nLost += one.nLost;
       }
     }
     engine.push_back(e.dUsPerRequest);
     bare.push_back(b.dUsPerRequest);
     ratio.push_back(e.dUsPerRequest / b.dUsPerRequest);
+    engineCpu.push_back(e.dCpuUsPerRequest);
+    bareCpu.push_back(b.dCpuUsPerRequest);
+    ratioCpu.push_back(e.dCpuUsPerRequest / b.dCpuUsPerRequest);
     nLost += e.nLost + b.nLost;
-    std::printf("round %d: engine %.3f us, bare %.3f us (%s first): %.3f\n", round, e.dUsPerRequest,
-                b.dUsPerRequest, bEngineFirst ? "engine" : "bare", ratio.back());
+    std::printf("round %d: engine %.3f us, bare %.3f us (%s first): %.3f; on the processor %.3f / %.3f us: %.3f\n",
+                round, e.dUsPerRequest, b.dUsPerRequest, bEngineFirst ? "engine" : "bare", ratio.back(),
+                e.dCpuUsPerRequest, b.dCpuUsPerRequest, ratioCpu.back());
     std::fflush(stdout);
   }
   const double r = Median(ratio);
@@ -243,11 +265,15 @@ bool CompareWithBareLoop(int nRounds, std::string& figures) {
   std::printf("ratio       %s engine/bare, the median of the rounds' own (target <= %.2f: %s)\n",
               Spread(ratio, "%.3f").c_str(), kTargetEngineOverBare, r <= kTargetEngineOverBare ? "met" : "NOT met");
   std::printf("engine's own cost %.3f us/request over the bare loop's\n", Median(engine) - Median(bare));
+  std::printf("on the processor (the thread's own time, user and system; waits for the processor left out):\n");
+  std::printf("  engine    %s us/request\n", Spread(engineCpu, "%.3f").c_str());
+  std::printf("  bare loop %s us/request\n", Spread(bareCpu, "%.3f").c_str());
+  std::printf("  ratio     %s engine/bare\n", Spread(ratioCpu, "%.3f").c_str());
   if (nLost != 0) std::printf("note: %ld requests lost over all rounds\n", nLost);
   char text[256];
-  std::snprintf(text, sizeof text, "engine_us=%.3f bare_us=%.3f ratio=%.4f ratio_min=%.4f ratio_max=%.4f lost=%ld",
+  std::snprintf(text, sizeof text, "engine_us=%.3f bare_us=%.3f ratio=%.4f ratio_min=%.4f ratio_max=%.4f cpu_ratio=%.4f lost=%ld",
                 Median(engine), Median(bare), r, *std::min_element(ratio.begin(), ratio.end()),
-                *std::max_element(ratio.begin(), ratio.end()), nLost);
+                *std::max_element(ratio.begin(), ratio.end()), Median(ratioCpu), nLost);
   figures = text;
   return true;
 }
