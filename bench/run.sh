@@ -1,23 +1,41 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release) and runs them, then prints a short summary:
-# the engine against the bare socket loop in microseconds per request, their
-# ratio, iputils ping -f as a point of comparison, and the cost of one
-# transcript write at 1 KB and at 1 MB; then the main window against the
-# console front end on the same 5000-request run, a 1000- against a
-# 5000-request run in the window, and the window's peak memory next to a bare
-# Qt dialog's (window_bench; left out where Qt 6 is missing).
+# Builds the benchmarks (Release) and runs them, then prints every figure
+# with its target: the engine against the bare socket loop in microseconds
+# per request (engine_bench, ROUNDS paired rounds), iputils ping -f as a
+# point of comparison, the cost of one transcript write at 1 KB and at 1 MB;
+# then the main window against the console front end on the same
+# 5000-request run with the window's own work taken apart, a 1000- against a
+# 5000-request run in the window, the window's peak memory and start-up time
+# next to a bare Qt dialog's with the same fonts and text (window_bench; left
+# out where Qt 6 is missing).
 #
 # Needs root for the raw ICMP socket; all traffic goes to 127.0.0.1.
 #
-#   bench/run.sh [ROUNDS]      ROUNDS runs of the whole benchmark (default 3;
-#                              the window benchmark takes at least 7 rounds)
+#   bench/run.sh [--busy N] [ROUNDS]
+#       ROUNDS     rounds of each benchmark (default 9); each figure is the
+#                  median of the rounds, shown with the lowest and highest
+#       --busy N   N busy loops run beside the benchmarks, started before the
+#                  first and stopped after the last (or when the script ends
+#                  in any way), to show what a loaded machine does to the
+#                  figures
 #   BUILD_DIR=... bench/run.sh  build somewhere other than build/bench
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage() { echo "usage: $0 [--busy N] [ROUNDS]" >&2; exit 2; }
+number() { case $1 in '' | *[!0-9]*) return 1 ;; esac; }
+
+busy=0
+rounds=9
+while [ $# -gt 0 ]; do
+  case $1 in
+    --busy) [ $# -ge 2 ] && number "$2" || usage; busy=$2; shift 2 ;;
+    --busy=*) busy=${1#--busy=}; number "$busy" || usage; shift ;;
+    *) number "$1" && [ "$1" -gt 0 ] || usage; rounds=$1; shift ;;
+  esac
+done
+
 build=${BUILD_DIR:-build/bench}
-rounds=${1:-3}
-case $rounds in '' | *[!0-9]* | 0) echo "usage: $0 [ROUNDS]" >&2; exit 2 ;; esac
 
 # The bench preset of CMakePresets.json; without Qt 6, bench-console, which
 # leaves the window out. Any other configure failure is reported as it is.
@@ -48,42 +66,43 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 log=$(mktemp)
-trap 'rm -f "$log" "$log.out"' EXIT
+busy_pids=()
+stop_busy() {
+  [ ${#busy_pids[@]} -eq 0 ] || kill "${busy_pids[@]}" 2>/dev/null || true
+  busy_pids=()
+}
+trap 'stop_busy; rm -f "$log"' EXIT
+trap 'exit 130' INT TERM
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print v[int((NR + 1) / 2)] }'; }
-field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" "$log" | grep -v '^-$' | median; }
+if [ "$busy" -gt 0 ]; then
+  for ((i = 0; i < busy; i++)); do
+    bash -c 'while :; do :; done' &
+    busy_pids+=($!)
+  done
+  echo "== $busy busy loops running beside the benchmarks (pids ${busy_pids[*]})"
+fi
+load="quiet"
+[ "$busy" -eq 0 ] || load="$busy busy loops beside"
 
-for ((i = 1; i <= rounds; i++)); do
-  echo "== round $i of $rounds"
-  "$bench" --benchmark_color=false >"$log.out" 2>&1 || { cat "$log.out"; exit 1; }
-  sed -n '/^== summary/,/^figures:/p' "$log.out" | grep -v '^figures:' | sed 's/^/   /'
-  grep '^figures:' "$log.out" >>"$log"
-done
-rm -f "$log.out"
+echo "== engine_bench, $rounds rounds ($load)"
+"$bench" --rounds "$rounds" --benchmark_color=false >"$log" 2>&1 || { cat "$log"; exit 1; }
+grep -E '^(round |== |engine|bare loop|ratio|note:|on the processor|  (engine|bare|ratio)|TranscriptWrite/[0-9]+ )' "$log"
 
-ping_us=-
 if command -v ping >/dev/null && ping -V 2>&1 | grep -q iputils; then
-  echo "== iputils ping -f -c 5000 -q 127.0.0.1, $rounds times"
+  pings=()
   for ((i = 1; i <= rounds; i++)); do
     # "... packets transmitted, ... received, ... time 41ms"
-    ping -f -c 5000 -q 127.0.0.1 | sed -n 's/.*, time \([0-9]*\)ms.*/\1/p' |
-      awk '{ printf "ping %.3f\n", $1 * 1000 / 5000 }' >>"$log"
+    pings+=("$(ping -f -c 5000 -q 127.0.0.1 | sed -n 's/.*, time \([0-9]*\)ms.*/\1/p' |
+      awk '{ printf "%.3f", $1 * 1000 / 5000 }')")
   done
-  ping_us=$(awk '$1 == "ping" { print $2 }' "$log" | median)
+  printf '%s\n' "${pings[@]}" | sort -g | awk -v n="$rounds" '
+    { v[NR] = $1 }
+    END { printf "iputils ping -f   %s [%s-%s] us/request (its own elapsed time / 5000, %d rounds)\n",
+          v[int((NR + 1) / 2)], v[1], v[NR], n }'
 fi
-
-echo
-echo "== summary: medians over $rounds rounds (each round itself a median of 9 repetitions)"
-printf 'engine            %s us/request\n' "$(field engine_us)"
-printf 'bare loop         %s us/request\n' "$(field bare_us)"
-printf 'ratio             %s engine/bare (target <= 1.10)\n' "$(field ratio)"
-printf 'iputils ping -f   %s us/request (its own elapsed time / 5000)\n' "$ping_us"
-printf 'write, 1 KB       %s ns\n' "$(field write_1k_ns)"
-printf 'write, 1 MB       %s ns\n' "$(field write_1m_ns)"
 
 [ -n "$window_bench" ] || exit 0
 echo
-# Its own summary follows its rounds: medians, ratios against their targets,
-# peak memory.
-"$window_bench" --rounds "$((rounds > 7 ? rounds : 7))" >"$log.out" 2>&1 || { cat "$log.out"; exit 1; }
-grep -v '^figures:' "$log.out"
+echo "== window_bench, $rounds rounds ($load)"
+"$window_bench" --rounds "$rounds" >"$log" 2>&1 || { cat "$log"; exit 1; }
+grep -v '^figures:' "$log"
