@@ -153,7 +153,7 @@ class CWnd {
 // unless lpszCaption says otherwise; one OK button, the icon nType asks for.
 int AfxDesktopMessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
 
-// Puts on the screen what the windows were given and have not painted yet:
-// for the moment before the program blocks, when there may be no next
-// chance for seconds.
+// Puts on the screen what the windows were given and have not painted yet,
+// unless they painted less than a frame ago: for the moment before the
+// program blocks, when there may be no next chance for seconds.
 void AfxPaintPending();

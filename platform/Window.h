@@ -41,7 +41,7 @@ class IDesktop {
   virtual int MessageBox(const std::string& text, const char* pszCaption,
                          unsigned nType) = 0;
   // The platform is about to wait for the network: whatever the windows
-  // were given so far must be on the screen before the wait, not after it.
+  // were given so far should be on the screen during the wait, not after.
   virtual void BeforeWait() {}
 };
 

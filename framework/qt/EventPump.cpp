@@ -25,7 +25,9 @@ void AfxPumpPaint(bool bForce) {
   s_since.start();
 }
 
-void AfxPaintPending() { AfxPumpPaint(true); }
+// Still at most once a frame: a fast host's run waits a little for every
+// reply.
+void AfxPaintPending() { AfxPumpPaint(); }
 
 void CWnd::UpdateWindow() {
   // Paints what is out of date, as the desktop's UpdateWindow does; a control

@@ -14,6 +14,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/Window.h"
 #include "res/resource.h"
 #include "tests/support/dialogs/DialogFixture.h"
@@ -111,7 +114,9 @@ std::vector<InkRow> InkRows(const QImage& image) {
 }
 
 // The desktop that the framework installed, watched: each time the platform
-// is about to wait, the framework has its turn, then the test looks.
+// is about to wait, the framework has its turn, then the test looks. The
+// window paints at most once a frame, so the watcher first lets a frame's
+// time pass, as any wait worth painting for does.
 class WaitWatcher final : public plat::IDesktop {
  public:
   explicit WaitWatcher(std::function<void()> atWait) : m_inner(plat::CurrentDesktop()), m_atWait(std::move(atWait)) {
@@ -125,6 +130,7 @@ class WaitWatcher final : public plat::IDesktop {
     return m_inner.MessageBox(text, pszCaption, nType);
   }
   void BeforeWait() override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     m_inner.BeforeWait();
     m_atWait();
   }
