@@ -33,6 +33,7 @@
 #include "engine/EchoEngine.h"
 #include "engine/EchoMessage.h"
 #include "engine/EchoRun.h"
+#include "platform/IcmpFilter.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
 #include "res/resource.h"
@@ -156,13 +157,28 @@ Side RunEngine(int nRuns) {
   return side;
 }
 
+// The kind of socket the platform gives the engine: a ping socket where the
+// system allows this user one, else the raw socket.
+bool PingSocketsAllowed() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 // The floor under the engine: one send of a 44-byte echo request and one
-// blocking receive per request on the same kind of socket, nothing else.
+// blocking receive per request on the same kind of socket, with the same
+// filters, nothing else.
 Side RunBareLoop(int nRuns) {
   Side side;
-  const int fd = OpenFilteredRawSocket();
-  if (fd < 0) {
-    side.strError = "raw socket: " + std::string(std::strerror(errno));
+  const bool ping = PingSocketsAllowed();
+  const int fd = ping ? ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP) : OpenFilteredRawSocket();
+  const std::uint16_t wId = static_cast<std::uint16_t>(::getpid() & 0xFFFF);
+  // The platform's raw socket takes only our own replies and errors.
+  if (fd < 0 || (!ping && !plat::AttachEchoFilter(fd, static_cast<std::uint8_t>(wId & 0xFF),
+                                                  static_cast<std::uint8_t>(wId >> 8)))) {
+    side.strError = std::string(ping ? "ping" : "raw") + " socket: " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
     return side;
   }
   // Only so that a lost reply cannot hang the benchmark; a blocking receive
@@ -171,7 +187,7 @@ Side RunBareLoop(int nRuns) {
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 
   char request[CEchoEngine::kBufferSize];
-  echo::BuildRequest(request, sizeof request, static_cast<std::uint16_t>(::getpid() & 0xFFFF));
+  echo::BuildRequest(request, sizeof request, wId);
   const int nPacketLen = CEchoEngine::kDataSize + echo::kHeaderSize + echo::kStampSize;
   echo::StampRequest(request, nPacketLen, 0, 0);
 
@@ -225,8 +241,9 @@ bool CompareWithBareLoop(int nRounds, std::string& figures) {
   std::vector<double> engine, bare, ratio, engineCpu, bareCpu, ratioCpu;
   long nLost = 0;
   std::mt19937 shuffle(std::random_device{}());
-  std::printf("== engine against the bare loop: %d rounds, each %d x %d requests a side, in a random order\n",
-              nRounds, kRunsPerRound, kRequestsPerRun);
+  std::printf("== engine against the bare loop (%s): %d rounds, each %d x %d requests a side, in a random order\n",
+              PingSocketsAllowed() ? "ping socket" : "raw socket, filtered", nRounds, kRunsPerRound,
+              kRequestsPerRun);
   for (int round = 1; round <= nRounds; ++round) {
     // Runs of one side and the other alternate as ABBA ABBA, so that a load
     // that rises or falls through the round weighs on both alike.
