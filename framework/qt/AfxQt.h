@@ -136,7 +136,13 @@ int AfxShowMessageBox(QWidget* owner, const QString& text, const QString& captio
 
 // Repaints what is pending, at most about once a frame unless forced; user
 // input stays out, and is dropped while a window holds it.
-void AfxPumpPaint(bool bForce = false);
+enum class AfxPaint {
+  Force,       // now
+  Frame,       // when a frame's time has passed since the last repaint
+  WithinBudget // the same, and when repainting has taken less than a tenth of the time since
+};
+void AfxPumpPaint(AfxPaint when);
+inline void AfxPumpPaint(bool bForce = false) { AfxPumpPaint(bForce ? AfxPaint::Force : AfxPaint::WithinBudget); }
 bool AfxInputHeld();
 
 // --- What a screen reader is told (Accessibility.cpp) -------------------------
