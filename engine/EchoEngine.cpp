@@ -27,9 +27,18 @@ __attribute__((format(printf, 2, 3))) void AppendFormat(std::string& out,
   if (n > 0) out.append(piece, static_cast<std::size_t>(n) < sizeof piece ? n : sizeof piece - 1);
 }
 
-// Pieces of a reply line, written into a buffer that holds the longest.
-char* PutText(char* p, const char* text) {
-  const std::size_t n = std::strlen(text);
+// Pieces of a reply line, written into a buffer that holds the longest:
+// the fixed texts, whose length the compiler knows, and the dotted address,
+// of at most 15 characters whatever the platform hands back.
+template <std::size_t N>
+char* PutText(char* p, const char (&text)[N]) {
+  std::memcpy(p, text, N - 1);
+  return p + (N - 1);
+}
+
+char* PutAddress(char* p, const char* text) {
+  if (text == nullptr) return p;
+  const std::size_t n = strnlen(text, 15);
   std::memcpy(p, text, n);
   return p + n;
 }
@@ -239,12 +248,12 @@ void CEchoEngine::DecodeReply(const char* pBuf, int nBytes, const sockaddr_in* p
 
   // Built without printf, in one buffer: this runs once per reply, and a
   // formatted print costs about as much here as the rest of the engine's
-  // own work together. The longest line, every part at its widest, is 82
-  // bytes ("255.255.255.255", "-2147483648", "4294967295", "255").
+  // own work together. The longest line, every part at its widest, is 72
+  // bytes ("255.255.255.255", "-2147483648", "4294967295", "255"); no piece
+  // is taken longer than a dotted address.
   char line[96];
   char* p = PutText(line, "Reply from ");
-  const char* from = plat::inet_ntoa(pFrom->sin_addr);
-  p = PutText(p, from != nullptr ? from : "");
+  p = PutAddress(p, plat::inet_ntoa(pFrom->sin_addr));
   p = PutText(p, ": ");
   if (m_bShowBytes == 1) {
     p = PutText(p, "bytes=");
