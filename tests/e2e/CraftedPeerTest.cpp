@@ -22,16 +22,6 @@ const std::string kRouteTwoAndClient =
     "RR:   (10.77.9.1      ) hop1.tessaly.test\n"
     "      (10.77.9.2      )\n"
     "      (10.77.1.1      ) client.tessaly.test\n";
-const std::string kRouteFull =
-    "RR:   (10.77.9.1      ) hop1.tessaly.test\n"
-    "      (10.77.9.2      )\n"
-    "      (10.77.9.3      )\n"
-    "      (10.77.9.4      )\n"
-    "      (10.77.9.5      )\n"
-    "      (10.77.9.6      )\n"
-    "      (10.77.9.7      )\n"
-    "      (10.77.9.8      )\n"
-    "      (10.77.9.9      )\n";
 
 struct CraftedCase {
   const char* name;
@@ -62,9 +52,9 @@ const CraftedCase kCases[] = {
     {"NopOptionWord", "reply:nop,reply:nop", {kReply36, kReply36}},
     {"RecordRoutePointer4", "reply:rr=4,reply", {kRouteOnlyClient, kReply72, kReply32}},
     {"RecordRoutePointer12", "reply:rr=12,reply", {kRouteTwoAndClient, kReply72, kReply32}},
-    {"RecordRoutePointer40", "reply:rr=40,reply", {kRouteFull, kReply72, kReply32}},
-    {"RecordRoutePointer44StopsAtNine", "reply:rr=44,reply", {kRouteFull, kReply72, kReply32}},
-    {"RecordRouteDumpedOnlyBeforeTheFirstReply", "reply:rr=40,reply:rr=40", {kRouteFull, kReply72, kReply72}},
+    {"RecordRoutePointer40", "reply:rr=40,reply", {e2e::kRouteFull, kReply72, kReply32}},
+    {"RecordRoutePointer44StopsAtNine", "reply:rr=44,reply", {e2e::kRouteFull, kReply72, kReply32}},
+    {"RecordRouteDumpedOnlyBeforeTheFirstReply", "reply:rr=40,reply:rr=40", {e2e::kRouteFull, kReply72, kReply72}},
     {"RecordRouteDumpedForAnErrorReportToo", "unreach:rr=4+reply:rr=4,reply",
      {kRouteOnlyClient, kTimeout, kRouteOnlyClient, kReply72}},
     {"OtherIdentifierWithRecordRouteIsNeverSeen", "reply:rr=4:otherid+reply:rr=4,reply",
@@ -91,16 +81,8 @@ class CraftedPeer : public ::testing::TestWithParam<std::tuple<e2e::Path, Crafte
  protected:
   void SetUp() override {
     E2E_SKIP_UNLESS_ROOT();
-    net = std::make_unique<tnet::NamespacePair>();
-    e2e::UsePath(net->client, std::get<0>(GetParam()));
-    net->peer.Sysctl("net.ipv4.icmp_echo_ignore_all", "1");
-    // The dump looks the route addresses up; only the file answers, so no
-    // look-up leaves the namespace or brings ICMP of its own back.
-    net->client.SetEtcFile("hosts",
-                           "127.0.0.1 localhost\n"
-                           "10.77.9.1 hop1.tessaly.test\n"
-                           "10.77.1.1 client.tessaly.test\n");
-    net->client.SetEtcFile("nsswitch.conf", "hosts: files\n");
+    net = e2e::SilentPeerPair(std::get<0>(GetParam()));
+    e2e::NameTheRouteFromTheHostsFile(net->client);
   }
 
   std::unique_ptr<tnet::NamespacePair> net;
@@ -110,16 +92,15 @@ TEST_P(CraftedPeer, TranscriptAndCounts) {
   const auto& [path, c] = GetParam();
   const int count = Requests(c.script);
 
-  tnet::Process peer(net->peer.Wrap({e2e::PeerPath(), "--script", c.script, "--ttl", "99",
-                                     "--route-base", "10.77.9", "--lifetime", "30000"}));
-  ASSERT_TRUE(peer.WaitForOutput("ready\n", Millis(10000))) << peer.Finish(Millis(1000)).Describe();
+  const std::unique_ptr<tnet::Process> peer = e2e::StartCraftedPeer(net->peer, c.script);
+  ASSERT_TRUE(peer);
 
   std::vector<std::string> argv{e2e::ConsolePath(), "--no-date", "--ttl", "--bytes",
                                 "-c", std::to_string(count), "-W", std::to_string(c.timeoutMs)};
   if (!c.stats) argv.push_back("--no-stats");
   argv.push_back(net->peerAddr);
   const tnet::RunResult r = net->client.Exec(e2e::OnPath(path, argv), Millis(60000));
-  const tnet::RunResult p = peer.Finish(Millis(30000));
+  const tnet::RunResult p = peer->Finish(Millis(30000));
   RecordProperty("console_ms", static_cast<int>(r.elapsed.count()));
 
   e2e::ExpectCleanEnd(r);

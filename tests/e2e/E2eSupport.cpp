@@ -33,6 +33,49 @@ std::string NoSocketLine(const std::string& consolePath) {
          consolePath + "`\n";
 }
 
+std::unique_ptr<tnet::NamespacePair> SilentPeerPair(Path p) {
+  auto net = std::make_unique<tnet::NamespacePair>();
+  UsePath(net->client, p);
+  net->peer.Sysctl("net.ipv4.icmp_echo_ignore_all", "1");
+  return net;
+}
+
+void NameTheRouteFromTheHostsFile(tnet::Namespace& client) {
+  client.SetEtcFile("hosts",
+                    "127.0.0.1 localhost\n"
+                    "10.77.9.1 hop1.tessaly.test\n"
+                    "10.77.1.1 client.tessaly.test\n");
+  client.SetEtcFile("nsswitch.conf", "hosts: files\n");
+}
+
+void AskANameServerThatNeverAnswers(tnet::NamespacePair& net) {
+  net.client.SetEtcFile("nsswitch.conf", "hosts: files dns\n");
+  net.client.SetEtcFile("resolv.conf", "nameserver " + net.peerAddr + "\noptions timeout:5 attempts:2\n");
+  net.peer.Nft("table inet tessaly {\n  chain in {\n    type filter hook input priority 0;\n"
+               "    udp dport 53 drop\n    tcp dport 53 drop\n  }\n}\n");
+}
+
+// Only the hosts file names 10.77.9.1; the other addresses show bare.
+const std::string kRouteFull =
+    "RR:   (10.77.9.1      ) hop1.tessaly.test\n"
+    "      (10.77.9.2      )\n"
+    "      (10.77.9.3      )\n"
+    "      (10.77.9.4      )\n"
+    "      (10.77.9.5      )\n"
+    "      (10.77.9.6      )\n"
+    "      (10.77.9.7      )\n"
+    "      (10.77.9.8      )\n"
+    "      (10.77.9.9      )\n";
+
+std::unique_ptr<tnet::Process> StartCraftedPeer(const tnet::Namespace& ns, const std::string& script,
+                                                const std::string& routeBase) {
+  auto peer = std::make_unique<tnet::Process>(ns.Wrap({PeerPath(), "--script", script, "--ttl", "99",
+                                                       "--route-base", routeBase, "--lifetime", "30000"}));
+  if (peer->WaitForOutput("ready\n", tnet::Millis(10000))) return peer;
+  ADD_FAILURE() << "the crafted peer did not start: " << peer->Finish(tnet::Millis(1000)).Describe();
+  return nullptr;
+}
+
 std::string MaskTimes(const std::string& transcript) {
   static const std::regex time("time=[0-9]+ms");
   static const std::regex stat("(Minimum|Maximum|Average) = [0-9]+ms");

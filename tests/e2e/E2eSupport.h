@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,28 @@ std::vector<std::string> Unprivileged(const std::vector<std::string>& argv);
 std::vector<std::string> OnPath(Path p, const std::vector<std::string>& argv);
 // The console's line when the system allows neither socket.
 std::string NoSocketLine(const std::string& consolePath);
+
+// A client on path p and a peer whose kernel answers no echo request, so
+// that only a program in the peer namespace (or nothing) answers.
+std::unique_ptr<tnet::NamespacePair> SilentPeerPair(Path p);
+
+// The client looks names up in its hosts file only, which names the crafted
+// peer's first route address (10.77.9.1, with --route-base 10.77.9) and the
+// client: no look-up leaves the namespace or brings ICMP of its own back.
+void NameTheRouteFromTheHostsFile(tnet::Namespace& client);
+// The client asks the peer, as its name server, for what its hosts file
+// does not name; the peer drops every query, so each look-up takes the
+// resolver's whole time-outs.
+void AskANameServerThatNeverAnswers(tnet::NamespacePair& net);
+
+// The record-route dump of all nine addresses from --route-base 10.77.9, as
+// NameTheRouteFromTheHostsFile names them.
+extern const std::string kRouteFull;
+
+// Starts tessaly-crafted-peer in ns with the script, TTL 99 and the route
+// base, and waits until it is ready; on failure, says why and gives null.
+std::unique_ptr<tnet::Process> StartCraftedPeer(const tnet::Namespace& ns, const std::string& script,
+                                                const std::string& routeBase = "10.77.9");
 
 // Round-trip times differ from run to run; everything else is exact.
 std::string MaskTimes(const std::string& transcript);

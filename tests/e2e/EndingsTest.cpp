@@ -99,7 +99,17 @@ TEST_P(ConsoleEnding, ExitStatus) {
 INSTANTIATE_TEST_SUITE_P(, ConsoleEnding, ::testing::ValuesIn(kEndings),
                          [](const auto& tpi) { return std::string(tpi.param.name); });
 
-TEST(ConsoleEndingPipe, AClosedPipeEndsTheProgramBySigpipe) {
+// A closed pipe ends the console by SIGPIPE, as the convention is, whether
+// the shell that starts it leaves SIGPIPE at its default or ignores it.
+struct PipeCase {
+  const char* name;
+  void (*disposition)(int);
+};
+std::ostream& operator<<(std::ostream& os, const PipeCase& c) { return os << c.name; }
+
+class ConsoleEndingPipe : public ::testing::TestWithParam<PipeCase> {};
+
+TEST_P(ConsoleEndingPipe, AClosedPipeEndsTheProgramBySigpipe) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   ::close(fds[0]);
@@ -108,9 +118,9 @@ TEST(ConsoleEndingPipe, AClosedPipeEndsTheProgramBySigpipe) {
     ::dup2(fds[1], STDOUT_FILENO);
     const int devnull = ::open("/dev/null", O_RDWR);
     ::dup2(devnull, STDERR_FILENO);
-    // Whatever this test process ignores, the console starts as a shell
-    // would start it.
-    ::signal(SIGPIPE, SIG_DFL);
+    // Whatever this test process does with SIGPIPE, the console starts with
+    // the case's disposition.
+    ::signal(SIGPIPE, GetParam().disposition);
     ::execl(e2e::ConsolePath().c_str(), "tessaly-console", "--no-date", "-c", "1", "127.0.0.1",
             static_cast<char*>(nullptr));
     ::_exit(127);
@@ -122,26 +132,10 @@ TEST(ConsoleEndingPipe, AClosedPipeEndsTheProgramBySigpipe) {
   EXPECT_EQ(WTERMSIG(status), SIGPIPE);
 }
 
-TEST(ConsoleEndingPipe, AClosedPipeWithSigpipeIgnoredStillEndsBySigpipe) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ::close(fds[0]);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], STDOUT_FILENO);
-    const int devnull = ::open("/dev/null", O_RDWR);
-    ::dup2(devnull, STDERR_FILENO);
-    ::signal(SIGPIPE, SIG_IGN);
-    ::execl(e2e::ConsolePath().c_str(), "tessaly-console", "--no-date", "-c", "1", "127.0.0.1",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), SIGPIPE);
-}
+INSTANTIATE_TEST_SUITE_P(, ConsoleEndingPipe,
+                         ::testing::Values(PipeCase{"SigpipeAtItsDefault", SIG_DFL},
+                                           PipeCase{"SigpipeIgnored", SIG_IGN}),
+                         [](const auto& tpi) { return std::string(tpi.param.name); });
 
 // The hosts file of the client's mount namespace lists two addresses for
 // one name; the first one listed is pinged, whatever order the RFC 6724

@@ -28,9 +28,7 @@ class ConsoleStop : public ::testing::TestWithParam<std::tuple<e2e::Path, Signal
  protected:
   void SetUp() override {
     E2E_SKIP_UNLESS_ROOT();
-    net = std::make_unique<tnet::NamespacePair>();
-    e2e::UsePath(net->client, std::get<0>(GetParam()));
-    net->peer.Sysctl("net.ipv4.icmp_echo_ignore_all", "1");
+    net = e2e::SilentPeerPair(std::get<0>(GetParam()));
   }
   std::unique_ptr<tnet::NamespacePair> net;
 };
@@ -137,10 +135,7 @@ TEST(ConsoleStopTwice, BeforeTheRunBeginsASignalEndsTheProgramAsUsual) {
   E2E_SKIP_UNLESS_ROOT();
   tnet::NamespacePair net;
   net.client.SetEtcFile("hosts", "127.0.0.1 localhost\n");
-  net.client.SetEtcFile("nsswitch.conf", "hosts: files dns\n");
-  net.client.SetEtcFile("resolv.conf", "nameserver " + net.peerAddr + "\noptions timeout:5 attempts:3\n");
-  net.peer.Nft("table inet tessaly {\n  chain in {\n    type filter hook input priority 0;\n"
-               "    udp dport 53 drop\n    tcp dport 53 drop\n  }\n}\n");
+  e2e::AskANameServerThatNeverAnswers(net);
   tnet::Process console(net.client.Wrap({e2e::ConsolePath(), "-c", "1", "slow.tessaly.test"}));
   std::this_thread::sleep_for(Millis(500));
   ASSERT_EQ(::kill(console.Pid(), SIGINT), 0);

@@ -56,21 +56,31 @@ class PingSocketHeader : public ::testing::TestWithParam<HeaderCase> {
                               sizeof to),
               44);
     Bytes reply;
-    ASSERT_EQ(Receive(reply), 64);
+    ASSERT_EQ(ReceiveOn(platform, sock, reply), 64);
   }
   void TearDown() override {
     if (sock != plat::INVALID_SOCKET) platform.closesocket(sock);
     while (platform.StartupCount() > 0) platform.WSACleanup();
     if (InPrivateNetwork()) Sysctl("net/ipv4/ping_group_range", "1 0");
   }
-  int Receive(Bytes& out, sockaddr_in* from = nullptr) {
-    out.assign(1024, 0);
-    sockaddr_in src{};
-    int len = sizeof src;
-    const int n = platform.recvfrom(sock, out.data(), 1024, 0, reinterpret_cast<sockaddr*>(&src), &len);
-    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    if (from != nullptr) *from = src;
-    return n;
+  // Sends the crafted datagram; raw is what a plain raw socket saw of it,
+  // got what our socket gave, which must be as long and from its sender.
+  void SendAndCatch(const Bytes& datagram, bool (*match)(const Bytes&), Bytes& raw, Bytes& got) {
+    RawWitness witness;
+    CraftedSender sender;
+    sender.Send(datagram);
+    ASSERT_TRUE(witness.Next(raw, 2000, match));
+    sockaddr_in from{};
+    ASSERT_EQ(ReceiveOn(platform, sock, got, &from), static_cast<int>(raw.size())) << platform.WSAGetLastError();
+    EXPECT_EQ(from.sin_addr.s_addr, Address("127.0.0.5").sin_addr.s_addr);
+  }
+  // Bytes [0, end) as the raw socket has them, all but the IP
+  // identification and checksum, which the kernel does not report.
+  static void ExpectAsTheRawSocketHasIt(const Bytes& got, const Bytes& raw, std::size_t end) {
+    for (std::size_t i = 0; i < end; ++i) {
+      if (i == 4 || i == 5 || i == 10 || i == 11) continue;
+      EXPECT_EQ(got[i], raw[i]) << "byte " << i;
+    }
   }
 
   plat::PosixPlatform platform;
@@ -79,17 +89,10 @@ class PingSocketHeader : public ::testing::TestWithParam<HeaderCase> {
 
 TEST_P(PingSocketHeader, IsTheHeaderARawSocketSees) {
   const HeaderCase& c = GetParam();
-  RawWitness witness;
-  CraftedSender sender;
   const Bytes sent = Ipv4("127.0.0.5", "127.0.0.1", c.ttl, IPPROTO_ICMP, EchoReply(0x5A, 0xC3, 7, 60),
                           c.options);
-  sender.Send(sent);
-
-  Bytes raw;
-  ASSERT_TRUE(witness.Next(raw, 2000, IsCraftedReply));
-  Bytes got;
-  sockaddr_in from{};
-  ASSERT_EQ(Receive(got, &from), static_cast<int>(raw.size())) << platform.WSAGetLastError();
+  Bytes raw, got;
+  ASSERT_NO_FATAL_FAILURE(SendAndCatch(sent, IsCraftedReply, raw, got));
   const std::size_t h = 20 + c.options.size();
   EXPECT_EQ(got[0], 0x40 | h / 4);
   EXPECT_EQ(got[2] * 256u + got[3], h + 60);
@@ -97,13 +100,8 @@ TEST_P(PingSocketHeader, IsTheHeaderARawSocketSees) {
   EXPECT_EQ(got[9], IPPROTO_ICMP);
   EXPECT_EQ(0, std::memcmp(&got[12], &sent[12], 8)) << "addresses";
   EXPECT_EQ(plat::InternetChecksum(got.data(), h), 0) << "header checksum";
-  EXPECT_EQ(from.sin_addr.s_addr, Address("127.0.0.5").sin_addr.s_addr);
-  // All but the IP identification and checksum (which the kernel does not
-  // report) as the raw socket has it: options as the kernel left them.
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (i == 4 || i == 5 || i == 10 || i == 11) continue;
-    EXPECT_EQ(got[i], raw[i]) << "byte " << i;
-  }
+  // The whole datagram, options as the kernel left them.
+  ExpectAsTheRawSocketHasIt(got, raw, raw.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(, PingSocketHeader, ::testing::ValuesIn(kHeaders),
@@ -113,28 +111,17 @@ using PingSocketError = PingSocketHeader;
 
 TEST_P(PingSocketError, IsDeliveredAsTheRouterSentIt) {
   const HeaderCase& c = GetParam();
-  RawWitness witness;
-  CraftedSender sender;
   const Bytes request = EchoRequest(0x5A, 0xC3, 3);
   const Bytes quoted = Ipv4("127.0.0.1", "127.0.0.9", 64, IPPROTO_ICMP, request);
   const Bytes sent = Ipv4("127.0.0.5", "127.0.0.1", c.ttl, IPPROTO_ICMP, IcmpError(3, 1, quoted), c.options);
-  sender.Send(sent);
-
-  Bytes raw;
-  ASSERT_TRUE(witness.Next(raw, 2000, IsCraftedError));
-  Bytes got;
-  sockaddr_in from{};
-  ASSERT_EQ(Receive(got, &from), static_cast<int>(raw.size())) << platform.WSAGetLastError();
+  Bytes raw, got;
+  ASSERT_NO_FATAL_FAILURE(SendAndCatch(sent, IsCraftedError, raw, got));
   const std::size_t h = 20 + c.options.size();
-  EXPECT_EQ(from.sin_addr.s_addr, Address("127.0.0.5").sin_addr.s_addr);
   EXPECT_EQ(plat::InternetChecksum(got.data(), h), 0) << "header checksum";
   EXPECT_EQ(plat::InternetChecksum(&got[h], got.size() - h), 0) << "ICMP checksum";
   // The reporter's header, the error's type and code, the quoted header's
   // protocol and addresses, and the quoted request, as the raw socket has them.
-  for (std::size_t i = 0; i < h; ++i) {
-    if (i == 4 || i == 5 || i == 10 || i == 11) continue;
-    EXPECT_EQ(got[i], raw[i]) << "outer header byte " << i;
-  }
+  ExpectAsTheRawSocketHasIt(got, raw, h);
   EXPECT_EQ(got[h], 3);
   EXPECT_EQ(got[h + 1], 1);
   const std::size_t q = h + 8;

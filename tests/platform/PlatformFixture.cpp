@@ -196,11 +196,11 @@ int EchoSocketTest::SendTo(const Bytes& icmp, const char* dest) {
                          reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
-int EchoSocketTest::Receive(Bytes& out, sockaddr_in* from) {
+int ReceiveOn(plat::PosixPlatform& on, plat::SOCKET s, Bytes& out, sockaddr_in* from) {
   out.assign(1024, 0);
   sockaddr_in src{};
   int len = sizeof src;
-  const int n = platform.recvfrom(sock, out.data(), 1024, 0, reinterpret_cast<sockaddr*>(&src), &len);
+  const int n = on.recvfrom(s, out.data(), 1024, 0, reinterpret_cast<sockaddr*>(&src), &len);
   out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   if (from != nullptr) *from = src;
   return n;

@@ -42,6 +42,10 @@ Bytes Ipv4(const char* src, const char* dst, std::uint8_t ttl, std::uint8_t prot
 
 sockaddr_in Address(const char* dotted);
 
+// recvfrom on `on` into a 1,024-byte buffer; out holds what was received,
+// *from (when given) the sender.
+int ReceiveOn(plat::PosixPlatform& on, plat::SOCKET s, Bytes& out, sockaddr_in* from = nullptr);
+
 // A raw socket with IP_HDRINCL: sends datagrams exactly as built.
 class CraftedSender {
  public:
@@ -77,8 +81,7 @@ class EchoSocketTest : public ::testing::TestWithParam<Path> {
   int SetTimeout(int ms) { return SetTimeoutOn(platform, sock, ms); }
   static int SetTimeoutOn(plat::PosixPlatform& on, plat::SOCKET s, int ms);
   int SendTo(const Bytes& icmp, const char* dest = "127.0.0.1");
-  // recvfrom into a 1,024-byte buffer; out holds what was received.
-  int Receive(Bytes& out, sockaddr_in* from = nullptr);
+  int Receive(Bytes& out, sockaddr_in* from = nullptr) { return ReceiveOn(platform, sock, out, from); }
 
   plat::PosixPlatform platform;
   plat::SOCKET sock = plat::INVALID_SOCKET;
