@@ -16,10 +16,10 @@ if [ ! -x "$build_dir/app/tessaly" ]; then
 fi
 cmake --build "$build_dir" -j "$(nproc)" --target tessaly
 bin=$build_dir/app/tessaly
-if [ "$(id -u)" -ne 0 ] && ! getcap "$bin" | grep -q cap_net_raw; then
-  echo "Granting cap_net_raw to $bin (sudo)"
-  sudo setcap cap_net_raw+ep "$bin"
-fi
+# The main picture shows a Ping that works: without the right to ping, say
+# what root must run, and stop.
+source tools/ping_right.sh
+ping_right_hint "$bin" || exit 1
 
 # A display number that nobody uses.
 display=
