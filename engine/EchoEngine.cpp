@@ -140,7 +140,7 @@ void CEchoEngine::OpenSocket(int nTimeout) {
         host->h_length != 4)
       return;
     std::memcpy(&m_addrDest.sin_addr, host->h_addr_list[0], 4);
-    m_addrDest.sin_family = static_cast<sa_family_t>(host->h_addrtype);
+    m_addrDest.sin_family = static_cast<decltype(m_addrDest.sin_family)>(host->h_addrtype);
   }
   m_bDestSet = true;
 }

@@ -5,16 +5,22 @@
 // live here, in namespace plat, and forward to the installed IPlatform: the
 // POSIX one by default, a scripted fake in the tests. Address and host-entry
 // types are the system's own (sockaddr_in, in_addr, hostent); everything else
-// that differs from POSIX is spelled out below.
+// that differs from POSIX is spelled out below. On Windows the address types
+// are Winsock's, declared by win32/WinsockTypes.h so that no file above the
+// platform sees <windows.h>.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#ifdef _WIN32
+#include "platform/win32/WinsockTypes.h"
+#else
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#endif
 
 #include "res/WinRes.h"
 
@@ -23,10 +29,17 @@ namespace plat {
 using ::BYTE;
 using ::DWORD;
 using ::WORD;
-using SOCKET = int;
 using HANDLE = void*;
 
+#ifdef _WIN32
+using SOCKET = std::uintptr_t;
+constexpr SOCKET INVALID_SOCKET = ~SOCKET{0};
+using in_addr_t = u_long;
+#else
+using SOCKET = int;
 constexpr SOCKET INVALID_SOCKET = -1;
+using in_addr_t = ::in_addr_t;
+#endif
 constexpr int SOCKET_ERROR = -1;
 constexpr DWORD WSA_FLAG_OVERLAPPED = 0x01;
 constexpr DWORD HEAP_ZERO_MEMORY = 0x08;
@@ -113,7 +126,7 @@ class IPlatform {
   virtual std::string FormatCurrentTime(const char* pszFormat) = 0;
 };
 
-// The platform in force; the POSIX one unless a test installed another.
+// The platform in force; the system's own unless a test installed another.
 // Every engine call goes through it, so it is a load, not a call; null
 // until the first use.
 extern IPlatform* g_pCurrentPlatform;
@@ -122,10 +135,15 @@ inline IPlatform& Current() {
   IPlatform* p = g_pCurrentPlatform;
   return p != nullptr ? *p : FirstUse();
 }
-// Installs p (not owned); nullptr goes back to the POSIX platform.
+// Installs p (not owned); nullptr goes back to the system's platform.
 void Install(IPlatform* p);
+#ifdef _WIN32
+// The Windows Sockets platform itself, for code that must reach the real system.
+IPlatform& Winsock();
+#else
 // The POSIX platform itself, for code that must reach the real system.
 IPlatform& Posix();
+#endif
 
 inline int WSAStartup(WORD v, WSADATA* d) { return Current().WSAStartup(v, d); }
 inline int WSACleanup() { return Current().WSACleanup(); }

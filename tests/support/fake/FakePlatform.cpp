@@ -2,8 +2,6 @@
 
 #include "platform/Window.h"
 
-#include <arpa/inet.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,15 +23,91 @@ void PutLe32(std::vector<char>& b, std::size_t at, DWORD v) {
     if (at + i < b.size()) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
+void PutBe16(std::vector<char>& b, std::size_t at, WORD v) {
+  if (at + 2 > b.size()) return;
+  b[at] = static_cast<char>(v >> 8);
+  b[at + 1] = static_cast<char>(v & 0xFF);
+}
+
+// The classic reading of an address text, as the systems' own inet_addr
+// does it (inet_aton's rules): one to four parts, each decimal, octal with a
+// leading 0 or hex with 0x; the last part fills the bytes that are left.
+// Written here so that the fake answers the same on every system.
+bool ClassicAddress(const char* cp, std::uint32_t& hostOrder) {
+  std::uint32_t parts[4] = {};
+  int n = 0;
+  const char* p = cp;
+  for (;;) {
+    if (*p < '0' || *p > '9') return false;
+    std::uint64_t v = 0;
+    int base = 10;
+    if (*p == '0') {
+      base = 8;
+      ++p;
+      if (*p == 'x' || *p == 'X') {
+        base = 16;
+        ++p;
+      }
+    }
+    for (;; ++p) {
+      int d = -1;
+      if (*p >= '0' && *p <= '9') d = *p - '0';
+      else if (base == 16 && *p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
+      else if (base == 16 && *p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
+      if (d < 0 || d >= base) break;
+      v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+      if (v > 0xFFFFFFFFu) return false;
+    }
+    if (n == 4) return false;
+    parts[n++] = static_cast<std::uint32_t>(v);
+    if (*p != '.') break;
+    ++p;
+  }
+  if (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\n') return false;
+  static constexpr std::uint32_t kLastMax[5] = {0, 0xFFFFFFFFu, 0xFFFFFFu, 0xFFFFu, 0xFFu};
+  if (parts[n - 1] > kLastMax[n]) return false;
+  for (int i = 0; i < n - 1; ++i)
+    if (parts[i] > 0xFF) return false;
+  std::uint32_t v = parts[n - 1];
+  for (int i = 0; i < n - 1; ++i) v |= parts[i] << (24 - 8 * i);
+  hostOrder = v;
+  return true;
+}
+
+in_addr FromHostOrder(std::uint32_t v) {
+  in_addr a{};
+  const unsigned char bytes[4] = {static_cast<unsigned char>(v >> 24),
+                                  static_cast<unsigned char>(v >> 16),
+                                  static_cast<unsigned char>(v >> 8),
+                                  static_cast<unsigned char>(v)};
+  std::memcpy(&a.s_addr, bytes, 4);
+  return a;
+}
+
+// A strict dotted quad (four decimal parts of 0-255), as inet_pton reads it.
+bool StrictDotted(const std::string& text, in_addr& out) {
+  unsigned v[4] = {};
+  int used = 0;
+  if (text.find_first_not_of("0123456789.") != std::string::npos ||
+      std::sscanf(text.c_str(), "%3u.%3u.%3u.%3u%n", &v[0], &v[1], &v[2], &v[3], &used) != 4 ||
+      used != static_cast<int>(text.size()) || v[0] > 255 || v[1] > 255 || v[2] > 255 ||
+      v[3] > 255)
+    return false;
+  out = FromHostOrder((v[0] << 24) | (v[1] << 16) | (v[2] << 8) | v[3]);
+  return true;
+}
+
 in_addr Dotted(const std::string& text) {
   in_addr a{};
-  if (::inet_pton(AF_INET, text.c_str(), &a) != 1) a.s_addr = 0;
+  if (!StrictDotted(text, a)) a.s_addr = 0;
   return a;
 }
 
 std::string DottedText(in_addr a) {
-  char buf[INET_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET, &a, buf, sizeof buf);
+  unsigned char b[4];
+  std::memcpy(b, &a.s_addr, 4);
+  char buf[16] = {};
+  std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
   return buf;
 }
 
@@ -69,7 +143,7 @@ std::vector<char> BuildDatagram(const ReplySpec& spec, const std::vector<char>& 
   if (!b.empty()) b[0] = static_cast<char>(0x40 | ((H / 4) & 0x0F));
   if (b.size() > 8) b[8] = static_cast<char>(spec.byTTL);
   if (b.size() > 9) b[9] = IPPROTO_ICMP;
-  PutLe16(b, 2, static_cast<WORD>(htons(static_cast<WORD>(whole))));
+  PutBe16(b, 2, static_cast<WORD>(whole));
   for (std::size_t i = 0; i < spec.options.size() && 20 + i < h && 20 + i < b.size(); ++i)
     b[20 + i] = static_cast<char>(spec.options[i]);
   return b;
@@ -283,9 +357,10 @@ int FakePlatform::closesocket(plat::SOCKET s) {
   return 0;
 }
 
-in_addr_t FakePlatform::inet_addr(const char* cp) {
-  if (cp == nullptr) return INADDR_NONE;
-  return ::inet_addr(cp);
+plat::in_addr_t FakePlatform::inet_addr(const char* cp) {
+  std::uint32_t v = 0;
+  if (cp == nullptr || !ClassicAddress(cp, v)) return INADDR_NONE;
+  return FromHostOrder(v).s_addr;
 }
 
 char* FakePlatform::inet_ntoa(in_addr in) {
@@ -324,7 +399,7 @@ hostent* FakePlatform::gethostbyname(const char* name) {
   const auto it = hosts.find(name);
   if (it != hosts.end()) return Fill(it->second);
   in_addr a{};
-  if (::inet_pton(AF_INET, name, &a) == 1) return Fill(HostEntry{name, {name}});
+  if (StrictDotted(name, a)) return Fill(HostEntry{name, {name}});
   return nullptr;
 }
 

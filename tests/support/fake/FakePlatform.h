@@ -195,7 +195,7 @@ class FakePlatform final : public plat::IPlatform {
   int recvfrom(plat::SOCKET s, void* buf, int len, int flags, sockaddr* from,
                int* fromlen) override;
   int closesocket(plat::SOCKET s) override;
-  in_addr_t inet_addr(const char* cp) override;
+  plat::in_addr_t inet_addr(const char* cp) override;
   char* inet_ntoa(in_addr in) override;
   hostent* gethostbyname(const char* name) override;
   hostent* gethostbyaddr(const void* addr, int len, int type) override;

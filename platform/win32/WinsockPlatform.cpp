@@ -1,0 +1,288 @@
+#include "WinsockPlatform.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "OwnDatagrams.h"
+#include "Privilege.h"
+#include "WinsockCalls.h"
+
+namespace plat {
+
+namespace {
+
+constexpr int kNoLimit = -1;
+
+// How long one wait on the socket lasts at most, so that a stop request is
+// seen within this time even inside a long receive time-out.
+constexpr int kWaitSliceMs = 50;
+
+std::int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool AllZero(const void* p, int n) {
+  const auto* bytes = static_cast<const unsigned char*>(p);
+  for (int i = 0; i < n; ++i)
+    if (bytes[i] != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+int WinsockPlatform::Fail(int code) {
+  m_nLastError = code;
+  return SOCKET_ERROR;
+}
+
+int WinsockPlatform::FailWithSystemError() { return Fail(win32::LastError()); }
+
+WinsockPlatform::SocketState* WinsockPlatform::Find(SOCKET s) {
+  auto it = m_sockets.find(s);
+  return it == m_sockets.end() ? nullptr : &it->second;
+}
+
+int WinsockPlatform::WSAStartup(WORD wVersionRequested, WSADATA* pData) {
+  win32::StartupData data;
+  const int rc = win32::Startup(wVersionRequested, data);
+  if (rc != 0) return rc;
+  if (pData != nullptr) {
+    std::memset(pData, 0, sizeof *pData);
+    pData->wVersion = data.wVersion;
+    pData->wHighVersion = data.wHighVersion;
+    std::snprintf(pData->szDescription, sizeof pData->szDescription, "%s",
+                  data.description.c_str());
+    std::snprintf(pData->szSystemStatus, sizeof pData->szSystemStatus, "%s",
+                  data.status.c_str());
+  }
+  ++m_nStartups;
+  return 0;
+}
+
+int WinsockPlatform::WSACleanup() {
+  if (win32::Cleanup() != 0) return FailWithSystemError();
+  if (m_nStartups > 0) --m_nStartups;
+  return 0;
+}
+
+int WinsockPlatform::WSAGetLastError() { return m_nLastError; }
+
+int WinsockPlatform::StartupCount() { return m_nStartups; }
+
+SOCKET WinsockPlatform::WSASocketA(int af, int type, int protocol, void*, unsigned,
+                                   DWORD dwFlags) {
+  // WSA_FLAG_OVERLAPPED matters here: without it, Wine's recvfrom ignores
+  // SO_RCVTIMEO. The waits below do not rely on it, but the flag is what
+  // the engine asks for and what keeps the socket's own time-out working.
+  SetNeitherSocketAllowed(false);
+  const win32::Socket s = win32::OpenSocket(af, type, protocol, dwFlags);
+  if (s == win32::kNoSocket) {
+    FailWithSystemError();
+    // Windows has no other ICMP socket to offer instead.
+    SetNeitherSocketAllowed(m_nLastError == WSAEACCES);
+    return INVALID_SOCKET;
+  }
+  SocketState state;
+  state.bRaw = type == SOCK_RAW && protocol == IPPROTO_ICMP;
+  m_sockets[s] = state;
+  return s;
+}
+
+int WinsockPlatform::setsockopt(SOCKET s, int level, int optname, const void* optval,
+                                int optlen) {
+  SocketState* state = Find(s);
+  if (state == nullptr) return Fail(WSAENOTSOCK);
+  if (optval == nullptr || optlen < 0) return Fail(WSAEFAULT);
+
+  if (level == SOL_SOCKET && optname == SO_RCVTIMEO) {
+    if (optlen < 4) return Fail(WSAEFAULT);
+    std::int32_t ms = 0;
+    std::memcpy(&ms, optval, sizeof ms);
+    // Winsock reads 0 as "no limit"; to the engine a time-out of 0 means
+    // "only what has already arrived". recvfrom below keeps the engine's
+    // meaning itself; the socket's own limit is set all the same, with 0
+    // turned into Winsock's shortest (1 ms), so that no receive on this
+    // socket can ever wait for good.
+    const std::int32_t systemMs = ms <= 0 ? 1 : ms;
+    if (win32::SetOption(s, level, optname, &systemMs, sizeof systemMs) != 0)
+      return FailWithSystemError();
+    state->nRecvTimeoutMs = ms < 0 ? 0 : ms;
+    return 0;
+  }
+
+  if (level == IPPROTO_IP && optname == IP_OPTIONS && AllZero(optval, optlen)) {
+    // A block of nothing but End-of-Option-List bytes carries no option;
+    // Windows would still pad every request's header to 60 bytes with it,
+    // and routers commonly drop datagrams that carry options. An empty
+    // option list clears them instead, as on Linux.
+    static const char kNone = 0;
+    if (win32::SetOption(s, level, optname, &kNone, 0) != 0) return FailWithSystemError();
+    return 0;
+  }
+
+  if (win32::SetOption(s, level, optname, optval, optlen) != 0) return FailWithSystemError();
+  return 0;
+}
+
+int WinsockPlatform::sendto(SOCKET s, const void* buf, int len, int flags, const sockaddr* to,
+                            int tolen) {
+  SocketState* state = Find(s);
+  if (state == nullptr) return Fail(WSAENOTSOCK);
+  if (buf == nullptr || len < 0 || to == nullptr || tolen < 0) return Fail(WSAEFAULT);
+  if (state->bRaw && len >= 6) {
+    // Whatever comes back about this request carries these two bytes.
+    const auto* bytes = static_cast<const BYTE*>(buf);
+    state->id[0] = bytes[4];
+    state->id[1] = bytes[5];
+    state->bIdentified = true;
+  }
+  // A send that waited SO_SNDTIMEO out fails with WSAETIMEDOUT itself.
+  const int n = win32::SendTo(s, buf, len, flags, to, tolen);
+  if (n == win32::kCallFailed) return FailWithSystemError();
+  return n;
+}
+
+bool WinsockPlatform::Wanted(const SocketState& state, const char* datagram, int nBytes) const {
+  if (!state.bRaw) return true;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(datagram);
+  if (!state.bIdentified) {
+    // Nothing sent yet: keep out only echo requests, our own among them.
+    const int h = nBytes > 0 ? (bytes[0] & 0x0F) * 4 : 0;
+    return !(h >= 20 && nBytes > h && bytes[h] == 8);
+  }
+  return IsAboutOurRequest(bytes, nBytes, state.id[0], state.id[1]);
+}
+
+int WinsockPlatform::recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr* from,
+                              int* fromlen) {
+  SocketState* state = Find(s);
+  if (state == nullptr) return Fail(WSAENOTSOCK);
+  if (buf == nullptr || len < 0) return Fail(WSAEFAULT);
+
+  // A raw socket on Windows receives every ICMP datagram that reaches the
+  // host, and under Wine on loopback also the echo request we sent
+  // ourselves, before its reply. The engine is handed only datagrams about
+  // its own requests; the others are read into a buffer of our own, so that
+  // the engine's buffer only ever holds what it is given.
+  m_scratch.resize(static_cast<std::size_t>(std::max(len, 1)));
+  const std::int64_t deadline =
+      state->nRecvTimeoutMs == kNoLimit ? 0 : NowMs() + state->nRecvTimeoutMs;
+  for (;;) {
+    int waitMs = kWaitSliceMs;
+    if (state->nRecvTimeoutMs != kNoLimit) {
+      const std::int64_t left = deadline - NowMs();
+      waitMs = static_cast<int>(std::clamp<std::int64_t>(left, 0, kWaitSliceMs));
+    }
+    const int ready = win32::WaitReadable(s, waitMs);
+    if (ready == win32::kCallFailed) return FailWithSystemError();
+    if (ready == 0) {
+      if (state->nRecvTimeoutMs != kNoLimit && NowMs() >= deadline) return Fail(WSAETIMEDOUT);
+      continue;
+    }
+
+    sockaddr_in source{};
+    int sourceLen = sizeof source;
+    const int n = win32::RecvFrom(s, m_scratch.data(), len, flags, &source, &sourceLen);
+    if (n == win32::kCallFailed) {
+      const int err = win32::LastError();
+      // Winsock tells an oversized datagram apart itself: it fails with
+      // WSAEMSGSIZE and gives the first len bytes, enough to see whose it
+      // is. A stranger's is dropped, as the Linux filter would have.
+      if (err == WSAEMSGSIZE && Wanted(*state, m_scratch.data(), len)) return Fail(err);
+      if (err == WSAEMSGSIZE) continue;
+      // The socket's own 1 ms limit ran out: nothing after all.
+      if (err == WSAETIMEDOUT) continue;
+      return Fail(err);
+    }
+    if (!Wanted(*state, m_scratch.data(), n)) continue;
+    std::memcpy(buf, m_scratch.data(), static_cast<std::size_t>(n));
+    if (from != nullptr && fromlen != nullptr && *fromlen > 0) {
+      const int copy = std::min(*fromlen, sourceLen);
+      std::memcpy(from, &source, static_cast<std::size_t>(copy));
+      *fromlen = copy;
+    }
+    return n;
+  }
+}
+
+int WinsockPlatform::closesocket(SOCKET s) {
+  if (m_sockets.erase(s) == 0) return Fail(WSAENOTSOCK);
+  if (win32::CloseSocket(s) != 0) return FailWithSystemError();
+  return 0;
+}
+
+in_addr_t WinsockPlatform::inet_addr(const char* cp) {
+  if (cp == nullptr) return INADDR_NONE;
+  return win32::InetAddr(cp);
+}
+
+char* WinsockPlatform::inet_ntoa(in_addr in) {
+  const auto* b = reinterpret_cast<const unsigned char*>(&in.s_addr);
+  std::snprintf(m_ntoa, sizeof m_ntoa, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+  return m_ntoa;
+}
+
+hostent* WinsockPlatform::FillHost(const std::string& name,
+                                   const std::vector<std::string>& addrs, short addrType,
+                                   short length) {
+  m_hostName = name;
+  m_hostAddrs = addrs;
+  m_hostAddrPtrs.clear();
+  for (std::string& a : m_hostAddrs) m_hostAddrPtrs.push_back(a.data());
+  m_hostAddrPtrs.push_back(nullptr);
+  m_hostAliases[0] = nullptr;
+  m_host.h_name = m_hostName.data();
+  m_host.h_aliases = m_hostAliases;
+  m_host.h_addrtype = addrType;
+  m_host.h_length = length;
+  m_host.h_addr_list = m_hostAddrPtrs.data();
+  return &m_host;
+}
+
+hostent* WinsockPlatform::gethostbyname(const char* name) {
+  if (name == nullptr) {
+    Fail(WSAEFAULT);
+    return nullptr;
+  }
+  win32::HostEntry entry;
+  if (!win32::HostByName(name, entry)) {
+    FailWithSystemError();
+    return nullptr;
+  }
+  return FillHost(entry.name, entry.addresses, entry.addrType, entry.length);
+}
+
+hostent* WinsockPlatform::gethostbyaddr(const void* addr, int len, int type) {
+  if (addr == nullptr) {
+    Fail(WSAEFAULT);
+    return nullptr;
+  }
+  win32::HostEntry entry;
+  if (!win32::HostByAddr(addr, len, type, entry)) {
+    FailWithSystemError();
+    return nullptr;
+  }
+  return FillHost(entry.name, entry.addresses, entry.addrType, entry.length);
+}
+
+DWORD WinsockPlatform::GetTickCount() { return win32::TickCount(); }
+
+DWORD WinsockPlatform::GetCurrentProcessId() { return win32::ProcessId(); }
+
+HANDLE WinsockPlatform::GetProcessHeap() { return win32::ProcessHeap(); }
+
+void* WinsockPlatform::HeapAlloc(HANDLE hHeap, DWORD dwFlags, std::size_t dwBytes) {
+  return win32::HeapAllocate(hHeap, dwFlags, dwBytes);
+}
+
+bool WinsockPlatform::HeapFree(HANDLE hHeap, DWORD dwFlags, void* pMem) {
+  return win32::HeapRelease(hHeap, dwFlags, pMem);
+}
+
+std::string WinsockPlatform::FormatCurrentTime(const char* pszFormat) {
+  return win32::LocalTimeText(pszFormat);
+}
+
+}  // namespace plat

@@ -1,0 +1,69 @@
+// The real Windows system under the platform seam: Windows Sockets 2 and the
+// kernel's clock, process and heap calls.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform.h"
+
+namespace plat {
+
+class WinsockPlatform final : public IPlatform {
+ public:
+  int WSAStartup(WORD wVersionRequested, WSADATA* pData) override;
+  int WSACleanup() override;
+  int WSAGetLastError() override;
+  int StartupCount() override;
+
+  SOCKET WSASocketA(int af, int type, int protocol, void* pProtocolInfo, unsigned group,
+                    DWORD dwFlags) override;
+  int setsockopt(SOCKET s, int level, int optname, const void* optval, int optlen) override;
+  int sendto(SOCKET s, const void* buf, int len, int flags, const sockaddr* to,
+             int tolen) override;
+  int recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr* from, int* fromlen) override;
+  int closesocket(SOCKET s) override;
+
+  in_addr_t inet_addr(const char* cp) override;
+  char* inet_ntoa(in_addr in) override;
+  hostent* gethostbyname(const char* name) override;
+  hostent* gethostbyaddr(const void* addr, int len, int type) override;
+
+  DWORD GetTickCount() override;
+  DWORD GetCurrentProcessId() override;
+  HANDLE GetProcessHeap() override;
+  void* HeapAlloc(HANDLE hHeap, DWORD dwFlags, std::size_t dwBytes) override;
+  bool HeapFree(HANDLE hHeap, DWORD dwFlags, void* pMem) override;
+
+  std::string FormatCurrentTime(const char* pszFormat) override;
+
+ private:
+  struct SocketState {
+    int nRecvTimeoutMs = -1;  // -1: no limit
+    bool bRaw = false;        // a raw ICMP socket: only our own datagrams
+    bool bIdentified = false;
+    BYTE id[2] = {0, 0};      // the identifier's wire bytes of our requests
+  };
+
+  int Fail(int code);
+  int FailWithSystemError();
+  SocketState* Find(SOCKET s);
+  bool Wanted(const SocketState& state, const char* datagram, int nBytes) const;
+  hostent* FillHost(const std::string& name, const std::vector<std::string>& addrs,
+                    short addrType, short length);
+
+  int m_nStartups = 0;
+  int m_nLastError = 0;
+  std::unordered_map<SOCKET, SocketState> m_sockets;
+  std::vector<char> m_scratch;
+
+  hostent m_host{};
+  std::string m_hostName;
+  std::vector<std::string> m_hostAddrs;
+  std::vector<char*> m_hostAddrPtrs;
+  char* m_hostAliases[1] = {nullptr};
+  char m_ntoa[16] = {};
+};
+
+}  // namespace plat

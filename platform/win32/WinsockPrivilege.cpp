@@ -1,0 +1,29 @@
+// The privilege side of the seam on Windows. Windows has no capabilities
+// to take and drop: a raw socket is given to a program that runs as an
+// administrator (elevated), and refused with WSAEACCES otherwise, and
+// Windows has no unprivileged ICMP socket that the seam could fall back on.
+// So nothing is taken at start-up, and each run opens its own raw socket.
+#include "Privilege.h"
+
+namespace plat {
+
+namespace {
+bool g_bNeitherAllowed = false;
+}  // namespace
+
+void TakeRawSocketAndDropPrivilege(const char*) {}
+
+int DuplicatePrivilegedSocket() { return -1; }
+
+void AdoptPrivilegedSocket(int) {}
+
+bool NeitherSocketAllowed() { return g_bNeitherAllowed; }
+
+void SetNeitherSocketAllowed(bool bRefused) { g_bNeitherAllowed = bRefused; }
+
+const char* NoSocketAdvice() {
+  return "a raw ICMP socket needs an administrator: run it from a command prompt opened "
+         "with \"Run as administrator\"";
+}
+
+}  // namespace plat
