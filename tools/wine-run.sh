@@ -1,25 +1,48 @@
 #!/bin/sh
-# Runs a Windows program under Wine, in a Wine prefix of the build's own:
-#   wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
-# The prefix is made on first use (about ten seconds) and then reused; it
-# never lives in the user's home. Several tests may start at once: one of
-# them makes the prefix, the others wait for it.
+# Runs a Windows program under Wine, in Wine prefixes of the build's own:
+#   wine-run.sh DIR PROGRAM.exe [ARGUMENTS...]
+#
+# DIR/base is a full prefix, made on first use (about ten seconds, 600 MB)
+# and then reused; nothing lives in the user's home. Wine's socket calls are
+# carried out by its wineserver, in the network namespace where that server
+# was started. So each network namespace gets a prefix of its own,
+# DIR/ns-<namespace inode>: its own registry and devices, the base's drive C
+# by link, and so its own wineserver, started inside that namespace. Making
+# one costs a few milliseconds. Several runs may start at once: one of them
+# makes a prefix, the others wait for it.
 set -eu
-prefix=$1
+dir=$(realpath -m "$1")
 shift
-export WINEPREFIX="$prefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko: nothing here needs them, and Wine would offer to fetch them.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-if [ ! -f "$prefix/.tessaly-ready" ]; then
-  mkdir -p "$(dirname "$prefix")"
+
+base="$dir/base"
+mkdir -p "$dir"
+if [ ! -f "$base/.tessaly-ready" ]; then
   (
     flock -w 300 9
+    if [ ! -f "$base/.tessaly-ready" ]; then
+      WINEPREFIX="$base" wineboot -i >/dev/null 2>&1 || true
+      WINEPREFIX="$base" wineserver -w
+      touch "$base/.tessaly-ready"
+    fi
+  ) 9>"$dir/base.lock"
+fi
+
+ns=$(stat -L -c %i /proc/self/ns/net)
+prefix="$dir/ns-$ns"
+if [ ! -f "$prefix/.tessaly-ready" ]; then
+  (
+    flock -w 60 9
     if [ ! -f "$prefix/.tessaly-ready" ]; then
-      wineboot -i >/dev/null 2>&1 || true
-      wineserver -w
+      rm -rf "$prefix"
+      mkdir -p "$prefix"
+      cp -a "$base/dosdevices" "$base"/*.reg "$base/.update-timestamp" "$prefix/"
+      ln -s "$base/drive_c" "$prefix/drive_c"
       touch "$prefix/.tessaly-ready"
     fi
-  ) 9>"$prefix.lock"
+  ) 9>"$dir/ns-$ns.lock"
 fi
+export WINEPREFIX="$prefix"
 exec wine "$@"

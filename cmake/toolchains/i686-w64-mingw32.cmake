@@ -17,10 +17,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Tests built for Windows run here under Wine, in a prefix inside the build
-# directory (tools/wine-run.sh makes it on first use).
+# Tests built for Windows run here under Wine, in prefixes inside the build
+# directory (tools/wine-run.sh makes them on first use).
 find_program(TESSALY_WINE wine)
 if(TESSALY_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      ${CMAKE_CURRENT_LIST_DIR}/../../tools/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)
+      ${CMAKE_CURRENT_LIST_DIR}/../../tools/wine-run.sh ${CMAKE_BINARY_DIR}/wine)
 endif()
