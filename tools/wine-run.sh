@@ -45,4 +45,12 @@ if [ ! -f "$prefix/.tessaly-ready" ]; then
   ) 9>"$dir/ns-$ns.lock"
 fi
 export WINEPREFIX="$prefix"
+# Start the prefix's wineserver and Wine's own background processes
+# (services, devices) ourselves, on /dev/null: started by the program,
+# they would hold its output pipes open until the server ends, and the
+# caller (ctest) would wait for that. The server stays 10 s after its last
+# program; when one is running already, this start just fails.
+if wineserver -p10 </dev/null >/dev/null 2>&1; then
+  wine wineboot.exe </dev/null >/dev/null 2>&1 || true
+fi
 exec wine "$@"

@@ -146,13 +146,10 @@ int WinsockPlatform::sendto(SOCKET s, const void* buf, int len, int flags, const
 
 bool WinsockPlatform::Wanted(const SocketState& state, const char* datagram, int nBytes) const {
   if (!state.bRaw) return true;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(datagram);
-  if (!state.bIdentified) {
-    // Nothing sent yet: keep out only echo requests, our own among them.
-    const int h = nBytes > 0 ? (bytes[0] & 0x0F) * 4 : 0;
-    return !(h >= 20 && nBytes > h && bytes[h] == 8);
-  }
-  return IsAboutOurRequest(bytes, nBytes, state.id[0], state.id[1]);
+  // Before the first request nothing can be about one of ours.
+  if (!state.bIdentified) return false;
+  return IsAboutOurRequest(reinterpret_cast<const std::uint8_t*>(datagram), nBytes, state.id[0],
+                           state.id[1]);
 }
 
 int WinsockPlatform::recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr* from,

@@ -1,12 +1,18 @@
 #include "tests/e2e/E2eSupport.h"
 
+#include <cstdlib>
 #include <regex>
 
 #include "tests/support/transcript/ExpectedTranscript.h"
 
 namespace e2e {
 
-std::string ConsolePath() { return TESSALY_CONSOLE_PATH; }
+// TESSALY_E2E_CONSOLE names another console to drive with the same tests:
+// the Windows build runs them against its console under Wine this way.
+std::string ConsolePath() {
+  const char* other = std::getenv("TESSALY_E2E_CONSOLE");
+  return other != nullptr && *other != '\0' ? other : TESSALY_CONSOLE_PATH;
+}
 std::string PeerPath() { return TESSALY_CRAFTED_PEER_PATH; }
 
 std::string PathName(Path p) { return p == Path::Raw ? "RawSocket" : "PingSocket"; }

@@ -1,0 +1,188 @@
+// The Windows Sockets platform's own guarantees, on real sockets under
+// Wine: time-outs, oversized datagrams, and only our own datagrams handed
+// over. Each test talks to the loopback address only, and needs the right
+// to a raw socket (root under Wine, an administrator on Windows); without it
+// the test skips and says why.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "EchoMessage.h"
+#include "Platform.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class WinsockPlatform : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::WSADATA data{};
+    ASSERT_EQ(sys.WSAStartup(plat::MAKEWORD(2, 2), &data), 0);
+    started = true;
+    s = Open();
+    if (s == plat::INVALID_SOCKET) {
+      const int err = sys.WSAGetLastError();
+      if (err == plat::WSAEACCES) GTEST_SKIP() << "no right to a raw ICMP socket (WSAEACCES)";
+      FAIL() << "WSASocketA failed with " << err;
+    }
+  }
+
+  void TearDown() override {
+    for (plat::SOCKET o : opened) sys.closesocket(o);
+    if (started) sys.WSACleanup();
+  }
+
+  plat::SOCKET Open() {
+    const plat::SOCKET o =
+        sys.WSASocketA(AF_INET, SOCK_RAW, IPPROTO_ICMP, nullptr, 0, plat::WSA_FLAG_OVERLAPPED);
+    if (o != plat::INVALID_SOCKET) opened.push_back(o);
+    return o;
+  }
+
+  void SetReceiveTimeout(plat::SOCKET o, std::int32_t ms) {
+    ASSERT_EQ(sys.setsockopt(o, SOL_SOCKET, SO_RCVTIMEO, &ms, sizeof ms), 0);
+  }
+
+  // An echo request of nLen bytes with the given identifier and sequence.
+  static std::vector<char> Request(std::uint16_t id, std::uint16_t seq, int nLen = 44) {
+    std::vector<char> buf(static_cast<std::size_t>(std::max(nLen, 1024)));
+    echo::BuildRequest(buf.data(), buf.size(), id);
+    echo::StampRequest(buf.data(), nLen, seq, 12345);
+    buf.resize(static_cast<std::size_t>(nLen));
+    return buf;
+  }
+
+  int SendToLoopback(plat::SOCKET o, const std::vector<char>& request) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = sys.inet_addr("127.0.0.1");
+    return sys.sendto(o, request.data(), static_cast<int>(request.size()), 0,
+                      reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  }
+
+  int Receive(plat::SOCKET o, std::vector<char>& buf) {
+    buf.assign(1024, 0);
+    sockaddr_in from{};
+    int fromLen = sizeof from;
+    return sys.recvfrom(o, buf.data(), 1024, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+  }
+
+  static int HeaderLength(const std::vector<char>& d) { return (d[0] & 0x0F) * 4; }
+
+  plat::IPlatform& sys = plat::Winsock();
+  bool started = false;
+  plat::SOCKET s = plat::INVALID_SOCKET;
+  std::vector<plat::SOCKET> opened;
+};
+
+TEST_F(WinsockPlatform, ReceiveTimeOutZeroReturnsAtOnceWhenNothingCame) {
+  // Winsock itself reads 0 as "no limit", which would wait for good.
+  SetReceiveTimeout(s, 0);
+  std::vector<char> buf;
+  const auto start = Clock::now();
+  EXPECT_EQ(Receive(s, buf), plat::SOCKET_ERROR);
+  EXPECT_EQ(sys.WSAGetLastError(), plat::WSAETIMEDOUT);
+  EXPECT_LT(MsSince(start), 1000);  // "at once", loosely: the machine may be busy
+}
+
+TEST_F(WinsockPlatform, ReceiveTimeOutIsWaitedOut) {
+  SetReceiveTimeout(s, 300);
+  std::vector<char> buf;
+  const auto start = Clock::now();
+  EXPECT_EQ(Receive(s, buf), plat::SOCKET_ERROR);
+  EXPECT_EQ(sys.WSAGetLastError(), plat::WSAETIMEDOUT);
+  const long long ms = MsSince(start);
+  EXPECT_GE(ms, 290);
+  EXPECT_LT(ms, 3000);
+}
+
+TEST_F(WinsockPlatform, TheReplyComesFirstNotOurOwnRequest) {
+  // On 127.0.0.1 the raw socket also sees the request it sent, before the
+  // reply; the engine must only be handed the reply.
+  SetReceiveTimeout(s, 2000);
+  ASSERT_EQ(SendToLoopback(s, Request(0x4B1D, 1)), 44);
+  std::vector<char> buf;
+  const int n = Receive(s, buf);
+  ASSERT_EQ(n, 20 + 44) << "error " << sys.WSAGetLastError();
+  const int h = HeaderLength(buf);
+  EXPECT_EQ(static_cast<unsigned char>(buf[h]), echo::kTypeEchoReply);
+  EXPECT_EQ(echo::ReadIdentifier(buf.data() + h), 0x4B1D);
+}
+
+TEST_F(WinsockPlatform, ZeroOptionsLeaveTheHeaderAtTwentyBytes) {
+  // Forty End-of-Option-List bytes carry no option; the reply's header
+  // would echo them as a 60-byte header if they had gone out.
+  const unsigned char none[40] = {};
+  ASSERT_EQ(sys.setsockopt(s, IPPROTO_IP, IP_OPTIONS, none, sizeof none), 0);
+  SetReceiveTimeout(s, 2000);
+  ASSERT_EQ(SendToLoopback(s, Request(0x0A0B, 1)), 44);
+  std::vector<char> buf;
+  ASSERT_EQ(Receive(s, buf), 64) << "error " << sys.WSAGetLastError();
+  EXPECT_EQ(HeaderLength(buf), 20);
+}
+
+TEST_F(WinsockPlatform, AnOversizedDatagramIsToldApart) {
+  SetReceiveTimeout(s, 2000);
+  ASSERT_EQ(SendToLoopback(s, Request(0x0BAD, 1, 1100)), 1100);
+  std::vector<char> buf;
+  EXPECT_EQ(Receive(s, buf), plat::SOCKET_ERROR);
+  EXPECT_EQ(sys.WSAGetLastError(), plat::WSAEMSGSIZE);
+  // The socket goes on working after it.
+  ASSERT_EQ(SendToLoopback(s, Request(0x0BAD, 2)), 44);
+  EXPECT_EQ(Receive(s, buf), 64) << "error " << sys.WSAGetLastError();
+}
+
+TEST_F(WinsockPlatform, AnotherSocketsRepliesAreNotHandedOver) {
+  const plat::SOCKET other = Open();
+  ASSERT_NE(other, plat::INVALID_SOCKET);
+  SetReceiveTimeout(s, 2000);
+  ASSERT_EQ(SendToLoopback(s, Request(0x1111, 1)), 44);
+  std::vector<char> buf;
+  ASSERT_EQ(Receive(s, buf), 64);
+  EXPECT_EQ(echo::ReadIdentifier(buf.data() + HeaderLength(buf)), 0x1111);
+
+  // The other socket's request and reply reach this socket too; neither is
+  // about our request.
+  SetReceiveTimeout(other, 2000);
+  ASSERT_EQ(SendToLoopback(other, Request(0x2222, 1)), 44);
+  ASSERT_EQ(Receive(other, buf), 64);
+  EXPECT_EQ(echo::ReadIdentifier(buf.data() + HeaderLength(buf)), 0x2222);
+  SetReceiveTimeout(s, 300);
+  EXPECT_EQ(Receive(s, buf), plat::SOCKET_ERROR);
+  EXPECT_EQ(sys.WSAGetLastError(), plat::WSAETIMEDOUT);
+}
+
+TEST_F(WinsockPlatform, TheRealClockProcessAndHeapAnswer) {
+  const plat::DWORD t0 = sys.GetTickCount();
+  EXPECT_NE(sys.GetCurrentProcessId(), 0u);
+  void* p = sys.HeapAlloc(sys.GetProcessHeap(), plat::HEAP_ZERO_MEMORY, 1024);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(std::all_of(static_cast<char*>(p), static_cast<char*>(p) + 1024,
+                          [](char c) { return c == 0; }));
+  EXPECT_TRUE(sys.HeapFree(sys.GetProcessHeap(), 0, p));
+  EXPECT_LT(sys.GetTickCount() - t0, 60000u);
+}
+
+TEST_F(WinsockPlatform, DottedTextAndLookUpsOfTheLoopbackAddress) {
+  EXPECT_EQ(sys.inet_addr("127.0.0.1"), 0x0100007Fu);
+  EXPECT_EQ(sys.inet_addr("not dotted"), INADDR_NONE);
+  in_addr a{};
+  a.s_addr = 0x0100007F;
+  EXPECT_STREQ(sys.inet_ntoa(a), "127.0.0.1");
+  const hostent* h = sys.gethostbyname("localhost");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->h_addrtype, AF_INET);
+  ASSERT_EQ(h->h_length, 4);
+  ASSERT_NE(h->h_addr_list[0], nullptr);
+  EXPECT_EQ(std::memcmp(h->h_addr_list[0], &a.s_addr, 4), 0);
+}
+
+}  // namespace
