@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Runs a Windows program under Wine, in Wine prefixes of the build's own:
 #   wine-run.sh DIR PROGRAM.exe [ARGUMENTS...]
 #
@@ -49,8 +49,15 @@ export WINEPREFIX="$prefix"
 # (services, devices) ourselves, on /dev/null: started by the program,
 # they would hold its output pipes open until the server ends, and the
 # caller (ctest) would wait for that. The server stays 10 s after its last
-# program; when one is running already, this start just fails.
-if wineserver -p10 </dev/null >/dev/null 2>&1; then
-  wine wineboot.exe </dev/null >/dev/null 2>&1 || true
-fi
+# program; when one is running already, this start just fails. Every
+# descriptor beyond the standard three is closed for them too: a caller's
+# pipe may sit there as well.
+(
+  for fd in $(ls /proc/$$/fd); do
+    [ "$fd" -gt 2 ] && eval "exec $fd>&-"
+  done
+  if wineserver -p10 </dev/null >/dev/null 2>&1; then
+    wine wineboot.exe </dev/null >/dev/null 2>&1 || true
+  fi
+)
 exec wine "$@"
