@@ -20,9 +20,13 @@ test_packages=(
   clang libclang-rt-14-dev valgrind
   desktop-file-utils dpkg-dev file man-db lintian
 )
+# The Windows build and its tests under Wine: wine32 is an i386 package.
+windows_packages=(
+  g++-mingw-w64-i686-posix wine wine32:i386 fonts-wine nsis
+)
 
 packages=("${build_packages[@]}")
-[ "${1:-}" = --build ] || packages+=("${test_packages[@]}")
+[ "${1:-}" = --build ] || packages+=("${test_packages[@]}" "${windows_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -32,7 +36,14 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# An :i386 package needs the architecture known to dpkg first.
+need_i386=false
+for p in "${missing[@]}"; do
+  case $p in *:i386) dpkg --print-foreign-architectures | grep -qx i386 || need_i386=true ;; esac
+done
+
 command="apt-get install -y --no-install-recommends ${missing[*]}"
+$need_i386 && command="dpkg --add-architecture i386 && apt-get update && $command"
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages: ${missing[*]}" >&2
   echo "Install them as root (for instance with su or sudo), then run this again:" >&2
@@ -41,5 +52,6 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+$need_i386 && dpkg --add-architecture i386
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"

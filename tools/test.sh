@@ -2,8 +2,10 @@
 # Sets up what is missing, builds, and runs every test: the tests' build
 # (preset "tests"), the release build with its tests ("release-tests", the
 # package's configuration), a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer ("asan"), then the fuzz targets for a bounded
-# time (FUZZ_SECONDS, 30 by default). The configurations are those of
+# UndefinedBehaviorSanitizer ("asan"), the 32-bit Windows build ("windows",
+# mingw-w64) with its package and its tests under Wine, the Linux
+# end-to-end tables included, then the fuzz targets for a bounded time
+# (FUZZ_SECONDS, 30 by default). The configurations are those of
 # CMakePresets.json; a build that fails stops the run with its error. JOBS
 # bounds the parallel jobs (default: the number of processors).
 set -euo pipefail
@@ -38,6 +40,19 @@ echo "== the release build with its tests (preset release-tests)"
 run_suite release-tests
 echo "== build and test under ASan and UBSan (preset asan)"
 run_suite asan
+echo "== the Windows build and its package; its tests under Wine (preset windows)"
+windows_suite() {
+  # The Linux end-to-end program of the tests' build drives the Windows
+  # console too.
+  local e2e=$PWD/build/tests/tests/e2e/tessaly_e2e_tests
+  cmake --preset windows -DTESSALY_HOST_E2E="$e2e" >/dev/null
+  cmake --build --preset windows -j "$jobs"
+  cmake --build --preset windows --target windows-package
+  # Wine prefixes of network namespaces that earlier runs made.
+  find build/windows/wine -maxdepth 1 -name 'ns-*' -mmin +5 -exec rm -rf {} + 2>/dev/null || true
+  isolated ctest --preset windows -j "$jobs" || status=1
+}
+windows_suite
 if [ -f tools/fuzz.sh ]; then
   echo "== fuzz targets, ${FUZZ_SECONDS:-30} s each"
   isolated bash tools/fuzz.sh "${FUZZ_SECONDS:-30}" || status=1

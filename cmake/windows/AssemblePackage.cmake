@@ -1,0 +1,49 @@
+# Puts the Windows package together (run by the windows-package target):
+# the stripped programs, README.txt and LICENSE.txt with Windows line ends,
+# the zip of them, and the NSIS installer when makensis is given.
+cmake_minimum_required(VERSION 3.25)
+set(stage ${PACKAGE_DIR}/${PACKAGE_NAME})
+file(REMOVE_RECURSE ${PACKAGE_DIR})
+file(MAKE_DIRECTORY ${stage})
+
+set(names)
+string(REPLACE "|" ";" PROGRAMS "${PROGRAMS}")
+foreach(program IN LISTS PROGRAMS)
+  get_filename_component(name ${program} NAME)
+  file(COPY ${program} DESTINATION ${stage})
+  if(STRIP)
+    execute_process(COMMAND ${STRIP} ${stage}/${name} COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  list(APPEND names ${name})
+endforeach()
+
+# Notepad of older Windows shows LF-only text as one line.
+function(copy_text from to)
+  file(READ ${from} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${to} "${text}")
+endfunction()
+copy_text(${SOURCE_DIR}/README.md ${stage}/README.txt)
+copy_text(${SOURCE_DIR}/LICENSE ${stage}/LICENSE.txt)
+list(APPEND names README.txt LICENSE.txt)
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${PACKAGE_DIR}/${PACKAGE_NAME}.zip --format=zip
+                        ${PACKAGE_NAME}
+                WORKING_DIRECTORY ${PACKAGE_DIR} COMMAND_ERROR_IS_FATAL ANY)
+message(STATUS "Package: ${PACKAGE_DIR}/${PACKAGE_NAME}.zip")
+
+if(NOT MAKENSIS)
+  message(STATUS "makensis not found: no installer")
+  return()
+endif()
+set(WITH_WINDOW 0)
+if("tessaly.exe" IN_LIST names)
+  set(WITH_WINDOW 1)
+endif()
+set(STAGE_DIR ${stage})
+set(OUT_FILE ${PACKAGE_DIR}/${PACKAGE_NAME}-setup.exe)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tessaly.nsi.in ${PACKAGE_DIR}/tessaly.nsi @ONLY)
+execute_process(COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 ${PACKAGE_DIR}/tessaly.nsi
+                COMMAND_ERROR_IS_FATAL ANY)
+message(STATUS "Installer: ${OUT_FILE}")
