@@ -105,8 +105,10 @@ TEST_F(WinsockPlatform, ReceiveTimeOutIsWaitedOut) {
 }
 
 TEST_F(WinsockPlatform, TheReplyComesFirstNotOurOwnRequest) {
-  // On 127.0.0.1 the raw socket also sees the request it sent, before the
-  // reply; the engine must only be handed the reply.
+  // On 127.0.0.1 Wine's raw socket (a Linux one underneath) also sees the
+  // request it sent, before the reply; a real Windows socket does not, so
+  // there this test cannot catch a missing filter. Either way the engine
+  // must only be handed the reply.
   SetReceiveTimeout(s, 2000);
   ASSERT_EQ(SendToLoopback(s, Request(0x4B1D, 1)), 44);
   std::vector<char> buf;
