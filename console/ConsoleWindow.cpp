@@ -1,11 +1,10 @@
 #include "console/ConsoleWindow.h"
 
-#include <signal.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 
+#include "console/ConsoleSystem.h"
 #include "engine/HostResolution.h"
 #include "platform/StopRequest.h"
 
@@ -17,12 +16,6 @@ ConsoleWindow::ConsoleWindow(std::string program) : m_strProgram(std::move(progr
 
 bool ConsoleWindow::RunBegun() { return g_bRunBegun.load(); }
 
-void ConsoleWindow::EndOnBrokenPipe(int nError) {
-  if (nError != EPIPE) return;
-  ::signal(SIGPIPE, SIG_DFL);
-  ::raise(SIGPIPE);
-}
-
 // The terminal keeps no text of its own to hand back.
 std::string ConsoleWindow::GetItemText(int) { return {}; }
 
@@ -30,9 +23,7 @@ void ConsoleWindow::SetItemText(int nID, const std::string& text) { AppendItemTe
 
 void ConsoleWindow::AppendItemText(int, const std::string& text) {
   if (m_nWriteError != 0) return;
-  errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (std::fflush(stdout) == 0 && written) return;
+  if (WriteConsoleText(stdout, text)) return;
   m_nWriteError = errno != 0 ? errno : EIO;
   EndOnBrokenPipe(m_nWriteError);
   plat::RequestStop();
@@ -40,8 +31,7 @@ void ConsoleWindow::AppendItemText(int, const std::string& text) {
 
 int ConsoleWindow::MessageBox(const std::string& text, const char*, unsigned) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", m_strProgram.c_str(), text.c_str());
-  std::fflush(stderr);
+  WriteConsoleText(stderr, m_strProgram + ": " + text + "\n");
   return plat::IDOK;
 }
 

@@ -28,9 +28,6 @@ class ConsoleWindow final : public plat::IWindow, public plat::IDesktop, public 
   // Whether the run has begun (the host has been looked up); safe to ask
   // from a signal handler.
   static bool RunBegun();
-  // A closed pipe ends the program as SIGPIPE does, which is what a reader
-  // that went away expects; other write errors come back.
-  static void EndOnBrokenPipe(int nError);
 
  private:
   std::string m_strProgram;

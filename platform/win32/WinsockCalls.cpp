@@ -148,6 +148,20 @@ bool HostByAddr(const void* addr, int len, int type, HostEntry& out) {
   return true;
 }
 
+bool NameOfAddress(std::uint32_t addr, std::string& name) {
+  ::WSADATA wsa{};
+  if (::WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return false;
+  ::sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = addr;
+  char host[NI_MAXHOST];
+  const bool found = ::getnameinfo(reinterpret_cast<const ::sockaddr*>(&sa), sizeof sa, host,
+                                   sizeof host, nullptr, 0, NI_NAMEREQD) == 0;
+  ::WSACleanup();
+  if (found) name = host;
+  return found;
+}
+
 std::uint32_t TickCount() { return ::GetTickCount(); }
 
 std::uint32_t ProcessId() { return ::GetCurrentProcessId(); }

@@ -48,6 +48,9 @@ struct HostEntry {
 };
 bool HostByName(const char* name, HostEntry& out);                   // gethostbyname
 bool HostByAddr(const void* addr, int len, int type, HostEntry& out);  // gethostbyaddr
+// The name of an IPv4 address (network order) by getnameinfo, for a
+// thread of its own: it starts and ends Windows Sockets itself.
+bool NameOfAddress(std::uint32_t addr, std::string& name);
 
 std::uint32_t TickCount();        // GetTickCount
 std::uint32_t ProcessId();        // GetCurrentProcessId

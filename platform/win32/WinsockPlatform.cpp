@@ -6,6 +6,8 @@
 
 #include "OwnDatagrams.h"
 #include "Privilege.h"
+#include "StopRequest.h"
+#include "TimedLookups.h"
 #include "WinsockCalls.h"
 
 namespace plat {
@@ -14,9 +16,9 @@ namespace {
 
 constexpr int kNoLimit = -1;
 
-// How long one wait on the socket lasts at most, so that a stop request is
-// seen within this time even inside a long receive time-out.
-constexpr int kWaitSliceMs = 50;
+bool WinsockNameOf(in_addr addr, std::string& name) {
+  return win32::NameOfAddress(addr.s_addr, name);
+}
 
 std::int64_t NowMs() {
   using namespace std::chrono;
@@ -167,6 +169,8 @@ int WinsockPlatform::recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr*
   const std::int64_t deadline =
       state->nRecvTimeoutMs == kNoLimit ? 0 : NowMs() + state->nRecvTimeoutMs;
   for (;;) {
+    // A stop request ends the wait at once, as a cancelled blocking call.
+    if (StopRequested()) return Fail(WSAEINTR);
     int waitMs = kWaitSliceMs;
     if (state->nRecvTimeoutMs != kNoLimit) {
       const std::int64_t left = deadline - NowMs();
@@ -175,6 +179,8 @@ int WinsockPlatform::recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr*
     const int ready = win32::WaitReadable(s, waitMs);
     if (ready == win32::kCallFailed) return FailWithSystemError();
     if (ready == 0) {
+      if (StopRequested()) return Fail(WSAEINTR);
+      RunWaitHook();
       if (state->nRecvTimeoutMs != kNoLimit && NowMs() >= deadline) return Fail(WSAETIMEDOUT);
       continue;
     }
@@ -262,6 +268,11 @@ hostent* WinsockPlatform::gethostbyaddr(const void* addr, int len, int type) {
     return nullptr;
   }
   return FillHost(entry.name, entry.addresses, entry.addrType, entry.length);
+}
+
+void WinsockPlatform::GetHostNamesByAddr(const in_addr* pAddrs, int n, int nLimitMs,
+                                         std::string* pNames) {
+  LookUpNamesWithin(&WinsockNameOf, pAddrs, n, nLimitMs, pNames);
 }
 
 DWORD WinsockPlatform::GetTickCount() { return win32::TickCount(); }

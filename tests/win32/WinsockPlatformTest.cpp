@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "EchoMessage.h"
 #include "Platform.h"
+#include "StopRequest.h"
 
 namespace {
 
@@ -36,6 +39,7 @@ class WinsockPlatform : public ::testing::Test {
   }
 
   void TearDown() override {
+    plat::ClearStop();
     for (plat::SOCKET o : opened) sys.closesocket(o);
     if (started) sys.WSACleanup();
   }
@@ -102,6 +106,31 @@ TEST_F(WinsockPlatform, ReceiveTimeOutIsWaitedOut) {
   const long long ms = MsSince(start);
   EXPECT_GE(ms, 290);
   EXPECT_LT(ms, 3000);
+}
+
+TEST_F(WinsockPlatform, AStopRequestEndsALongWaitAtOnce) {
+  // Asked from another thread, as Windows calls a console's Ctrl+C handler.
+  plat::ClearStop();
+  SetReceiveTimeout(s, 3000);
+  Clock::time_point asked;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    asked = Clock::now();
+    plat::RequestStop();
+  });
+  std::vector<char> buf;
+  const int n = Receive(s, buf);
+  const Clock::time_point ended = Clock::now();
+  stopper.join();
+  const long long ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(ended - asked).count();
+  std::printf("stopped %lld ms after the request\n", ms);
+  EXPECT_EQ(n, plat::SOCKET_ERROR);
+  EXPECT_EQ(sys.WSAGetLastError(), plat::WSAEINTR);
+  // 100 ms is the promise; a loaded machine gets room, far short of the
+  // 2.7 s that the wait still had.
+  EXPECT_LT(ms, 500);
+  RecordProperty("stop_ms", static_cast<int>(ms));
 }
 
 TEST_F(WinsockPlatform, TheReplyComesFirstNotOurOwnRequest) {

@@ -1,0 +1,62 @@
+// The console on Linux: arguments and output are UTF-8 bytes as they come,
+// and the stop requests are SIGINT and SIGTERM.
+#include "ConsoleSystem.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "StopRequest.h"
+
+namespace {
+
+bool (*g_pfnRunBegun)() = nullptr;
+std::atomic<int> g_nStopSignals{0};
+
+// SIGINT and SIGTERM. Before the run begins (while the name is looked up)
+// they end the program as they would any other; during the run the first
+// one stops it, so that its statistics and separator still come, and a
+// second one ends the program at once.
+extern "C" void OnStopSignal(int sig) {
+  if (g_pfnRunBegun == nullptr || !g_pfnRunBegun()) {
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+    return;
+  }
+  if (g_nStopSignals.fetch_add(1) > 0) ::_exit(128 + sig);
+  plat::RequestStop();
+}
+
+}  // namespace
+
+std::vector<std::string> ConsoleArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+bool WriteConsoleText(std::FILE* stream, const std::string& text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  return std::fflush(stream) == 0 && written;
+}
+
+void InstallStopHandlers(bool (*pfnRunBegun)()) {
+  g_pfnRunBegun = pfnRunBegun;
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  // Writes to standard output go on after a signal instead of failing; the
+  // waits of the run end through the stop request, not through EINTR.
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+// A closed pipe ends the program as SIGPIPE does, which is what a reader
+// that went away expects.
+void EndOnBrokenPipe(int nError) {
+  if (nError != EPIPE) return;
+  ::signal(SIGPIPE, SIG_DFL);
+  ::raise(SIGPIPE);
+}
