@@ -171,6 +171,12 @@ int WinsockPlatform::recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr*
   for (;;) {
     // A stop request ends the wait at once, as a cancelled blocking call.
     if (StopRequested()) return Fail(WSAEINTR);
+    // Datagrams that are dropped as soon as they come cannot keep the wait
+    // going: what is already there is still read when the time is up (so a
+    // reply right behind our own request counts even with a time-out of 0),
+    // but no longer than one slice past it.
+    if (state->nRecvTimeoutMs != kNoLimit && NowMs() >= deadline + kWaitSliceMs)
+      return Fail(WSAETIMEDOUT);
     int waitMs = kWaitSliceMs;
     if (state->nRecvTimeoutMs != kNoLimit) {
       const std::int64_t left = deadline - NowMs();
