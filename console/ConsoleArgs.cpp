@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "UsageTexts.h"
+
 namespace {
 
 // A whole unsigned decimal number within [lo, hi], or false.
@@ -157,8 +159,7 @@ ConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args) {
 std::string ConsoleUsage(const std::string& program) {
   return "Usage: " + program + " [OPTION]... HOST\n"
          "Send ICMP echo requests to HOST (a name or a dotted IPv4 address)\n"
-         "and report each reply. Ctrl-C (SIGINT) or SIGTERM stops the run: the\n"
-         "statistics of what was sent follow; a second Ctrl-C ends at once.\n"
+         + kUsageStopLines +
          "\n"
          "  -c, --count N      send N requests, 1 to 5000 (default 4)\n"
          "  -W, --timeout MS   wait MS milliseconds for each reply, 0 to 3000\n"
@@ -173,6 +174,5 @@ std::string ConsoleUsage(const std::string& program) {
          "Exit status: 0 when a reply was accepted, 1 when requests went out and\n"
          "none was accepted, 2 on bad arguments, no HOST, a failed write to\n"
          "standard output, or when the run sent no request (an unknown host,\n"
-         "neither a ping socket nor a raw socket allowed, a refused option, a\n"
-         "first send that failed), 130 after a second Ctrl-C.\n";
+         + kUsageNoSocketLines;
 }
