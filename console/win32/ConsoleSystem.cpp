@@ -55,7 +55,9 @@ BOOL WINAPI OnConsoleControl(DWORD dwType) {
   if (dwType != CTRL_C_EVENT && dwType != CTRL_BREAK_EVENT) return FALSE;
   // Before the run, the system's own handler ends the program.
   if (g_pfnRunBegun == nullptr || !g_pfnRunBegun()) return FALSE;
-  if (g_nStops.fetch_add(1) > 0) ExitProcess(130);
+  // At once, as _exit on Linux: while the run's thread is inside a write
+  // that blocks, ExitProcess would wait for it under Wine.
+  if (g_nStops.fetch_add(1) > 0) TerminateProcess(GetCurrentProcess(), 130);
   plat::RequestStop();
   return TRUE;
 }
