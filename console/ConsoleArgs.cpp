@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "UsageTexts.h"
+#include "console/UsageTexts.h"
 
 namespace {
 

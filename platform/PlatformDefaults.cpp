@@ -1,5 +1,5 @@
 // What IPlatform does by default where a platform does not say otherwise.
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace plat {
 

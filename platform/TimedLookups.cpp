@@ -5,7 +5,7 @@
 // on a thread of its own and the caller waits for them only as long as it
 // may; a look-up still running then is left to finish by itself, and its
 // answer is dropped.
-#include "TimedLookups.h"
+#include "platform/TimedLookups.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "StopRequest.h"
+#include "platform/StopRequest.h"
 
 namespace plat {
 

@@ -1,6 +1,6 @@
 // The console on Linux: arguments and output are UTF-8 bytes as they come,
 // and the stop requests are SIGINT and SIGTERM.
-#include "ConsoleSystem.h"
+#include "console/ConsoleSystem.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "StopRequest.h"
+#include "platform/StopRequest.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "UsageTexts.h"
+#include "console/UsageTexts.h"
 
 const char* const kUsageStopLines =
     "and report each reply. Ctrl-C (SIGINT) or SIGTERM stops the run: the\n"

@@ -16,7 +16,7 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include "ConsoleSystem.h"
+#include "console/ConsoleSystem.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -24,7 +24,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "StopRequest.h"
+#include "platform/StopRequest.h"
 
 namespace {
 

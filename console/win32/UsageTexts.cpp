@@ -1,6 +1,6 @@
 // Windows has no SIGTERM, and no ICMP socket but the raw one, which it
 // gives to an administrator only.
-#include "UsageTexts.h"
+#include "console/UsageTexts.h"
 
 const char* const kUsageStopLines =
     "and report each reply. Ctrl+C or Ctrl+Break stops the run: the\n"

@@ -1,4 +1,4 @@
-#include "OwnDatagrams.h"
+#include "platform/win32/OwnDatagrams.h"
 
 namespace plat {
 

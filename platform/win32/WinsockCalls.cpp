@@ -1,4 +1,4 @@
-#include "WinsockCalls.h"
+#include "platform/win32/WinsockCalls.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +7,7 @@
 // The seam's own copy of Winsock's types and numbers, read here inside a
 // namespace of its own so that it can be held against the real headers.
 namespace seam {
-#include "WinsockTypes.h"
+#include "platform/win32/WinsockTypes.h"
 }  // namespace seam
 
 namespace {

@@ -1,14 +1,14 @@
-#include "WinsockPlatform.h"
+#include "platform/win32/WinsockPlatform.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 
-#include "OwnDatagrams.h"
-#include "Privilege.h"
-#include "StopRequest.h"
-#include "TimedLookups.h"
-#include "WinsockCalls.h"
+#include "platform/win32/OwnDatagrams.h"
+#include "platform/Privilege.h"
+#include "platform/StopRequest.h"
+#include "platform/TimedLookups.h"
+#include "platform/win32/WinsockCalls.h"
 
 namespace plat {
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace plat {
 

@@ -3,7 +3,7 @@
 // administrator (elevated), and refused with WSAEACCES otherwise, and
 // Windows has no unprivileged ICMP socket that the seam could fall back on.
 // So nothing is taken at start-up, and each run opens its own raw socket.
-#include "Privilege.h"
+#include "platform/Privilege.h"
 
 namespace plat {
 

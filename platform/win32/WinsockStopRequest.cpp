@@ -5,7 +5,7 @@
 // time-out.
 #include <atomic>
 
-#include "StopRequest.h"
+#include "platform/StopRequest.h"
 
 namespace plat {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "DialogTemplate.h"
-#include "VersionInfo.h"
-#include "resource.h"
+#include "res/DialogTemplate.h"
+#include "res/VersionInfo.h"
+#include "res/resource.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "OwnDatagrams.h"
+#include "platform/win32/OwnDatagrams.h"
 
 namespace {
 

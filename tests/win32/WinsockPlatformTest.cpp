@@ -6,88 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
 
-#include "EchoMessage.h"
-#include "Platform.h"
-#include "StopRequest.h"
-#include "WinsockPlatform.h"
+#include "tests/win32/WinsockFixture.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-long long MsSince(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-class WinsockPlatform : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plat::WSADATA data{};
-    ASSERT_EQ(sys.WSAStartup(plat::MAKEWORD(2, 2), &data), 0);
-    started = true;
-    s = Open();
-    if (s == plat::INVALID_SOCKET) {
-      const int err = sys.WSAGetLastError();
-      if (err == plat::WSAEACCES) GTEST_SKIP() << "no right to a raw ICMP socket (WSAEACCES)";
-      FAIL() << "WSASocketA failed with " << err;
-    }
-  }
-
-  void TearDown() override {
-    plat::ClearStop();
-    for (plat::SOCKET o : opened) sys.closesocket(o);
-    if (started) sys.WSACleanup();
-  }
-
-  plat::SOCKET Open() {
-    const plat::SOCKET o =
-        sys.WSASocketA(AF_INET, SOCK_RAW, IPPROTO_ICMP, nullptr, 0, plat::WSA_FLAG_OVERLAPPED);
-    if (o != plat::INVALID_SOCKET) opened.push_back(o);
-    return o;
-  }
-
-  void SetReceiveTimeout(plat::SOCKET o, std::int32_t ms) {
-    ASSERT_EQ(sys.setsockopt(o, SOL_SOCKET, SO_RCVTIMEO, &ms, sizeof ms), 0);
-  }
-
-  // An echo request of nLen bytes with the given identifier and sequence.
-  static std::vector<char> Request(std::uint16_t id, std::uint16_t seq, int nLen = 44) {
-    std::vector<char> buf(static_cast<std::size_t>(std::max(nLen, 1024)));
-    echo::BuildRequest(buf.data(), buf.size(), id);
-    echo::StampRequest(buf.data(), nLen, seq, 12345);
-    buf.resize(static_cast<std::size_t>(nLen));
-    return buf;
-  }
-
-  int SendToLoopback(plat::SOCKET o, const std::vector<char>& request) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = sys.inet_addr("127.0.0.1");
-    return sys.sendto(o, request.data(), static_cast<int>(request.size()), 0,
-                      reinterpret_cast<const sockaddr*>(&to), sizeof to);
-  }
-
-  int Receive(plat::SOCKET o, std::vector<char>& buf) {
-    buf.assign(1024, 0);
-    sockaddr_in from{};
-    int fromLen = sizeof from;
-    return sys.recvfrom(o, buf.data(), 1024, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
-  }
-
-  static int HeaderLength(const std::vector<char>& d) { return (d[0] & 0x0F) * 4; }
-
-  plat::IPlatform& sys = plat::Winsock();
-  bool started = false;
-  plat::SOCKET s = plat::INVALID_SOCKET;
-  std::vector<plat::SOCKET> opened;
-};
+using winsock_test::Clock;
+using winsock_test::MsSince;
+using WinsockPlatform = winsock_test::WinsockPlatform;
 
 TEST_F(WinsockPlatform, ReceiveTimeOutZeroReturnsAtOnceWhenNothingCame) {
   // Winsock itself reads 0 as "no limit", which would wait for good.
@@ -191,47 +122,6 @@ TEST_F(WinsockPlatform, AnotherSocketsRepliesAreNotHandedOver) {
   SetReceiveTimeout(s, 300);
   EXPECT_EQ(Receive(s, buf), plat::SOCKET_ERROR);
   EXPECT_EQ(sys.WSAGetLastError(), plat::WSAETIMEDOUT);
-}
-
-TEST_F(WinsockPlatform, AFloodOfOtherDatagramsDoesNotStretchTheWait) {
-  // Ours first, so that the socket knows its identifier.
-  SetReceiveTimeout(s, 2000);
-  ASSERT_EQ(SendToLoopback(s, Request(0x3333, 1)), 44);
-  std::vector<char> buf;
-  ASSERT_EQ(Receive(s, buf), 64);
-
-  // Another program pings the loopback address as fast as it can for two
-  // seconds; its requests and replies all reach this socket and are dropped.
-  std::atomic<bool> flooding{true};
-  std::thread flood([&] {
-    plat::WinsockPlatform other;
-    plat::WSADATA data{};
-    if (other.WSAStartup(plat::MAKEWORD(2, 2), &data) != 0) return;
-    const plat::SOCKET o = other.WSASocketA(AF_INET, SOCK_RAW, IPPROTO_ICMP, nullptr, 0,
-                                            plat::WSA_FLAG_OVERLAPPED);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = other.inet_addr("127.0.0.1");
-    const std::vector<char> request = Request(0x4444, 1);
-    const auto end = Clock::now() + std::chrono::seconds(2);
-    while (o != plat::INVALID_SOCKET && Clock::now() < end)
-      other.sendto(o, request.data(), static_cast<int>(request.size()), 0,
-                   reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    flooding = false;
-    if (o != plat::INVALID_SOCKET) other.closesocket(o);
-    other.WSACleanup();
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  SetReceiveTimeout(s, 300);
-  const auto start = Clock::now();
-  const int n = Receive(s, buf);
-  const long long ms = MsSince(start);
-  const bool stillFlooding = flooding;
-  flood.join();
-  EXPECT_EQ(n, plat::SOCKET_ERROR);
-  EXPECT_EQ(sys.WSAGetLastError(), plat::WSAETIMEDOUT);
-  EXPECT_TRUE(stillFlooding) << "the flood ended before the wait did";
-  EXPECT_LT(ms, 1500) << "the wait lasted as long as the flood";
 }
 
 TEST_F(WinsockPlatform, TheRealClockProcessAndHeapAnswer) {

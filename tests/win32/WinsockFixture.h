@@ -1,0 +1,88 @@
+// The fixture of the Windows Sockets platform's tests on real sockets: a
+// started platform with one raw ICMP socket, and echo requests to the
+// loopback address. Without the right to a raw socket the test skips.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "engine/EchoMessage.h"
+#include "platform/Platform.h"
+#include "platform/StopRequest.h"
+
+namespace winsock_test {
+
+using Clock = std::chrono::steady_clock;
+
+inline long long MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class WinsockPlatform : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::WSADATA data{};
+    ASSERT_EQ(sys.WSAStartup(plat::MAKEWORD(2, 2), &data), 0);
+    started = true;
+    s = Open();
+    if (s == plat::INVALID_SOCKET) {
+      const int err = sys.WSAGetLastError();
+      if (err == plat::WSAEACCES) GTEST_SKIP() << "no right to a raw ICMP socket (WSAEACCES)";
+      FAIL() << "WSASocketA failed with " << err;
+    }
+  }
+
+  void TearDown() override {
+    plat::ClearStop();
+    for (plat::SOCKET o : opened) sys.closesocket(o);
+    if (started) sys.WSACleanup();
+  }
+
+  plat::SOCKET Open() {
+    const plat::SOCKET o =
+        sys.WSASocketA(AF_INET, SOCK_RAW, IPPROTO_ICMP, nullptr, 0, plat::WSA_FLAG_OVERLAPPED);
+    if (o != plat::INVALID_SOCKET) opened.push_back(o);
+    return o;
+  }
+
+  void SetReceiveTimeout(plat::SOCKET o, std::int32_t ms) {
+    ASSERT_EQ(sys.setsockopt(o, SOL_SOCKET, SO_RCVTIMEO, &ms, sizeof ms), 0);
+  }
+
+  // An echo request of nLen bytes with the given identifier and sequence.
+  static std::vector<char> Request(std::uint16_t id, std::uint16_t seq, int nLen = 44) {
+    std::vector<char> buf(static_cast<std::size_t>(std::max(nLen, 1024)));
+    echo::BuildRequest(buf.data(), buf.size(), id);
+    echo::StampRequest(buf.data(), nLen, seq, 12345);
+    buf.resize(static_cast<std::size_t>(nLen));
+    return buf;
+  }
+
+  int SendToLoopback(plat::SOCKET o, const std::vector<char>& request) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = sys.inet_addr("127.0.0.1");
+    return sys.sendto(o, request.data(), static_cast<int>(request.size()), 0,
+                      reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  }
+
+  int Receive(plat::SOCKET o, std::vector<char>& buf) {
+    buf.assign(1024, 0);
+    sockaddr_in from{};
+    int fromLen = sizeof from;
+    return sys.recvfrom(o, buf.data(), 1024, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+  }
+
+  static int HeaderLength(const std::vector<char>& d) { return (d[0] & 0x0F) * 4; }
+
+  plat::IPlatform& sys = plat::Winsock();
+  bool started = false;
+  plat::SOCKET s = plat::INVALID_SOCKET;
+  std::vector<plat::SOCKET> opened;
+};
+
+}  // namespace winsock_test
