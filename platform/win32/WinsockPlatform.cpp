@@ -1,13 +1,25 @@
+// The seam over Windows Sockets. Most calls go straight through; where
+// Windows gives the engine less than it relies on, this file makes up the
+// difference, and says why at each place:
+// - a receive time-out of 0 means "no limit" to Winsock, "only what has
+//   already arrived" to the engine;
+// - Windows has no socket filter to install, so the datagrams that are not
+//   about our own requests are dropped here (on loopback under Wine our own
+//   echo requests come first);
+// - all-zero IP options would pad every request's header;
+// - a blocking receive cannot be cancelled, so the waits are short slices
+//   that give way to a stop request.
 #include "platform/win32/WinsockPlatform.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
-#include "platform/win32/OwnDatagrams.h"
 #include "platform/Privilege.h"
 #include "platform/StopRequest.h"
 #include "platform/TimedLookups.h"
+#include "platform/win32/OwnDatagrams.h"
 #include "platform/win32/WinsockCalls.h"
 
 namespace plat {
