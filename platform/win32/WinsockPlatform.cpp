@@ -19,6 +19,7 @@
 #include "platform/Privilege.h"
 #include "platform/StopRequest.h"
 #include "platform/TimedLookups.h"
+#include "platform/Window.h"
 #include "platform/win32/OwnDatagrams.h"
 #include "platform/win32/WinsockCalls.h"
 
@@ -180,6 +181,7 @@ int WinsockPlatform::recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr*
   m_scratch.resize(static_cast<std::size_t>(std::max(len, 1)));
   const std::int64_t deadline =
       state->nRecvTimeoutMs == kNoLimit ? 0 : NowMs() + state->nRecvTimeoutMs;
+  bool bToldDesktop = false;
   for (;;) {
     // A stop request ends the wait at once, as a cancelled blocking call.
     if (StopRequested()) return Fail(WSAEINTR);
@@ -194,7 +196,17 @@ int WinsockPlatform::recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr*
       const std::int64_t left = deadline - NowMs();
       waitMs = static_cast<int>(std::clamp<std::int64_t>(left, 0, kWaitSliceMs));
     }
-    const int ready = win32::WaitReadable(s, waitMs);
+    // What is already there is taken without a wait; before the first real
+    // wait the desktop is told, so that what the windows were given shows
+    // during the wait, not after it.
+    int ready = win32::WaitReadable(s, 0);
+    if (ready == 0 && waitMs > 0) {
+      if (!bToldDesktop) {
+        bToldDesktop = true;
+        CurrentDesktop().BeforeWait();
+      }
+      ready = win32::WaitReadable(s, waitMs);
+    }
     if (ready == win32::kCallFailed) return FailWithSystemError();
     if (ready == 0) {
       if (StopRequested()) return Fail(WSAEINTR);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Window.h"
 #include "tests/win32/WinsockFixture.h"
 
 namespace {
@@ -19,6 +20,17 @@ namespace {
 using winsock_test::Clock;
 using winsock_test::MsSince;
 using WinsockPlatform = winsock_test::WinsockPlatform;
+
+class CountingDesktop final : public plat::IDesktop {
+ public:
+  CountingDesktop() { plat::InstallDesktop(this); }
+  ~CountingDesktop() override { plat::InstallDesktop(nullptr); }
+  CountingDesktop(const CountingDesktop&) = delete;
+  CountingDesktop& operator=(const CountingDesktop&) = delete;
+  int MessageBox(const std::string&, const char*, unsigned) override { return plat::IDOK; }
+  void BeforeWait() override { ++nWaits; }
+  int nWaits = 0;
+};
 
 TEST_F(WinsockPlatform, ReceiveTimeOutZeroReturnsAtOnceWhenNothingCame) {
   // Winsock itself reads 0 as "no limit", which would wait for good.
@@ -28,6 +40,24 @@ TEST_F(WinsockPlatform, ReceiveTimeOutZeroReturnsAtOnceWhenNothingCame) {
   EXPECT_EQ(Receive(s, buf), plat::SOCKET_ERROR);
   EXPECT_EQ(sys.WSAGetLastError(), plat::WSAETIMEDOUT);
   EXPECT_LT(MsSince(start), 1000);  // "at once", loosely: the machine may be busy
+}
+
+TEST_F(WinsockPlatform, AReceiveThatWaitsTellsTheDesktopOnceFirst) {
+  CountingDesktop desktop;
+  SetReceiveTimeout(s, 150);
+  std::vector<char> buf;
+  EXPECT_EQ(Receive(s, buf), plat::SOCKET_ERROR);
+  EXPECT_EQ(sys.WSAGetLastError(), plat::WSAETIMEDOUT);
+  EXPECT_EQ(desktop.nWaits, 1);
+}
+
+TEST_F(WinsockPlatform, AReceiveThatWaitsForNothingTellsNobody) {
+  CountingDesktop desktop;
+  SetReceiveTimeout(s, 0);
+  std::vector<char> buf;
+  EXPECT_EQ(Receive(s, buf), plat::SOCKET_ERROR);
+  EXPECT_EQ(sys.WSAGetLastError(), plat::WSAETIMEDOUT);
+  EXPECT_EQ(desktop.nWaits, 0);
 }
 
 TEST_F(WinsockPlatform, ReceiveTimeOutIsWaitedOut) {
