@@ -8,10 +8,12 @@
 
 namespace {
 
+#ifndef _WIN32
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
 }
+#endif
 
 constexpr const char* kUsage =
     "Usage: tessaly [--help | --version]\n"
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessaly: unknown argument (the window takes none); try 'tessaly --help'\n");
     return 2;
   }
+#ifndef _WIN32
   // The toolkit aborts without a display; say what to do instead.
   if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("QT_QPA_PLATFORM")) {
     std::fprintf(stderr,
@@ -51,5 +54,6 @@ int main(int argc, char** argv) {
                  "run `tessaly-console HOST` to ping from the terminal\n");
     return 2;
   }
+#endif
   return AfxWinMain(argc, argv);
 }

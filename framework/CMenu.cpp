@@ -10,6 +10,8 @@ BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem) {
   return TRUE;
 }
 
+int CMenu::GetMenuItemCount() const { return static_cast<int>(m_items.size()); }
+
 UINT CMenu::GetMenuItemID(int nPos) const {
   if (nPos < 0 || nPos >= GetMenuItemCount()) return static_cast<UINT>(-1);
   return static_cast<UINT>(m_items[static_cast<std::size_t>(nPos)].nID);

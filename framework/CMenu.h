@@ -1,5 +1,6 @@
 // A menu as a list of items. The window's system menu is one; it is shown
-// when the user opens it, and its items come back as WM_SYSCOMMAND.
+// when the user opens it, and its items come back as WM_SYSCOMMAND. Over
+// Win32 the object stands for one of the system's menus instead.
 #pragma once
 
 #include <vector>
@@ -15,13 +16,17 @@ class CMenu {
   };
 
   BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
-  int GetMenuItemCount() const { return static_cast<int>(m_items.size()); }
+  int GetMenuItemCount() const;
   // 0 for a separator, -1 past the end.
   UINT GetMenuItemID(int nPos) const;
   int GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const;
   void RemoveAll() { m_items.clear(); }
 
   const std::vector<Item>& Items() const { return m_items; }
+
+  // The system's menu behind this object, over Win32; null where the items
+  // are the list above.
+  void* m_hMenu = nullptr;
 
  private:
   std::vector<Item> m_items;

@@ -1,0 +1,51 @@
+// The framework's insides over Win32: what a window object knows of its
+// system window. Only the framework's Win32 sources include this.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "framework/Afx.h"
+#include "res/DialogTemplate.h"
+#include "framework/win32/Win32Api.h"
+
+// One control of a dialog, in template order.
+struct AfxControl {
+  const DialogItemTemplate* pTemplate = nullptr;
+  afxw::Hwnd hWnd = nullptr;
+  CWnd* pBound = nullptr;            // the object DDX_Control attached
+  std::unique_ptr<CWnd> pTemporary;  // what GetDlgItem hands out otherwise
+};
+
+class CWndPrivate {
+ public:
+  afxw::Hwnd hWnd = nullptr;
+  CWnd* pParent = nullptr;  // for a control: its dialog
+  int nID = 0;
+  DWORD_STYLE dwStyle = 0;
+  const char* pszClass = "";
+
+  // Dialogs.
+  const DialogTemplate* pTemplate = nullptr;
+  std::vector<AfxControl> controls;
+  CMenu sysMenu;
+  HICON hIconBig = nullptr;
+  HICON hIconSmall = nullptr;
+  int nInputHold = 0;
+  bool bEnded = false;
+  int nResult = -1;
+  // Set while the window handles WM_PAINT, for CPaintDC.
+  bool bInPaint = false;
+};
+
+inline afxw::Hwnd AfxHwnd(const CWnd* pWnd) { return pWnd != nullptr ? pWnd->Impl().hWnd : nullptr; }
+// The control of a dialog with id nID (the first in template order).
+AfxControl* AfxFindControl(const CWnd* pDlg, int nID);
+void AfxAttach(CWnd& wnd, afxw::Hwnd hWnd, CWnd* pParent, const DialogItemTemplate* pItem);
+void AfxDetach(CWnd& wnd);
+// Icon nID at the system's icon size: the program file's, or else drawn from
+// res's picture of it; kept for the life of the program. Null when neither.
+HICON AfxLoadIcon(int nID);
+// Runs the message through the window's message map only; false when no
+// entry takes it, so that the system's default processing follows.
+bool AfxDispatchMapped(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);

@@ -1,0 +1,252 @@
+// CWnd over Win32: a window object is a view of one system window.
+#include "framework/win32/AfxWin32.h"
+
+CWnd::CWnd() : m_pImpl(new CWndPrivate) {}
+
+CWnd::~CWnd() {
+  // A control object that goes first leaves its dialog nothing to point at.
+  if (CWnd* dlg = m_pImpl->pParent) {
+    for (AfxControl& c : dlg->Impl().controls)
+      if (c.pBound == this) c.pBound = nullptr;
+  }
+  delete m_pImpl;
+}
+
+AfxControl* AfxFindControl(const CWnd* pDlg, int nID) {
+  if (pDlg == nullptr) return nullptr;
+  for (AfxControl& c : pDlg->Impl().controls)
+    if (c.pTemplate->nID == nID && c.hWnd != nullptr) return &c;
+  return nullptr;
+}
+
+void AfxAttach(CWnd& wnd, afxw::Hwnd hWnd, CWnd* pParent, const DialogItemTemplate* pItem) {
+  CWndPrivate& d = wnd.Impl();
+  d.hWnd = hWnd;
+  d.pParent = pParent;
+  if (pItem != nullptr) {
+    d.nID = pItem->nID;
+    d.dwStyle = pItem->dwStyle;
+    d.pszClass = pItem->pszClass;
+  }
+}
+
+void AfxDetach(CWnd& wnd) {
+  CWndPrivate& d = wnd.Impl();
+  d.hWnd = nullptr;
+  d.pParent = nullptr;
+}
+
+BOOL CWnd::IsWindowCreated() const { return m_pImpl->hWnd != nullptr ? TRUE : FALSE; }
+
+int CWnd::GetDlgCtrlID() const { return m_pImpl->nID; }
+
+CWnd* CWnd::GetParent() const { return m_pImpl->pParent; }
+
+CWnd* CWnd::GetDlgItem(int nID) const {
+  AfxControl* c = AfxFindControl(this, nID);
+  if (c == nullptr) return nullptr;
+  if (c->pBound != nullptr) return c->pBound;
+  if (!c->pTemporary) {
+    const std::string cls = c->pTemplate->pszClass;
+    if (cls == WC_COMBOBOX)
+      c->pTemporary = std::make_unique<CComboBox>();
+    else if (cls == WC_RICHEDIT)
+      c->pTemporary = std::make_unique<CRichEditCtrl>();
+    else if (cls == WC_BUTTON)
+      c->pTemporary = std::make_unique<CButton>();
+    else if (cls == WC_EDIT)
+      c->pTemporary = std::make_unique<CEdit>();
+    else if (cls == WC_STATIC)
+      c->pTemporary = std::make_unique<CStatic>();
+    else
+      c->pTemporary = std::make_unique<CWnd>();
+    AfxAttach(*c->pTemporary, c->hWnd, const_cast<CWnd*>(this), c->pTemplate);
+  }
+  return c->pTemporary.get();
+}
+
+BOOL CWnd::EnableWindow(BOOL bEnable) {
+  if (m_pImpl->hWnd == nullptr) return FALSE;
+  return afxw::Enable(m_pImpl->hWnd, bEnable != FALSE) ? TRUE : FALSE;
+}
+
+BOOL CWnd::IsWindowEnabled() const {
+  return m_pImpl->hWnd != nullptr && afxw::IsEnabled(m_pImpl->hWnd) ? TRUE : FALSE;
+}
+
+void CWnd::SetFocus() {
+  if (m_pImpl->hWnd == nullptr) return;
+  // Inside a dialog the dialog moves the focus, so that the default button
+  // follows it as it does for Tab.
+  if (m_pImpl->pParent != nullptr && m_pImpl->pParent->Impl().hWnd != nullptr)
+    afxw::FocusDialogControl(m_pImpl->pParent->Impl().hWnd, m_pImpl->hWnd);
+  else
+    afxw::SetFocus(m_pImpl->hWnd);
+}
+
+BOOL CWnd::HasFocus() const {
+  return m_pImpl->hWnd != nullptr && afxw::IsSelfOrChild(m_pImpl->hWnd, afxw::GetFocus()) ? TRUE : FALSE;
+}
+
+void CWnd::GetWindowText(CString& rString) const {
+  rString.Empty();
+  if (m_pImpl->hWnd != nullptr) rString = afxw::GetText(m_pImpl->hWnd);
+}
+
+void CWnd::SetWindowText(LPCTSTR lpszString) {
+  if (m_pImpl->hWnd != nullptr) afxw::SetText(m_pImpl->hWnd, lpszString != nullptr ? lpszString : "");
+}
+
+void CWnd::SetDlgItemText(int nID, LPCTSTR lpszString) {
+  if (CWnd* p = GetDlgItem(nID)) p->SetWindowText(lpszString);
+}
+
+int CWnd::GetDlgItemText(int nID, CString& rString) const {
+  rString.Empty();
+  if (CWnd* p = GetDlgItem(nID)) p->GetWindowText(rString);
+  return rString.GetLength();
+}
+
+int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
+  // Owned by the top-level window: a control's box belongs to its dialog.
+  const CWnd* top = m_pImpl->pParent != nullptr ? m_pImpl->pParent : this;
+  return afxw::ShowMessageBox(AfxHwnd(top), lpszText != nullptr ? lpszText : "",
+                          lpszCaption != nullptr ? lpszCaption : AfxGetAppName(), nType);
+}
+
+CMenu* CWnd::GetSystemMenu(BOOL bRevert) {
+  CWndPrivate& d = *m_pImpl;
+  if (d.hWnd == nullptr) return nullptr;
+  afxw::Hmenu h = afxw::GetSystemMenu(d.hWnd, bRevert != FALSE);
+  if (bRevert != FALSE || h == nullptr) {
+    d.sysMenu.m_hMenu = nullptr;
+    return nullptr;
+  }
+  d.sysMenu.m_hMenu = h;
+  return &d.sysMenu;
+}
+
+HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
+  CWndPrivate& d = *m_pImpl;
+  HICON& slot = bBigIcon != FALSE ? d.hIconBig : d.hIconSmall;
+  HICON previous = slot;
+  slot = hIcon;
+  if (d.hWnd != nullptr) afxw::SetWindowIcon(d.hWnd, bBigIcon != FALSE, hIcon);
+  return previous;
+}
+
+HICON CWnd::GetIcon(BOOL bBigIcon) const {
+  return bBigIcon != FALSE ? m_pImpl->hIconBig : m_pImpl->hIconSmall;
+}
+
+void CWnd::GetClientRect(LPRECT lpRect) const {
+  if (lpRect == nullptr) return;
+  long cx = 0;
+  long cy = 0;
+  if (m_pImpl->hWnd != nullptr) afxw::GetClientSize(m_pImpl->hWnd, cx, cy);
+  *lpRect = RECT{0, 0, static_cast<LONG>(cx), static_cast<LONG>(cy)};
+}
+
+BOOL CWnd::IsIconic() const { return m_pImpl->hWnd != nullptr && afxw::IsIconic(m_pImpl->hWnd) ? TRUE : FALSE; }
+
+BOOL CWnd::IsZoomed() const { return m_pImpl->hWnd != nullptr && afxw::IsZoomed(m_pImpl->hWnd) ? TRUE : FALSE; }
+
+namespace {
+
+void CancelWhileHeld(void* ctx, bool bClose) { static_cast<CWnd*>(ctx)->OnCancelWhileHeld(bClose ? TRUE : FALSE); }
+
+}  // namespace
+
+void CWnd::UpdateWindow() {
+  // The top-level window and all its controls, as a run writes its lines.
+  CWnd* top = m_pImpl->pParent != nullptr ? m_pImpl->pParent : this;
+  if (AfxHwnd(top) == nullptr) return;
+  // Nothing else runs the message loop while input is held off (a run):
+  // the window's messages are seen here, its Esc and close requests among them.
+  if (top->Impl().nInputHold > 0) afxw::PumpHeld(AfxHwnd(top), &CancelWhileHeld, top);
+  afxw::UpdateNow(AfxHwnd(top));
+}
+
+// The system paints only what is out of date, so there is no frame to wait
+// for: what the windows were given goes on the screen at once.
+void AfxPaintPending() { afxw::UpdateThreadWindows(); }
+
+void CWnd::BeginModalState() { ++m_pImpl->nInputHold; }
+
+void CWnd::OnCancelWhileHeld(BOOL) {}
+
+void CWnd::EndModalState() {
+  if (m_pImpl->nInputHold == 0) return;
+  // Nothing runs the message loop meanwhile; what the user typed or clicked
+  // during the hold is dropped now, so that it does not act afterwards.
+  if (m_pImpl->nInputHold == 1) afxw::DropPendingInput();
+  --m_pImpl->nInputHold;
+}
+
+namespace {
+
+// Messages whose lParam carries text: the framework's UTF-8 goes to the
+// system as UTF-16.
+bool CarriesText(UINT message) {
+  return message == CB_ADDSTRING || message == 0x000C /* WM_SETTEXT */ ||
+         message == 0x00C2 /* EM_REPLACESEL */ || message == 0x014A /* CB_INSERTSTRING */;
+}
+
+}  // namespace
+
+namespace {
+
+// The message map of any window: named through a class of our own, the
+// protected member may be reached.
+struct MapOf : CWnd {
+  static const AFX_MSGMAP* Get(const CWnd* p) { return (p->*(&MapOf::GetMessageMap))(); }
+};
+
+}  // namespace
+
+// The dialog procedure's own walk through the tables: it must know whether
+// an entry took the message, to leave the rest to the dialog manager.
+bool AfxDispatchMapped(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  for (const AFX_MSGMAP* map = MapOf::Get(pWnd); map != nullptr;
+       map = map->pfnGetBaseMap != nullptr ? map->pfnGetBaseMap() : nullptr) {
+    for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->pfnCall != nullptr; ++e) {
+      if (e->nMessage != message) continue;
+      if (message == WM_COMMAND &&
+          (e->nCode != HIWORD(wParam) || LOWORD(wParam) < e->nID || LOWORD(wParam) > e->nLastID))
+        continue;
+      result = e->pfnCall(pWnd, wParam, lParam);
+      return true;
+    }
+  }
+  return false;
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (m_pImpl->hWnd == nullptr) return 0;
+  if (m_pImpl->pParent != nullptr) {
+    // A control's own processing is its window procedure's: the message goes
+    // to the control, its text converted for the W calls.
+    if (CarriesText(message)) {
+      const char* psz = reinterpret_cast<const char*>(lParam);
+      return afxw::SendText(m_pImpl->hWnd, message, wParam, psz != nullptr ? psz : "");
+    }
+    return afxw::Send(m_pImpl->hWnd, message, wParam, lParam);
+  }
+  // A dialog's: moving, sizing, minimising, closing and the keyboard menu
+  // for WM_SYSCOMMAND, the plain painting for WM_PAINT. Not DefDlgProc,
+  // which would hand the message to the dialog's message map again.
+  return afxw::DefaultProc(m_pImpl->hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
+  AfxControl* c = AfxFindControl(pParent, static_cast<int>(nID));
+  if (c == nullptr) return FALSE;
+  AfxAttach(*this, c->hWnd, pParent, c->pTemplate);
+  c->pBound = this;
+  return TRUE;
+}
+
+int AfxDesktopMessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
+  return afxw::ShowMessageBox(nullptr, lpszText != nullptr ? lpszText : "",
+                              lpszCaption != nullptr ? lpszCaption : "Error", nType);
+}
