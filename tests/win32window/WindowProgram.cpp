@@ -1,0 +1,32 @@
+// The program's side of the window tests: the real start-up (theApp's
+// InitInstance, the main window's DoModal) over the scripted platform.
+#include "tests/win32window/WindowProgram.h"
+
+#include <chrono>
+#include <thread>
+
+#include "framework/Afx.h"
+#include "tests/support/fake/FakePlatform.h"
+#include "platform/StopRequest.h"
+
+int RunProgram(int nSlowReceiveMs) {
+  fake::FakePlatform fake;
+  fake.hosts["localhost"] = fake::HostEntry{"localhost", {"127.0.0.1"}};
+  fake.hosts["example.com"] = fake::HostEntry{"example.com", {"127.0.0.1"}};
+  if (nSlowReceiveMs > 0) {
+    fake.onRecv = [nSlowReceiveMs](fake::FakePlatform&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(nSlowReceiveMs));
+    };
+  } else {
+    for (int i = 0; i < 100; ++i) fake.recvSteps.push_back(fake::RecvStep::Reply());
+  }
+  plat::ClearStop();
+  plat::Install(&fake);
+  char name[] = "tessaly";
+  char* argv[] = {name, nullptr};
+  const int result = AfxWinMain(1, argv);
+  plat::Install(nullptr);
+  return result;
+}
+
+const char* ProgramFileName() { return AfxGetAppName(); }

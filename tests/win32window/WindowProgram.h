@@ -1,0 +1,14 @@
+// The program under test, started as the real start-up starts it, over the
+// scripted platform: "localhost" and "example.com" resolve to 127.0.0.1 and
+// every request is answered at once. No toolkit or system types here, so
+// that the user's side (with <windows.h>) and the program's side (with the
+// framework's headers) can both include it.
+#pragma once
+
+// Runs the program (AfxWinMain) on the calling thread until its main window
+// has closed; gives its exit code. With nSlowReceiveMs every request times
+// out instead, each receive taking that long, so that a run lasts a while.
+int RunProgram(int nSlowReceiveMs = 0);
+
+// The name of the program file, which captions the program's own alerts.
+const char* ProgramFileName();
