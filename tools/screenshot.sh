@@ -4,8 +4,61 @@
 # into docs/screenshots/.
 #   bash tools/screenshot.sh            (builds the release preset if needed)
 #   BUILD_DIR=build-mine bash tools/screenshot.sh
+#   bash tools/screenshot.sh --windows  (the Windows program under Wine, in
+#                                        build/windows, into
+#                                        docs/screenshots/windows/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The Windows program's pictures, taken by the part below run as the driver
+# of tools/wine-window-run.sh (which gives it the display and the prefix).
+if [ "${1:-}" = --windows-driver ]; then
+  shots=$2
+  mkdir -p "$shots"
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tessaly ' | head -n1)
+  [ -n "$window" ] || { echo "the window did not open" >&2; exit 1; }
+  sleep 1
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  # The host box has the keyboard: type a host and press Enter, a Ping.
+  xdotool type --delay 30 localhost
+  xdotool key Return
+  sleep 3
+  import -window "$window" "$shots/main.png"
+  echo "wrote $shots/main.png"
+  grab() {
+    local caption=$1 file=$2 dialog
+    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "^$caption\$" | head -n1)
+    [ -n "$dialog" ] || { echo "the dialog '$caption' did not open" >&2; exit 1; }
+    sleep 1
+    import -window "$dialog" "$shots/$file"
+    echo "wrote $shots/$file"
+    xdotool key Escape
+    sleep 0.5
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+  }
+  # Settings ("设置") is the third tab stop after the host box.
+  xdotool key Tab Tab Tab space
+  grab "对话" options.png
+  # The system menu on Alt+Space; its last entry is About (Wine puts an
+  # entry of its own, also on A, before it).
+  xdotool key alt+space
+  sleep 0.5
+  xdotool key Up Return
+  grab "关于 Tessaly" about.png
+  exit 0
+fi
+
+if [ "${1:-}" = --windows ]; then
+  build_dir=${BUILD_DIR:-build/windows}
+  shots=docs/screenshots/windows
+  if [ ! -f "$build_dir/CMakeCache.txt" ]; then cmake --preset windows >/dev/null; fi
+  cmake --build "$build_dir" -j "$(nproc)" --target tessaly
+  # A Chinese Windows: code page 936, its fonts standing in as on Linux.
+  export TESSALY_WINE_LOCALE=${TESSALY_WINE_LOCALE:-zh_CN.UTF-8}
+  exec tools/wine-window-run.sh "$build_dir/wine" --driver "bash tools/screenshot.sh --windows-driver $shots" \
+    "$build_dir/app/tessaly.exe"
+fi
+
 
 build_dir=${BUILD_DIR:-build/release}
 shots=docs/screenshots
