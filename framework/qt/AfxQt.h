@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "framework/Afx.h"
+#include "framework/AfxShared.h"
 #include "res/DialogTemplate.h"
 
 class QAbstractButton;

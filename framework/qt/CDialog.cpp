@@ -4,13 +4,6 @@
 
 #include "framework/qt/AfxQt.h"
 
-BEGIN_MESSAGE_MAP(CDialog, CWnd)
-  ON_COMMAND(IDOK, OnOK)
-  ON_COMMAND(IDCANCEL, OnCancel)
-END_MESSAGE_MAP()
-
-CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDHelp(nIDTemplate), m_pParentWnd(pParentWnd) {}
-
 namespace {
 
 // The control objects let go of their widgets before these go.
@@ -86,12 +79,6 @@ INT_PTR CDialog::DoModal() {
   return d.nResult;
 }
 
-BOOL CDialog::InitModalIndirect(const DialogTemplate* pTemplate, CWnd* pParentWnd) {
-  m_pIndirect = pTemplate;
-  if (pParentWnd != nullptr) m_pParentWnd = pParentWnd;
-  return pTemplate != nullptr ? TRUE : FALSE;
-}
-
 void CDialog::EndDialog(int nResult) {
   CWndPrivate& d = Impl();
   d.bEnded = true;
@@ -99,20 +86,3 @@ void CDialog::EndDialog(int nResult) {
   if (auto* dlg = dynamic_cast<AfxDialogWidget*>(d.widget.data())) dlg->End(nResult);
 }
 
-BOOL CDialog::OnInitDialog() {
-  // The template's initial strings go into their combo boxes, in order.
-  const DialogTemplate* t = Impl().pTemplate;
-  for (int i = 0; t != nullptr && i < t->nInit; ++i) {
-    if (CWnd* p = GetDlgItem(t->pInit[i].nControlID))
-      p->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t->pInit[i].pszText));
-  }
-  UpdateData(FALSE);
-  return TRUE;
-}
-
-void CDialog::OnOK() {
-  if (UpdateData(TRUE) == FALSE) return;
-  EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }

@@ -44,6 +44,8 @@ CWnd::~CWnd() {
   delete m_pImpl;
 }
 
+const DialogTemplate* AfxDialogTemplate(const CWnd& wnd) { return wnd.Impl().pTemplate; }
+
 BOOL CWnd::IsWindowCreated() const { return m_pImpl->widget ? TRUE : FALSE; }
 
 int CWnd::GetDlgCtrlID() const { return m_pImpl->nID; }
@@ -55,19 +57,7 @@ CWnd* CWnd::GetDlgItem(int nID) const {
   if (c == nullptr) return nullptr;
   if (c->pBound != nullptr) return c->pBound;
   if (!c->pTemporary) {
-    const std::string cls = c->pTemplate->pszClass;
-    if (cls == WC_COMBOBOX)
-      c->pTemporary = std::make_unique<CComboBox>();
-    else if (cls == WC_RICHEDIT)
-      c->pTemporary = std::make_unique<CRichEditCtrl>();
-    else if (cls == WC_BUTTON)
-      c->pTemporary = std::make_unique<CButton>();
-    else if (cls == WC_EDIT)
-      c->pTemporary = std::make_unique<CEdit>();
-    else if (cls == WC_STATIC)
-      c->pTemporary = std::make_unique<CStatic>();
-    else
-      c->pTemporary = std::make_unique<CWnd>();
+    c->pTemporary = AfxNewControlObject(c->pTemplate->pszClass);
     AfxAttach(*c->pTemporary, c->widget, const_cast<CWnd*>(this), c->pTemplate);
   }
   return c->pTemporary.get();

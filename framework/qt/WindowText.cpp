@@ -53,13 +53,3 @@ void CWnd::GetWindowText(CString& rString) const {
 void CWnd::SetWindowText(LPCTSTR lpszString) {
   if (QWidget* w = AfxGetWidget(this)) AfxSetWidgetText(w, AfxQ(lpszString), m_pImpl->dwStyle);
 }
-
-void CWnd::SetDlgItemText(int nID, LPCTSTR lpszString) {
-  if (CWnd* p = GetDlgItem(nID)) p->SetWindowText(lpszString);
-}
-
-int CWnd::GetDlgItemText(int nID, CString& rString) const {
-  rString.Empty();
-  if (CWnd* p = GetDlgItem(nID)) p->GetWindowText(rString);
-  return rString.GetLength();
-}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/Afx.h"
+#include "framework/AfxShared.h"
 #include "res/DialogTemplate.h"
 #include "framework/win32/Win32Api.h"
 
@@ -46,6 +47,3 @@ void AfxDetach(CWnd& wnd);
 // Icon nID at the system's icon size: the program file's, or else drawn from
 // res's picture of it; kept for the life of the program. Null when neither.
 HICON AfxLoadIcon(int nID);
-// Runs the message through the window's message map only; false when no
-// entry takes it, so that the system's default processing follows.
-bool AfxDispatchMapped(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);

@@ -108,13 +108,6 @@ bool DialogMessage(void* ctx, afxw::Hwnd h, unsigned msg, std::uintptr_t w, std:
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CDialog, CWnd)
-  ON_COMMAND(IDOK, OnOK)
-  ON_COMMAND(IDCANCEL, OnCancel)
-END_MESSAGE_MAP()
-
-CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDHelp(nIDTemplate), m_pParentWnd(pParentWnd) {}
-
 CDialog::~CDialog() { ReleaseControls(Impl()); }
 
 INT_PTR CDialog::DoModal() {
@@ -154,12 +147,6 @@ INT_PTR CDialog::DoModal() {
   return static_cast<INT_PTR>(r);
 }
 
-BOOL CDialog::InitModalIndirect(const DialogTemplate* pTemplate, CWnd* pParentWnd) {
-  m_pIndirect = pTemplate;
-  if (pParentWnd != nullptr) m_pParentWnd = pParentWnd;
-  return pTemplate != nullptr ? TRUE : FALSE;
-}
-
 void CDialog::EndDialog(int nResult) {
   CWndPrivate& d = Impl();
   d.bEnded = true;
@@ -167,20 +154,3 @@ void CDialog::EndDialog(int nResult) {
   if (d.hWnd != nullptr) afxw::EndDialog(d.hWnd, nResult);
 }
 
-BOOL CDialog::OnInitDialog() {
-  // The template's initial strings go into their combo boxes, in order.
-  const DialogTemplate* t = Impl().pTemplate;
-  for (int i = 0; t != nullptr && i < t->nInit; ++i) {
-    if (CWnd* p = GetDlgItem(t->pInit[i].nControlID))
-      p->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t->pInit[i].pszText));
-  }
-  UpdateData(FALSE);
-  return TRUE;
-}
-
-void CDialog::OnOK() {
-  if (UpdateData(TRUE) == FALSE) return;
-  EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }

@@ -1,28 +1,10 @@
-// The application object over Win32.
+// The program's start over Win32, and the icons it loads.
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "framework/win32/AfxWin32.h"
-
-namespace {
-
-CWinApp* g_pApp = nullptr;
-CString g_strProgramName;
-
-
-}  // namespace
-
-CWinApp::CWinApp(LPCTSTR lpszAppName) : m_strAppName(lpszAppName) { g_pApp = this; }
-
-CWinApp::~CWinApp() {
-  if (g_pApp == this) g_pApp = nullptr;
-}
-
-BOOL CWinApp::InitInstance() { return TRUE; }
-
-int CWinApp::ExitInstance() { return 0; }
 
 namespace {
 
@@ -66,26 +48,15 @@ HICON AfxLoadIcon(int nID) {
 
 HICON CWinApp::LoadIcon(UINT nIDResource) const { return AfxLoadIcon(static_cast<int>(nIDResource)); }
 
-// The system draws its controls in its own look; nothing to switch on.
-BOOL CWinApp::Enable3dControlsStatic() { return TRUE; }
-
-CWinApp* AfxGetApp() { return g_pApp; }
-
-CWnd* AfxGetMainWnd() { return g_pApp != nullptr ? g_pApp->m_pMainWnd : nullptr; }
-
-LPCTSTR AfxGetAppName() {
-  if (g_pApp != nullptr && !g_pApp->m_strAppName.empty()) return g_pApp->m_strAppName.c_str();
-  if (g_strProgramName.empty()) g_strProgramName = afxw::ProgramName();
-  return g_strProgramName.c_str();
-}
+// The system knows the program's file; the command line's name is not needed.
+CString AfxProgramFileName(const char*) { return CString(afxw::ProgramName()); }
 
 BOOL AfxInitRichEdit() { return afxw::LoadRichEdit() ? TRUE : FALSE; }
 
 void AfxEnableControlContainer() {}
 
 BOOL AfxWinInit(int, char**) {
-  g_strProgramName = afxw::ProgramName();
-  if (g_pApp != nullptr && g_pApp->m_strAppName.empty()) g_pApp->m_strAppName = g_strProgramName;
+  AfxNameProgram(nullptr);
   return TRUE;
 }
 
@@ -93,9 +64,10 @@ void AfxWinTerm() {}
 
 int AfxWinMain(int argc, char** argv) {
   int result = 0;
-  if (AfxWinInit(argc, argv) && g_pApp != nullptr) {
-    if (g_pApp->InitInstance() != FALSE) result = afxw::RunMessageLoop();
-    if (const int exitCode = g_pApp->ExitInstance(); exitCode != 0) result = exitCode;
+  CWinApp* app = nullptr;
+  if (AfxWinInit(argc, argv) && (app = AfxGetApp()) != nullptr) {
+    if (app->InitInstance() != FALSE) result = afxw::RunMessageLoop();
+    if (const int exitCode = app->ExitInstance(); exitCode != 0) result = exitCode;
   }
   AfxWinTerm();
   return result;

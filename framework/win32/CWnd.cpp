@@ -36,6 +36,8 @@ void AfxDetach(CWnd& wnd) {
   d.pParent = nullptr;
 }
 
+const DialogTemplate* AfxDialogTemplate(const CWnd& wnd) { return wnd.Impl().pTemplate; }
+
 BOOL CWnd::IsWindowCreated() const { return m_pImpl->hWnd != nullptr ? TRUE : FALSE; }
 
 int CWnd::GetDlgCtrlID() const { return m_pImpl->nID; }
@@ -47,19 +49,7 @@ CWnd* CWnd::GetDlgItem(int nID) const {
   if (c == nullptr) return nullptr;
   if (c->pBound != nullptr) return c->pBound;
   if (!c->pTemporary) {
-    const std::string cls = c->pTemplate->pszClass;
-    if (cls == WC_COMBOBOX)
-      c->pTemporary = std::make_unique<CComboBox>();
-    else if (cls == WC_RICHEDIT)
-      c->pTemporary = std::make_unique<CRichEditCtrl>();
-    else if (cls == WC_BUTTON)
-      c->pTemporary = std::make_unique<CButton>();
-    else if (cls == WC_EDIT)
-      c->pTemporary = std::make_unique<CEdit>();
-    else if (cls == WC_STATIC)
-      c->pTemporary = std::make_unique<CStatic>();
-    else
-      c->pTemporary = std::make_unique<CWnd>();
+    c->pTemporary = AfxNewControlObject(c->pTemplate->pszClass);
     AfxAttach(*c->pTemporary, c->hWnd, const_cast<CWnd*>(this), c->pTemplate);
   }
   return c->pTemporary.get();
@@ -95,16 +85,6 @@ void CWnd::GetWindowText(CString& rString) const {
 
 void CWnd::SetWindowText(LPCTSTR lpszString) {
   if (m_pImpl->hWnd != nullptr) afxw::SetText(m_pImpl->hWnd, lpszString != nullptr ? lpszString : "");
-}
-
-void CWnd::SetDlgItemText(int nID, LPCTSTR lpszString) {
-  if (CWnd* p = GetDlgItem(nID)) p->SetWindowText(lpszString);
-}
-
-int CWnd::GetDlgItemText(int nID, CString& rString) const {
-  rString.Empty();
-  if (CWnd* p = GetDlgItem(nID)) p->GetWindowText(rString);
-  return rString.GetLength();
 }
 
 int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
@@ -193,33 +173,6 @@ bool CarriesText(UINT message) {
 }
 
 }  // namespace
-
-namespace {
-
-// The message map of any window: named through a class of our own, the
-// protected member may be reached.
-struct MapOf : CWnd {
-  static const AFX_MSGMAP* Get(const CWnd* p) { return (p->*(&MapOf::GetMessageMap))(); }
-};
-
-}  // namespace
-
-// The dialog procedure's own walk through the tables: it must know whether
-// an entry took the message, to leave the rest to the dialog manager.
-bool AfxDispatchMapped(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  for (const AFX_MSGMAP* map = MapOf::Get(pWnd); map != nullptr;
-       map = map->pfnGetBaseMap != nullptr ? map->pfnGetBaseMap() : nullptr) {
-    for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->pfnCall != nullptr; ++e) {
-      if (e->nMessage != message) continue;
-      if (message == WM_COMMAND &&
-          (e->nCode != HIWORD(wParam) || LOWORD(wParam) < e->nID || LOWORD(wParam) > e->nLastID))
-        continue;
-      result = e->pfnCall(pWnd, wParam, lParam);
-      return true;
-    }
-  }
-  return false;
-}
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (m_pImpl->hWnd == nullptr) return 0;
