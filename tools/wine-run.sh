@@ -13,22 +13,7 @@
 set -eu
 dir=$(realpath -m "$1")
 shift
-export WINEDEBUG="${WINEDEBUG:--all}"
-# No Mono or Gecko: nothing here needs them, and Wine would offer to fetch them.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-
-base="$dir/base"
-mkdir -p "$dir"
-if [ ! -f "$base/.tessaly-ready" ]; then
-  (
-    flock -w 300 9
-    if [ ! -f "$base/.tessaly-ready" ]; then
-      WINEPREFIX="$base" wineboot -i >/dev/null 2>&1 || true
-      WINEPREFIX="$base" wineserver -w
-      touch "$base/.tessaly-ready"
-    fi
-  ) 9>"$dir/base.lock"
-fi
+. "$(dirname "$(realpath "$0")")/wine-base.sh"
 
 ns=$(stat -L -c %i /proc/self/ns/net)
 prefix="$dir/ns-$ns"

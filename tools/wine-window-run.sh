@@ -24,21 +24,7 @@ if [ "${1:-}" = --driver ]; then
   driver=$2
   shift 2
 fi
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-
-base="$dir/base"
-mkdir -p "$dir"
-if [ ! -f "$base/.tessaly-ready" ]; then
-  (
-    flock -w 300 9
-    if [ ! -f "$base/.tessaly-ready" ]; then
-      WINEPREFIX="$base" wineboot -i >/dev/null 2>&1 || true
-      WINEPREFIX="$base" wineserver -w
-      touch "$base/.tessaly-ready"
-    fi
-  ) 9>"$dir/base.lock"
-fi
+. "$(dirname "$(realpath "$0")")/wine-base.sh"
 
 locale=${TESSALY_WINE_LOCALE:-C.UTF-8}
 if [ "$locale" != C.UTF-8 ] && ! locale -a 2>/dev/null | grep -qix "$(echo "$locale" | sed 's/UTF-8/utf8/')"; then

@@ -130,8 +130,16 @@ class Win32Window : public ::testing::Test {
   }
 
   HWND OpenOptions() {
-    Click(Item(IDC_SETTINGS));
-    HWND dlg = user::WaitForWindow("对话");
+    // Wine without a window manager now and then loses a click that comes
+    // while the window is still taking the focus; a click that did arrive
+    // opens a modal dialog, and the one sent again then reaches a disabled
+    // window and does nothing.
+    HWND dlg = nullptr;
+    for (int attempt = 0; attempt < 3 && dlg == nullptr; ++attempt) {
+      user::Activate(Main());
+      Click(Item(IDC_SETTINGS));
+      dlg = user::WaitForWindow("对话", 7000);
+    }
     if (dlg != nullptr) WaitUntil([&] { return user::FocusOf(program.UiThread()) == GetDlgItem(dlg, IDOK); }, 5000);
     return dlg;
   }
