@@ -2,20 +2,10 @@
 // can put on the screen what it was given before the wait, not after it.
 #include "platform/Window.h"
 #include "tests/platform/PlatformFixture.h"
+#include "tests/support/fake/CountingDesktop.h"
 
 namespace ptest {
 namespace {
-
-class CountingDesktop final : public plat::IDesktop {
- public:
-  CountingDesktop() { plat::InstallDesktop(this); }
-  ~CountingDesktop() override { plat::InstallDesktop(nullptr); }
-  CountingDesktop(const CountingDesktop&) = delete;
-  CountingDesktop& operator=(const CountingDesktop&) = delete;
-  int MessageBox(const std::string&, const char*, unsigned) override { return plat::IDOK; }
-  void BeforeWait() override { ++nWaits; }
-  int nWaits = 0;
-};
 
 class PlatformWait : public EchoSocketTest {};
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Window.h"
+#include "tests/support/fake/CountingDesktop.h"
 #include "tests/win32/WinsockFixture.h"
 
 namespace {
@@ -20,17 +21,6 @@ namespace {
 using winsock_test::Clock;
 using winsock_test::MsSince;
 using WinsockPlatform = winsock_test::WinsockPlatform;
-
-class CountingDesktop final : public plat::IDesktop {
- public:
-  CountingDesktop() { plat::InstallDesktop(this); }
-  ~CountingDesktop() override { plat::InstallDesktop(nullptr); }
-  CountingDesktop(const CountingDesktop&) = delete;
-  CountingDesktop& operator=(const CountingDesktop&) = delete;
-  int MessageBox(const std::string&, const char*, unsigned) override { return plat::IDOK; }
-  void BeforeWait() override { ++nWaits; }
-  int nWaits = 0;
-};
 
 TEST_F(WinsockPlatform, ReceiveTimeOutZeroReturnsAtOnceWhenNothingCame) {
   // Winsock itself reads 0 as "no limit", which would wait for good.
