@@ -259,7 +259,7 @@ int ChildWindow(int argc, char** argv, unsigned nCount) {
     QWidget* ping = qtest::Control(dlg, IDC_PING);
     QCoreApplication::processEvents();
 
-    auto* pane = qobject_cast<QPlainTextEdit*>(qtest::Control(dlg, IDC_LOG));
+    auto* pane = qobject_cast<QAbstractScrollArea*>(qtest::Control(dlg, IDC_LOG));
     PaintCounter frames(pane->viewport());
     const auto start = std::chrono::steady_clock::now();
     QTest::mouseClick(ping, Qt::LeftButton, Qt::NoModifier, ping->rect().center());

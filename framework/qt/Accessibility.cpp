@@ -67,6 +67,7 @@ class AfxAccessibleComboBox : public QAccessibleWidget {
 
 QAccessibleInterface* AfxAccessibleFactory(const QString& /*classname*/, QObject* object) {
   if (auto* combo = dynamic_cast<AfxComboBox*>(object)) return new AfxAccessibleComboBox(combo);
+  if (auto* pane = dynamic_cast<AfxRichEdit*>(object)) return AfxAccessibleRichEdit(pane);
   return nullptr;
 }
 

@@ -11,7 +11,11 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QClipboard>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QPointer>
 #include <QString>
 #include <QTextCharFormat>
@@ -21,13 +25,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/Afx.h"
 #include "framework/AfxShared.h"
+#include "framework/qt/TranscriptLines.h"
 #include "res/DialogTemplate.h"
 
 class QAbstractButton;
+class QAccessibleInterface;
 class QLineEdit;
 class QPainter;
 
@@ -213,32 +220,103 @@ class AfxGroupBox : public QGroupBox {
   void paintEvent(QPaintEvent* e) override;
 };
 
-// The transcript's widget (RichEdit.cpp).
-class AfxRichEdit : public QPlainTextEdit {
+// The transcript's widget: a read-only pane that keeps its text in a store of
+// its own and lays out only the lines that show (RichEdit.cpp; what the user
+// does to it, RichEditInput.cpp).
+class AfxRichEdit : public QAbstractScrollArea {
  public:
   AfxRichEdit(QWidget* parent, DWORD_STYLE dwStyle);
+  ~AfxRichEdit() override;
+
+  // The text, one '\n' between lines whatever break it was written with;
+  // positions count UTF-16 units, a break as one.
+  const QString& Text() const { return m_lines.Text(); }
+  int LineCount() const { return m_lines.Count(); }
   void SetAllText(const QString& text);
   void InsertAtSelection(const QString& text);
-  // Text appended at the end waits, and goes into the document with what
-  // follows it, when anything looks at the document, before the next repaint,
-  // or when the event loop next runs: one insertion and one scroll a frame
-  // instead of one per line.
+  // Text appended at the end goes into the store at once; the scroll bars
+  // and the scroll to the newest line follow once a frame (Flush), before the
+  // next repaint, or when anything looks at the pane.
   void AppendAtEnd(const QString& text);
   void ShowNewest();
-  // Puts the waiting text in; everything that reads the document or places
-  // the selection calls this first.
   void Flush();
-  // Flush for every transcript with text waiting.
+  // Flush for every transcript with appends not yet shown.
   static void FlushAll();
+
+  // The selection runs from the anchor to the caret.
+  void SetSelection(qsizetype nAnchor, qsizetype nCaret);
+  qsizetype Anchor() const { return m_nAnchor; }
+  qsizetype Caret() const { return m_nCaret; }
+  qsizetype SelectionStart() const { return std::min(m_nAnchor, m_nCaret); }
+  qsizetype SelectionEnd() const { return std::max(m_nAnchor, m_nCaret); }
+  QString SelectedText() const;
+
+  // All of the text is written in one format: the font and the colour.
+  void SetFormat(const QTextCharFormat& format);
+  QFont TextFont() const;
   QTextCharFormat m_format;
+
+  // Where a position shows, in the viewport's coordinates, and the position
+  // nearest a point of the viewport.
+  QRectF CaretRect(qsizetype nPos);
+  qsizetype PositionAt(const QPointF& at);
+  void EnsureCaretVisible();
 
  protected:
   bool event(QEvent* e) override;
   bool viewportEvent(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
-  QString m_pending;
+  // The laid-out line, kept while it is on the screen or near it.
+  QTextLayout* Layout(int nLine);
+  void ForgetLayouts();
+  void KeepLayoutsNear(int nFirst, int nLast);
+  void TextChanged(qsizetype nFrom, qsizetype nRemoved, const QString& inserted);
+  void UpdateMetrics();
+  void UpdateBars();
+  int RowsThatFit() const;
+  qreal LineTop(int nLine) const;
+  int LineAtY(qreal y) const;
+  void MoveCaret(qsizetype nPos, bool bKeepAnchor, bool bKeepX = false);
+  bool MoveByKey(QKeyEvent* e);
+  void SelectUnitAt(qsizetype nPos, bool bWholeLine);
+  void CopySelection(QClipboard::Mode mode) const;
+  void RestartBlink();
+  void DragScroll();
+
+  AfxTranscriptLines m_lines;
+  std::unordered_map<int, std::unique_ptr<QTextLayout>> m_layouts;
+  QTextOption m_option;
+  bool m_bOwnFont = false;
+  qreal m_pitch = 1;
+  qreal m_widest = 0;  // the widest line laid out so far, margins included
+  qsizetype m_nAnchor = 0;
+  qsizetype m_nCaret = 0;
+  qreal m_xWanted = -1;  // the column that Up and Down keep, or none
+  bool m_bBarsDue = false;
+  bool m_bCaretShown = false;
+  bool m_bDragging = false;
+  QBasicTimer m_blink;
+  QBasicTimer m_dragScroll;
+  QBasicTimer m_tripleClick;
+  QPointF m_dragAt;
+  QPointF m_doubleClickAt;
 };
+
+// The screen reader's view of a transcript (RichEditAccessible.cpp).
+QAccessibleInterface* AfxAccessibleRichEdit(AfxRichEdit* pane);
 
 // A combo box that announces its changes as the dialogs expect them
 // (ComboBox.cpp).

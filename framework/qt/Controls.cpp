@@ -2,8 +2,6 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <cstring>
@@ -101,26 +99,21 @@ int CComboBox::GetLBText(int nIndex, CString& rString) const {
 void CRichEditCtrl::SetSel(long nStartChar, long nEndChar) {
   AfxRichEdit* r = Rich(this);
   if (r == nullptr) return;
-  QTextCursor c = r->textCursor();
+  const qsizetype last = r->Text().size();
   if (nStartChar == -1) {
     // No selection: the caret goes to the end.
-    c.movePosition(QTextCursor::End);
-  } else {
-    QTextCursor end(r->document());
-    end.movePosition(QTextCursor::End);
-    const long last = end.position();
-    const long to = nEndChar < 0 || nEndChar > last ? last : nEndChar;
-    c.setPosition(static_cast<int>(nStartChar > last ? last : nStartChar));
-    c.setPosition(static_cast<int>(to), QTextCursor::KeepAnchor);
+    r->SetSelection(last, last);
+    return;
   }
-  r->setTextCursor(c);
+  const qsizetype to = nEndChar < 0 || nEndChar > last ? last : nEndChar;
+  r->SetSelection(std::min<qsizetype>(nStartChar, last), to);
 }
 
 void CRichEditCtrl::GetSel(long& nStartChar, long& nEndChar) const {
   nStartChar = nEndChar = 0;
   if (AfxRichEdit* r = Rich(this)) {
-    nStartChar = r->textCursor().selectionStart();
-    nEndChar = r->textCursor().selectionEnd();
+    nStartChar = static_cast<long>(r->SelectionStart());
+    nEndChar = static_cast<long>(r->SelectionEnd());
   }
 }
 
@@ -131,8 +124,8 @@ void CRichEditCtrl::ReplaceSel(LPCTSTR lpszNewText, BOOL) {
 BOOL CRichEditCtrl::SetWordCharFormat(CHARFORMAT& cf) {
   AfxRichEdit* r = Rich(this);
   if (r == nullptr || cf.cbSize != sizeof(CHARFORMAT)) return FALSE;
-  QTextCharFormat& f = r->m_format;
-  QFont font = r->document()->defaultFont();
+  QTextCharFormat f = r->m_format;
+  QFont font = r->TextFont();
   if ((cf.dwMask & CFM_FACE) != 0) {
     const std::size_t n = strnlen(cf.szFaceName, sizeof cf.szFaceName);
     font.setFamily(QString::fromUtf8(cf.szFaceName, static_cast<qsizetype>(n)));
@@ -147,19 +140,16 @@ BOOL CRichEditCtrl::SetWordCharFormat(CHARFORMAT& cf) {
     else
       f.setForeground(QColor(cf.crTextColor & 0xFF, (cf.crTextColor >> 8) & 0xFF, (cf.crTextColor >> 16) & 0xFF));
   }
-  // The transcript is written in one format throughout; the document's own
-  // font sets its line spacing.
-  r->document()->setDefaultFont(font);
-  QTextCursor c = r->textCursor();
-  c.mergeCharFormat(f);
-  r->setCurrentCharFormat(f);
+  // The transcript is written in one format throughout.
+  r->SetFormat(f);
   return TRUE;
 }
 
 DWORD CRichEditCtrl::GetSelectionCharFormat(CHARFORMAT& cf) const {
   AfxRichEdit* r = Rich(this);
   if (r == nullptr) return 0;
-  const QTextCharFormat& f = r->m_format;
+  QTextCharFormat f = r->m_format;
+  f.setFont(r->TextFont());
   cf = CHARFORMAT{};
   cf.cbSize = sizeof(CHARFORMAT);
   cf.dwMask = CFM_FACE | CFM_SIZE | CFM_COLOR;
@@ -180,7 +170,7 @@ DWORD CRichEditCtrl::GetSelectionCharFormat(CHARFORMAT& cf) const {
 
 long CRichEditCtrl::GetTextLength() const {
   AfxRichEdit* r = Rich(this);
-  return r != nullptr ? static_cast<long>(r->document()->characterCount() - 1) : 0;
+  return r != nullptr ? static_cast<long>(r->Text().size()) : 0;
 }
 
 void CRichEditCtrl::AppendText(LPCTSTR lpszText) {

@@ -1,24 +1,45 @@
-// The transcript's widget: a read-only pane whose appends go in once a frame.
+// The transcript's widget: its text, its scroll bars and its painting.
+//
+// A run writes thousands of lines, and each costs a layout and a paint only
+// while it shows: the text waits in one string, and a line is laid out when
+// it comes into view and forgotten when it has gone well out of it.
+#include <QAccessible>
+#include <QApplication>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QScrollBar>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QStyleHints>
 
+#include <cmath>
 #include <utility>
 
 #include "framework/qt/AfxQt.h"
 
-AfxRichEdit::AfxRichEdit(QWidget* parent, DWORD_STYLE dwStyle) : QPlainTextEdit(parent) {
-  setUndoRedoEnabled(false);
-  setReadOnly((dwStyle & ES_READONLY) != 0);
-  if ((dwStyle & ES_READONLY) != 0)
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  setLineWrapMode((dwStyle & ES_AUTOHSCROLL) != 0 ? QPlainTextEdit::NoWrap
-                                                  : QPlainTextEdit::WidgetWidth);
-  setTabChangesFocus(true);
-  setContextMenuPolicy(Qt::NoContextMenu);
-  if ((dwStyle & WS_BORDER) == 0) setFrameShape(QFrame::NoFrame);
+namespace {
+
+// The space around the text, as the toolkit's own text panes leave it.
+constexpr qreal kMargin = 4;
+
+// The transcripts with appends whose scroll is still to come.
+QList<QPointer<AfxRichEdit>>& Waiting() {
+  static QList<QPointer<AfxRichEdit>> s_waiting;
+  return s_waiting;
+}
+
+}  // namespace
+
+AfxRichEdit::AfxRichEdit(QWidget* parent, DWORD_STYLE dwStyle) : QAbstractScrollArea(parent) {
+  // Lines never wrap: the templates that make one ask for scrolling sideways.
+  m_option.setWrapMode(QTextOption::NoWrap);
+  // A line shows from the left whatever its script, as the engine wrote it.
+  m_option.setTextDirection(Qt::LeftToRight);
+  m_option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
   // Tab stops every half inch, as the rich edit control sets them.
-  setTabStopDistance(logicalDpiX() / 2.0);
+  m_option.setTabStopDistance(logicalDpiX() / 2.0);
+  if ((dwStyle & WS_BORDER) == 0) setFrameShape(QFrame::NoFrame);
+  setContextMenuPolicy(Qt::NoContextMenu);
+  setAttribute(Qt::WA_InputMethodEnabled, false);
+  viewport()->setCursor(Qt::IBeamCursor);
   const bool keepBars = (dwStyle & ES_DISABLENOSCROLL) != 0;
   const auto policy = [keepBars](bool wanted) {
     if (!wanted) return Qt::ScrollBarAlwaysOff;
@@ -35,58 +56,77 @@ AfxRichEdit::AfxRichEdit(QWidget* parent, DWORD_STYLE dwStyle) : QPlainTextEdit(
     }
   }
   m_format.setForeground(palette().text());
+  UpdateMetrics();
+}
+
+AfxRichEdit::~AfxRichEdit() { Waiting().removeAll(this); }
+
+// --- The text --------------------------------------------------------------
+
+void AfxRichEdit::TextChanged(qsizetype nFrom, qsizetype nRemoved, const QString& inserted) {
+  if (!QAccessible::isActive()) return;
+  if (nRemoved > 0) {
+    QAccessibleTextRemoveEvent gone(this, static_cast<int>(nFrom), QString(nRemoved, u' '));
+    QAccessible::updateAccessibility(&gone);
+  }
+  if (!inserted.isEmpty()) {
+    QAccessibleTextInsertEvent in(this, static_cast<int>(nFrom), inserted);
+    QAccessible::updateAccessibility(&in);
+  }
 }
 
 void AfxRichEdit::SetAllText(const QString& text) {
-  // What was waiting would have been replaced with the rest.
-  m_pending.clear();
-  QTextCursor c(document());
-  c.select(QTextCursor::Document);
-  c.insertText(text, m_format);
-  c.movePosition(QTextCursor::Start);
-  setTextCursor(c);
+  Waiting().removeAll(this);
+  m_bBarsDue = false;
+  const qsizetype nOld = m_lines.Length();
+  m_lines.Replace(0, nOld, text);
+  ForgetLayouts();
+  m_widest = 0;
+  m_nAnchor = m_nCaret = 0;
+  m_xWanted = -1;
+  UpdateBars();
+  verticalScrollBar()->setValue(0);
   horizontalScrollBar()->setValue(0);
+  viewport()->update();
+  TextChanged(0, nOld, m_lines.Text());
 }
 
 void AfxRichEdit::InsertAtSelection(const QString& text) {
-  Flush();
-  QTextCursor c = textCursor();
-  c.insertText(text, m_format);
-  setTextCursor(c);
+  const qsizetype from = SelectionStart();
+  const qsizetype nRemoved = SelectionEnd() - from;
+  const qsizetype n = m_lines.Replace(from, SelectionEnd(), text);
+  ForgetLayouts();
+  m_nAnchor = m_nCaret = from + n;
+  m_xWanted = -1;
+  UpdateBars();
   ShowNewest();
+  viewport()->update();
+  TextChanged(from, nRemoved, m_lines.Text().sliced(from, n));
 }
-
-namespace {
-// The transcripts with text waiting to go in.
-QList<QPointer<AfxRichEdit>>& Waiting() {
-  static QList<QPointer<AfxRichEdit>> s_waiting;
-  return s_waiting;
-}
-}  // namespace
 
 void AfxRichEdit::AppendAtEnd(const QString& text) {
-  if (text.isEmpty()) {
-    Flush();
-    ShowNewest();
-    return;
-  }
-  // Each insertion lays out and scrolls the pane, which costs many times what
-  // the line itself does; lines that come faster than a frame go in together.
-  if (m_pending.isEmpty()) {
+  const qsizetype from = m_lines.Length();
+  // A line that was the last one may have been laid out short of its end.
+  const int nLast = m_lines.Count() - 1;
+  m_lines.Append(text);
+  m_layouts.erase(nLast);
+  // Setting the scroll bars and scrolling for every line would cost more
+  // than the line does; lines that come faster than a frame share one.
+  if (!m_bBarsDue) {
+    m_bBarsDue = true;
     Waiting().append(this);
     QMetaObject::invokeMethod(this, &AfxRichEdit::Flush, Qt::QueuedConnection);
   }
-  m_pending += text;
+  TextChanged(from, 0, text);
 }
 
 void AfxRichEdit::Flush() {
-  if (m_pending.isEmpty()) return;
+  if (!m_bBarsDue) return;
+  m_bBarsDue = false;
   Waiting().removeAll(this);
-  const QString text = std::exchange(m_pending, QString());
-  QTextCursor c(document());
-  c.movePosition(QTextCursor::End);
-  c.insertText(text, m_format);
+  UpdateBars();
   ShowNewest();
+  viewport()->update();
 }
 
 void AfxRichEdit::FlushAll() {
@@ -96,30 +136,243 @@ void AfxRichEdit::FlushAll() {
     if (r) r->Flush();
 }
 
-// What the user does to the pane acts on all of its text.
-bool AfxRichEdit::event(QEvent* e) {
-  switch (e->type()) {
-    case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
-    case QEvent::InputMethod:
-    case QEvent::FocusIn: Flush(); break;
-    default: break;
-  }
-  return QPlainTextEdit::event(e);
-}
-
-bool AfxRichEdit::viewportEvent(QEvent* e) {
-  switch (e->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu: Flush(); break;
-    default: break;
-  }
-  return QPlainTextEdit::viewportEvent(e);
-}
-
 void AfxRichEdit::ShowNewest() {
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
   horizontalScrollBar()->setValue(0);
+}
+
+void AfxRichEdit::SetSelection(qsizetype nAnchor, qsizetype nCaret) {
+  const qsizetype n = m_lines.Length();
+  nAnchor = std::clamp<qsizetype>(nAnchor, 0, n);
+  nCaret = std::clamp<qsizetype>(nCaret, 0, n);
+  if (nAnchor == m_nAnchor && nCaret == m_nCaret) return;
+  m_nAnchor = nAnchor;
+  m_nCaret = nCaret;
+  viewport()->update();
+  if (QAccessible::isActive()) {
+    if (nAnchor != nCaret) {
+      QAccessibleTextSelectionEvent sel(this, static_cast<int>(SelectionStart()), static_cast<int>(SelectionEnd()));
+      sel.setCursorPosition(static_cast<int>(nCaret));
+      QAccessible::updateAccessibility(&sel);
+    } else {
+      QAccessibleTextCursorEvent moved(this, static_cast<int>(nCaret));
+      QAccessible::updateAccessibility(&moved);
+    }
+  }
+}
+
+QString AfxRichEdit::SelectedText() const {
+  return m_lines.Text().sliced(SelectionStart(), SelectionEnd() - SelectionStart());
+}
+
+// --- The format ------------------------------------------------------------
+
+QFont AfxRichEdit::TextFont() const { return m_bOwnFont ? m_format.font() : font(); }
+
+void AfxRichEdit::SetFormat(const QTextCharFormat& format) {
+  m_format = format;
+  m_bOwnFont = true;
+  UpdateMetrics();
+}
+
+void AfxRichEdit::UpdateMetrics() {
+  ForgetLayouts();
+  m_widest = 0;
+  // The height of a laid-out line of this font, leading included and rounded
+  // up, as every line of the pane is.
+  QTextLayout probe(QStringLiteral(" "), TextFont());
+  probe.setTextOption(m_option);
+  probe.beginLayout();
+  QTextLine line = probe.createLine();
+  line.setLeadingIncluded(true);
+  probe.endLayout();
+  m_pitch = std::max<qreal>(1, line.height());
+  horizontalScrollBar()->setSingleStep(std::max(1, QFontMetrics(TextFont()).averageCharWidth() * 2));
+  UpdateBars();
+  viewport()->update();
+}
+
+void AfxRichEdit::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::FontChange && !m_bOwnFont) UpdateMetrics();
+  QAbstractScrollArea::changeEvent(e);
+}
+
+// --- Lines, laid out -------------------------------------------------------
+
+QTextLayout* AfxRichEdit::Layout(int nLine) {
+  auto& slot = m_layouts[nLine];
+  if (slot) return slot.get();
+  slot = std::make_unique<QTextLayout>(m_lines.Line(nLine).toString(), TextFont());
+  slot->setTextOption(m_option);
+  slot->setCacheEnabled(true);
+  slot->beginLayout();
+  QTextLine line = slot->createLine();
+  line.setLeadingIncluded(true);
+  line.setLineWidth(1e6);
+  line.setPosition(QPointF(0, 0));
+  slot->endLayout();
+  const qreal width = line.naturalTextWidth() + 2 * kMargin;
+  if (width > m_widest) {
+    m_widest = width;
+    // The bar follows once the paint that found the width is over.
+    QMetaObject::invokeMethod(this, &AfxRichEdit::UpdateBars, Qt::QueuedConnection);
+  }
+  return slot.get();
+}
+
+void AfxRichEdit::ForgetLayouts() { m_layouts.clear(); }
+
+void AfxRichEdit::KeepLayoutsNear(int nFirst, int nLast) {
+  const int room = nLast - nFirst + 1;
+  if (static_cast<int>(m_layouts.size()) <= 4 * room) return;
+  for (auto it = m_layouts.begin(); it != m_layouts.end();) {
+    if (it->first < nFirst - room || it->first > nLast + room)
+      it = m_layouts.erase(it);
+    else
+      ++it;
+  }
+}
+
+// --- Scrolling: the vertical bar counts lines, the horizontal one pixels --
+
+int AfxRichEdit::RowsThatFit() const {
+  return std::max(0, static_cast<int>(std::floor((viewport()->height() - kMargin - 1) / m_pitch)));
+}
+
+qreal AfxRichEdit::LineTop(int nLine) const {
+  const int top = verticalScrollBar()->value();
+  // The margin above the text shows only with the first line at the top.
+  return (nLine - top) * m_pitch + (top == 0 ? kMargin : 0);
+}
+
+int AfxRichEdit::LineAtY(qreal y) const {
+  const int top = verticalScrollBar()->value();
+  const qreal from = y - (top == 0 ? kMargin : 0);
+  return top + static_cast<int>(std::floor(from / m_pitch));
+}
+
+void AfxRichEdit::UpdateBars() {
+  const int nRows = RowsThatFit();
+  const int nLines = m_lines.Count();
+  // The lines that show at the bottom are as wide as any the bar must reach.
+  if (isVisible())
+    for (int i = std::max(0, nLines - nRows); i < nLines; ++i) Layout(i);
+  QScrollBar* v = verticalScrollBar();
+  v->setRange(0, std::max(0, nLines - nRows));
+  v->setPageStep(std::max(1, nRows));
+  v->setSingleStep(1);
+  QScrollBar* h = horizontalScrollBar();
+  const int width = viewport()->width();
+  h->setRange(0, std::max(0, static_cast<int>(std::ceil(m_widest)) - width));
+  h->setPageStep(std::max(1, width));
+}
+
+void AfxRichEdit::resizeEvent(QResizeEvent* e) {
+  QAbstractScrollArea::resizeEvent(e);
+  UpdateBars();
+}
+
+void AfxRichEdit::scrollContentsBy(int, int) { viewport()->update(); }
+
+QRectF AfxRichEdit::CaretRect(qsizetype nPos) {
+  const int nLine = m_lines.LineOf(nPos);
+  QTextLayout* layout = Layout(nLine);
+  const QTextLine line = layout->lineAt(0);
+  const qreal x = line.cursorToX(static_cast<int>(nPos - m_lines.Start(nLine)));
+  return QRectF(kMargin - horizontalScrollBar()->value() + x, LineTop(nLine), 1, m_pitch);
+}
+
+qsizetype AfxRichEdit::PositionAt(const QPointF& at) {
+  const int nLine = std::clamp(LineAtY(at.y()), 0, m_lines.Count() - 1);
+  const QTextLine line = Layout(nLine)->lineAt(0);
+  const qreal x = at.x() - kMargin + horizontalScrollBar()->value();
+  return m_lines.Start(nLine) + line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+}
+
+void AfxRichEdit::EnsureCaretVisible() {
+  const int nLine = m_lines.LineOf(m_nCaret);
+  QScrollBar* v = verticalScrollBar();
+  const int nRows = std::max(1, RowsThatFit());
+  if (nLine < v->value())
+    v->setValue(nLine);
+  else if (nLine >= v->value() + nRows)
+    v->setValue(nLine - nRows + 1);
+  QScrollBar* h = horizontalScrollBar();
+  const QRectF caret = CaretRect(m_nCaret);
+  const int width = viewport()->width();
+  if (caret.left() < 0)
+    h->setValue(h->value() + static_cast<int>(std::floor(caret.left())) - width / 4);
+  else if (caret.right() > width)
+    h->setValue(h->value() + static_cast<int>(std::ceil(caret.right())) - width + width / 4);
+}
+
+// --- Painting --------------------------------------------------------------
+
+void AfxRichEdit::paintEvent(QPaintEvent* e) {
+  QPainter p(viewport());
+  const QRect area = e->rect();
+  const int nFirst = std::max(0, LineAtY(area.top()));
+  const int nLast = std::min(m_lines.Count() - 1, LineAtY(area.bottom()));
+  const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+  QTextLayout::FormatRange selected;
+  selected.format.setBackground(palette().brush(group, QPalette::Highlight));
+  selected.format.setForeground(palette().brush(group, QPalette::HighlightedText));
+  const qsizetype from = SelectionStart();
+  const qsizetype to = SelectionEnd();
+  const qreal x = kMargin - horizontalScrollBar()->value();
+  for (int i = nFirst; i <= nLast; ++i) {
+    QTextLayout* layout = Layout(i);
+    const QPointF at(x, LineTop(i));
+    const qsizetype start = m_lines.Start(i);
+    QList<QTextLayout::FormatRange> selections;
+    // A selection that runs on past the line's end takes its break too.
+    if (to > start && from <= m_lines.End(i) && from != to) {
+      selected.start = static_cast<int>(std::max(from, start) - start);
+      selected.length = static_cast<int>(to - start) - selected.start;
+      selections.append(selected);
+    }
+    p.setPen(m_format.foreground().color());
+    layout->draw(&p, at, selections, area);
+    if (m_bCaretShown && hasFocus() && m_lines.LineOf(m_nCaret) == i) {
+      p.setPen(palette().color(group, QPalette::Text));
+      layout->drawCursor(&p, at, static_cast<int>(m_nCaret - start), 1);
+    }
+  }
+  KeepLayoutsNear(nFirst, nLast);
+}
+
+// --- The caret's blinking --------------------------------------------------
+
+void AfxRichEdit::RestartBlink() {
+  m_bCaretShown = hasFocus();
+  const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+  if (hasFocus() && flash >= 2)
+    m_blink.start(flash / 2, this);
+  else
+    m_blink.stop();
+  viewport()->update();
+}
+
+void AfxRichEdit::focusInEvent(QFocusEvent* e) {
+  Flush();
+  QAbstractScrollArea::focusInEvent(e);
+  RestartBlink();
+}
+
+void AfxRichEdit::focusOutEvent(QFocusEvent* e) {
+  QAbstractScrollArea::focusOutEvent(e);
+  RestartBlink();
+}
+
+void AfxRichEdit::timerEvent(QTimerEvent* e) {
+  if (e->timerId() == m_blink.timerId()) {
+    m_bCaretShown = !m_bCaretShown;
+    viewport()->update(CaretRect(m_nCaret).toAlignedRect().adjusted(-1, 0, 1, 0));
+  } else if (e->timerId() == m_dragScroll.timerId()) {
+    DragScroll();
+  } else if (e->timerId() == m_tripleClick.timerId()) {
+    m_tripleClick.stop();
+  } else {
+    QAbstractScrollArea::timerEvent(e);
+  }
 }

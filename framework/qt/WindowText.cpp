@@ -30,9 +30,8 @@ void CWnd::GetWindowText(CString& rString) const {
   rString.Empty();
   QWidget* w = AfxGetWidget(this);
   if (w == nullptr) return;
-  if (auto* rich = dynamic_cast<QPlainTextEdit*>(w)) {
-    if (auto* own = dynamic_cast<AfxRichEdit*>(rich)) own->Flush();
-    rString = AfxS(rich->toPlainText());
+  if (auto* rich = dynamic_cast<AfxRichEdit*>(w)) {
+    rString = AfxS(rich->Text());
   } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
     rString = AfxS(combo->currentText());
   } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {

@@ -4,7 +4,7 @@
 // 127.0.0.1, which needs the right to open a raw socket.
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -87,7 +87,7 @@ int Count(const std::string& text, const std::string& what) {
 // which would first put any waiting text into the pane.
 QImage PaintedPane(CEchoDlg& dlg) {
   QWidget* window = qtest::Window(dlg);
-  QWidget* viewport = qobject_cast<QPlainTextEdit*>(qtest::Control(dlg, IDC_LOG))->viewport();
+  QWidget* viewport = qobject_cast<QAbstractScrollArea*>(qtest::Control(dlg, IDC_LOG))->viewport();
   const QPoint at = viewport->mapTo(window, QPoint(0, 0));
   return window->screen()
       ->grabWindow(window->winId(), at.x(), at.y(), viewport->width(), viewport->height())

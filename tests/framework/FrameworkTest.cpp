@@ -538,7 +538,7 @@ TEST(RichEdit, ScrollBarsStayDisabledUntilNeededThenTheNewestLineShows) {
     EXPECT_TRUE(w->horizontalScrollBar()->isEnabled());
     EXPECT_EQ(w->verticalScrollBar()->value(), w->verticalScrollBar()->maximum());
     EXPECT_EQ(w->horizontalScrollBar()->value(), 0);
-    EXPECT_EQ(w->document()->blockCount(), 201);
+    EXPECT_EQ(w->LineCount(), 201);
   });
 }
 

@@ -26,7 +26,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -131,7 +131,7 @@ class Session {
   // line gets laid out and painted, whatever the run's pace left undrawn, so
   // that the heap holds all that a transcript line can cost.
   void ReadAll() {
-    auto* pane = qobject_cast<QPlainTextEdit*>(qtest::Control(m_dlg, IDC_LOG));
+    auto* pane = qobject_cast<QAbstractScrollArea*>(qtest::Control(m_dlg, IDC_LOG));
     QScrollBar* bar = pane->verticalScrollBar();
     for (int v = bar->minimum();; v += std::max(1, bar->pageStep())) {
       bar->setValue(std::min(v, bar->maximum()));

@@ -1,0 +1,57 @@
+// The transcript's text and its line starts, kept in step.
+#include "framework/qt/TranscriptLines.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsBreak(QChar c) {
+  return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+}  // namespace
+
+AfxTranscriptLines::AfxTranscriptLines() : m_starts{0} {}
+
+qsizetype AfxTranscriptLines::End(int nLine) const {
+  return nLine + 1 < Count() ? Start(nLine + 1) - 1 : m_text.size();
+}
+
+QStringView AfxTranscriptLines::Line(int nLine) const {
+  const qsizetype from = Start(nLine);
+  return QStringView(m_text).sliced(from, End(nLine) - from);
+}
+
+int AfxTranscriptLines::LineOf(qsizetype nPos) const {
+  const auto after = std::upper_bound(m_starts.begin() + 1, m_starts.end(), nPos);
+  return static_cast<int>(after - m_starts.begin()) - 1;
+}
+
+qsizetype AfxTranscriptLines::Replace(qsizetype nFrom, qsizetype nTo, const QString& text) {
+  nFrom = std::clamp<qsizetype>(nFrom, 0, m_text.size());
+  nTo = std::clamp<qsizetype>(nTo, nFrom, m_text.size());
+  // Lines that start inside the replaced text, or after it, are found again.
+  const int nFirstMoved = LineOf(nFrom) + 1;
+  const qsizetype nOldAfter = m_text.size() - nTo;
+  std::vector<qsizetype> after(m_starts.begin() + nFirstMoved, m_starts.end());
+  after.erase(after.begin(), std::find_if(after.begin(), after.end(), [nTo](qsizetype s) { return s > nTo; }));
+  m_starts.resize(static_cast<std::size_t>(nFirstMoved));
+
+  QString in;
+  const bool bPlain = std::none_of(text.begin(), text.end(), [](QChar c) { return c != u'\n' && IsBreak(c); });
+  if (bPlain) {
+    in = text;
+  } else {
+    in.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const QChar c = text[i];
+      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+      in += IsBreak(c) ? QChar(u'\n') : c;
+    }
+  }
+  m_text.replace(nFrom, nTo - nFrom, in);
+  for (qsizetype at = in.indexOf(u'\n'); at >= 0; at = in.indexOf(u'\n', at + 1)) m_starts.push_back(nFrom + at + 1);
+  const qsizetype shift = m_text.size() - nOldAfter - nTo;
+  for (qsizetype s : after) m_starts.push_back(s + shift);
+  return in.size();
+}
