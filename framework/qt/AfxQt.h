@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHash>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QAbstractScrollArea>
@@ -17,6 +19,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <QPointer>
+#include <QScrollBar>
 #include <QString>
 #include <QTextCharFormat>
 #include <QValidator>
@@ -220,6 +223,16 @@ class AfxGroupBox : public QGroupBox {
   void paintEvent(QPaintEvent* e) override;
 };
 
+// A scroll bar that looks as the style's own and paints in bands of rows
+// (ScrollBar.cpp).
+class AfxScrollBar : public QScrollBar {
+ public:
+  AfxScrollBar(Qt::Orientation orientation, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+};
+
 // The transcript's widget: a read-only pane that keeps its text in a store of
 // its own and lays out only the lines that show (RichEdit.cpp; what the user
 // does to it, RichEditInput.cpp).
@@ -281,7 +294,17 @@ class AfxRichEdit : public QAbstractScrollArea {
  private:
   // The laid-out line, kept while it is on the screen or near it.
   QTextLayout* Layout(int nLine);
+  // A line of text as it was last painted, for any line with that text: a
+  // transcript repeats its lines, and a copy costs far less than drawing the
+  // glyphs again. The image is made at the first paint.
+  struct Shown {
+    qreal width = 0;  // margins included
+    QImage image;
+  };
+  Shown& ShownLine(int nLine);
+  const QImage* LineImage(int nLine, QPainter& p);
   void ForgetLayouts();
+  void NoteWidth(qreal width);
   void KeepLayoutsNear(int nFirst, int nLast);
   void TextChanged(qsizetype nFrom, qsizetype nRemoved, const QString& inserted);
   void UpdateMetrics();
@@ -298,6 +321,13 @@ class AfxRichEdit : public QAbstractScrollArea {
 
   AfxTranscriptLines m_lines;
   std::unordered_map<int, std::unique_ptr<QTextLayout>> m_layouts;
+  QHash<QString, Shown> m_shown;
+  // What the images were made for: a change of any makes them again.
+  QImage::Format m_shownFormat = QImage::Format_Invalid;
+  QRgb m_shownBase = 0;
+  QRgb m_shownPen = 0;
+  qreal m_shownRatio = 0;
+  int m_nChangedFrom = -1;  // the first line appended to since the last flush
   QTextOption m_option;
   bool m_bOwnFont = false;
   qreal m_pitch = 1;

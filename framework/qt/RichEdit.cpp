@@ -5,6 +5,7 @@
 // it comes into view and forgotten when it has gone well out of it.
 #include <QAccessible>
 #include <QApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -19,6 +20,9 @@ namespace {
 
 // The space around the text, as the toolkit's own text panes leave it.
 constexpr qreal kMargin = 4;
+
+// Room beside a line's image for glyphs that reach past their advance.
+qreal ImagePad(qreal pitch) { return std::ceil(pitch / 2); }
 
 // The transcripts with appends whose scroll is still to come.
 QList<QPointer<AfxRichEdit>>& Waiting() {
@@ -40,6 +44,8 @@ AfxRichEdit::AfxRichEdit(QWidget* parent, DWORD_STYLE dwStyle) : QAbstractScroll
   setContextMenuPolicy(Qt::NoContextMenu);
   setAttribute(Qt::WA_InputMethodEnabled, false);
   viewport()->setCursor(Qt::IBeamCursor);
+  setVerticalScrollBar(new AfxScrollBar(Qt::Vertical, this));
+  setHorizontalScrollBar(new AfxScrollBar(Qt::Horizontal, this));
   const bool keepBars = (dwStyle & ES_DISABLENOSCROLL) != 0;
   const auto policy = [keepBars](bool wanted) {
     if (!wanted) return Qt::ScrollBarAlwaysOff;
@@ -110,6 +116,7 @@ void AfxRichEdit::AppendAtEnd(const QString& text) {
   const int nLast = m_lines.Count() - 1;
   m_lines.Append(text);
   m_layouts.erase(nLast);
+  if (m_nChangedFrom < 0 || nLast < m_nChangedFrom) m_nChangedFrom = nLast;
   // Setting the scroll bars and scrolling for every line would cost more
   // than the line does; lines that come faster than a frame share one.
   if (!m_bBarsDue) {
@@ -126,7 +133,12 @@ void AfxRichEdit::Flush() {
   Waiting().removeAll(this);
   UpdateBars();
   ShowNewest();
-  viewport()->update();
+  // The scroll moved what was painted; what is new is painted from the
+  // first line that changed.
+  const int nFrom = std::exchange(m_nChangedFrom, -1);
+  const qreal top = LineTop(std::max(0, nFrom));
+  const int from = static_cast<int>(std::floor(top));
+  if (from < viewport()->height()) viewport()->update(QRect(0, from, viewport()->width(), viewport()->height() - from));
 }
 
 void AfxRichEdit::FlushAll() {
@@ -177,6 +189,7 @@ void AfxRichEdit::SetFormat(const QTextCharFormat& format) {
 
 void AfxRichEdit::UpdateMetrics() {
   ForgetLayouts();
+  m_shown.clear();
   m_widest = 0;
   // The height of a laid-out line of this font, leading included and rounded
   // up, as every line of the pane is.
@@ -211,16 +224,21 @@ QTextLayout* AfxRichEdit::Layout(int nLine) {
   line.setLineWidth(1e6);
   line.setPosition(QPointF(0, 0));
   slot->endLayout();
-  const qreal width = line.naturalTextWidth() + 2 * kMargin;
-  if (width > m_widest) {
-    m_widest = width;
-    // The bar follows once the paint that found the width is over.
-    QMetaObject::invokeMethod(this, &AfxRichEdit::UpdateBars, Qt::QueuedConnection);
-  }
+  NoteWidth(line.naturalTextWidth() + 2 * kMargin);
   return slot.get();
 }
 
-void AfxRichEdit::ForgetLayouts() { m_layouts.clear(); }
+void AfxRichEdit::NoteWidth(qreal width) {
+  if (width <= m_widest) return;
+  m_widest = width;
+  // The bar follows once the paint that found the width is over.
+  QMetaObject::invokeMethod(this, &AfxRichEdit::UpdateBars, Qt::QueuedConnection);
+}
+
+void AfxRichEdit::ForgetLayouts() {
+  m_layouts.clear();
+  m_nChangedFrom = -1;
+}
 
 void AfxRichEdit::KeepLayoutsNear(int nFirst, int nLast) {
   const int room = nLast - nFirst + 1;
@@ -231,6 +249,55 @@ void AfxRichEdit::KeepLayoutsNear(int nFirst, int nLast) {
     else
       ++it;
   }
+}
+
+AfxRichEdit::Shown& AfxRichEdit::ShownLine(int nLine) {
+  // A run's lines are few different texts; the cache is only ever as large
+  // as a screenful of different ones, or a few.
+  if (m_shown.size() > 512) m_shown.clear();
+  const QString text = m_lines.Line(nLine).toString();
+  auto it = m_shown.find(text);
+  if (it == m_shown.end()) {
+    Shown shown;
+    shown.width = Layout(nLine)->lineAt(0).naturalTextWidth() + 2 * kMargin;
+    it = m_shown.insert(text, shown);
+  }
+  NoteWidth(it->width);
+  return *it;
+}
+
+const QImage* AfxRichEdit::LineImage(int nLine, QPainter& p) {
+  // The image is a copy of what drawing the line gives only on a plain
+  // background, on the same kind of surface, in the same colours.
+  const QBrush base = viewport()->palette().brush(viewport()->backgroundRole());
+  QPaintDevice* device = p.paintEngine() != nullptr ? p.paintEngine()->paintDevice() : nullptr;
+  if (base.style() != Qt::SolidPattern || device == nullptr || device->devType() != QInternal::Image) return nullptr;
+  const QImage::Format format = static_cast<QImage*>(device)->format();
+  const QRgb pen = m_format.foreground().color().rgba();
+  const qreal ratio = viewport()->devicePixelRatioF();
+  if (format != m_shownFormat || base.color().rgba() != m_shownBase || pen != m_shownPen || ratio != m_shownRatio) {
+    m_shown.clear();
+    m_shownFormat = format;
+    m_shownBase = base.color().rgba();
+    m_shownPen = pen;
+    m_shownRatio = ratio;
+  }
+  Shown& shown = ShownLine(nLine);
+  if (!shown.image.isNull()) return &shown.image;
+  QTextLayout* layout = Layout(nLine);
+  // A line that needs a taller font than the pane's would be cut off.
+  if (layout->lineAt(0).height() > m_pitch) return nullptr;
+  const qreal pad = ImagePad(m_pitch);
+  const QSizeF size(shown.width - 2 * kMargin + 2 * pad, m_pitch);
+  QImage image((size * ratio).toSize(), format);
+  image.setDevicePixelRatio(ratio);
+  image.fill(base.color());
+  QPainter draw(&image);
+  draw.setPen(m_format.foreground().color());
+  layout->draw(&draw, QPointF(pad, 0));
+  draw.end();
+  shown.image = std::move(image);
+  return &shown.image;
 }
 
 // --- Scrolling: the vertical bar counts lines, the horizontal one pixels --
@@ -256,7 +323,7 @@ void AfxRichEdit::UpdateBars() {
   const int nLines = m_lines.Count();
   // The lines that show at the bottom are as wide as any the bar must reach.
   if (isVisible())
-    for (int i = std::max(0, nLines - nRows); i < nLines; ++i) Layout(i);
+    for (int i = std::max(0, nLines - nRows); i < nLines; ++i) (void)ShownLine(i);
   QScrollBar* v = verticalScrollBar();
   v->setRange(0, std::max(0, nLines - nRows));
   v->setPageStep(std::max(1, nRows));
@@ -272,7 +339,18 @@ void AfxRichEdit::resizeEvent(QResizeEvent* e) {
   UpdateBars();
 }
 
-void AfxRichEdit::scrollContentsBy(int, int) { viewport()->update(); }
+void AfxRichEdit::scrollContentsBy(int dx, int dy) {
+  // What was painted moves with the text, and only what comes into view is
+  // painted: for a slow host that is one line a reply.
+  const int nNewTop = verticalScrollBar()->value();
+  const int nOldTop = nNewTop + dy;
+  const qreal shift = dy * m_pitch + (nNewTop == 0 ? kMargin : 0) - (nOldTop == 0 ? kMargin : 0);
+  const qreal whole = std::round(shift);
+  if (whole != shift || std::abs(whole) >= viewport()->height())
+    viewport()->update();
+  else
+    viewport()->scroll(dx, static_cast<int>(whole));
+}
 
 QRectF AfxRichEdit::CaretRect(qsizetype nPos) {
   const int nLine = m_lines.LineOf(nPos);
@@ -321,9 +399,9 @@ void AfxRichEdit::paintEvent(QPaintEvent* e) {
   const qsizetype to = SelectionEnd();
   const qreal x = kMargin - horizontalScrollBar()->value();
   for (int i = nFirst; i <= nLast; ++i) {
-    QTextLayout* layout = Layout(i);
     const QPointF at(x, LineTop(i));
     const qsizetype start = m_lines.Start(i);
+    QTextLayout* layout = nullptr;
     QList<QTextLayout::FormatRange> selections;
     // A selection that runs on past the line's end takes its break too.
     if (to > start && from <= m_lines.End(i) && from != to) {
@@ -331,9 +409,17 @@ void AfxRichEdit::paintEvent(QPaintEvent* e) {
       selected.length = static_cast<int>(to - start) - selected.start;
       selections.append(selected);
     }
+    const bool bCaretHere = m_bCaretShown && hasFocus() && m_lines.LineOf(m_nCaret) == i;
+    if (selections.isEmpty() && !bCaretHere) {
+      if (const QImage* image = LineImage(i, p)) {
+        p.drawImage(at - QPointF(ImagePad(m_pitch), 0), *image);
+        continue;
+      }
+    }
+    layout = Layout(i);
     p.setPen(m_format.foreground().color());
     layout->draw(&p, at, selections, area);
-    if (m_bCaretShown && hasFocus() && m_lines.LineOf(m_nCaret) == i) {
+    if (bCaretHere) {
       p.setPen(palette().color(group, QPalette::Text));
       layout->drawCursor(&p, at, static_cast<int>(m_nCaret - start), 1);
     }

@@ -55,3 +55,21 @@ qsizetype AfxTranscriptLines::Replace(qsizetype nFrom, qsizetype nTo, const QStr
   for (qsizetype s : after) m_starts.push_back(s + shift);
   return in.size();
 }
+
+void AfxTranscriptLines::Append(const QString& text) {
+  // The engine writes a line at a time: most text has plain breaks or none.
+  const std::size_t nLines = m_starts.size();
+  const qsizetype base = m_text.size();
+  const QChar* p = text.constData();
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = p[i].unicode();
+    if (c == u'\n') {
+      m_starts.push_back(base + i + 1);
+    } else if (c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+      m_starts.resize(nLines);
+      Replace(base, base, text);
+      return;
+    }
+  }
+  m_text += text;
+}

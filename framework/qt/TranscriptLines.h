@@ -24,7 +24,7 @@ class AfxTranscriptLines {
   // kept as one '\n', as the user sees it: a copy gives the same text back.
   // The position where the text went in, and how long it became.
   qsizetype Replace(qsizetype nFrom, qsizetype nTo, const QString& text);
-  void Append(const QString& text) { Replace(m_text.size(), m_text.size(), text); }
+  void Append(const QString& text);
 
  private:
   QString m_text;
