@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ShiftEnd", {1, 7}, {1, 7}, {{Qt::Key_End, kShift}}, {1, 7}, {1, 22}},
         KeyCase{"DownKeepsTheColumn", {0, 7}, {0, 7}, {{Qt::Key_Down}}, {1, 7}, {1, 7}},
         KeyCase{"UpKeepsTheColumn", {1, 13}, {1, 13}, {{Qt::Key_Up}}, {0, 13}, {0, 13}},
-        KeyCase{"DownFromPastTheShorterLinesEndGoesToItsEnd", {1, 20}, {1, 20}, {{Qt::Key_Up}}, {0, 16}, {0, 16}},
+        KeyCase{"UpFromPastTheShorterLinesEndGoesToItsEnd", {1, 20}, {1, 20}, {{Qt::Key_Up}}, {0, 16}, {0, 16}},
         KeyCase{"ShiftDownSelectsToTheSameColumn", {0, 4}, {0, 4}, {{Qt::Key_Down, kShift}}, {0, 4}, {1, 4}},
         KeyCase{"UpOnTheFirstLineStays", {0, 7}, {0, 7}, {{Qt::Key_Up}}, {0, 7}, {0, 7}},
         KeyCase{"DownOnTheLastLineStays", {6, 3}, {6, 3}, {{Qt::Key_Down}}, {6, 3}, {6, 3}},
@@ -306,9 +306,10 @@ TEST(TranscriptPageKeys, PageDownAndUpMoveByPagesAndStopAtTheEnds) {
     EXPECT_GE(GetSel(dlg.m_log).second, 0);
     for (int i = 0; i < 40; ++i) Key(Qt::Key_PageUp);
     EXPECT_LE(GetSel(dlg.m_log).second, At(lines, 0, 6)) << "pages up reach the first line";
+    const long top = GetSel(dlg.m_log).second;
     Key(Qt::Key_PageDown, kShift);
     const Sel selected = GetSel(dlg.m_log);
-    EXPECT_EQ(selected.first, GetSel(dlg.m_log).first);
+    EXPECT_EQ(selected.first, top);
     EXPECT_GT(selected.second, At(lines, 1, 0)) << "Shift with a page selects it";
   });
 }
