@@ -352,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReadOnlyCase{"Letters", {}, "xyz"},
                       ReadOnlyCase{"Backspace", {{Qt::Key_Backspace}}, ""},
                       ReadOnlyCase{"Delete", {{Qt::Key_Delete}}, ""}, ReadOnlyCase{"Return", {{Qt::Key_Return}}, ""},
-                      ReadOnlyCase{"Tab", {{Qt::Key_Tab, kCtrl}}, ""},
+                      ReadOnlyCase{"CtrlTab", {{Qt::Key_Tab, kCtrl}}, ""},
                       ReadOnlyCase{"Paste", {{Qt::Key_V, kCtrl}}, ""},
                       ReadOnlyCase{"ShiftInsert", {{Qt::Key_Insert, kShift}}, ""},
                       ReadOnlyCase{"Cut", {{Qt::Key_X, kCtrl}}, ""},
