@@ -263,6 +263,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LeftCollapsesASelectionToItsStart", {0, 2}, {0, 5}, {{Qt::Key_Left}}, {0, 2}, {0, 2}},
         KeyCase{"Home", {1, 7}, {1, 7}, {{Qt::Key_Home}}, {1, 0}, {1, 0}},
         KeyCase{"End", {1, 7}, {1, 7}, {{Qt::Key_End}}, {1, 22}, {1, 22}},
+        // The long line is one line however wide the pane.
+        KeyCase{"EndOfALongLine", {5, 0}, {5, 0}, {{Qt::Key_End}}, {5, 205}, {5, 205}},
+        KeyCase{"HomeOfALongLine", {5, 205}, {5, 205}, {{Qt::Key_Home}}, {5, 0}, {5, 0}},
+        KeyCase{"DownFromALongLinesEnd", {5, 205}, {5, 205}, {{Qt::Key_Down}}, {6, 9}, {6, 9}},
         KeyCase{"ShiftHome", {1, 7}, {1, 7}, {{Qt::Key_Home, kShift}}, {1, 0}, {1, 7}},
         KeyCase{"ShiftEnd", {1, 7}, {1, 7}, {{Qt::Key_End, kShift}}, {1, 7}, {1, 22}},
         KeyCase{"DownKeepsTheColumn", {0, 7}, {0, 7}, {{Qt::Key_Down}}, {1, 7}, {1, 7}},
