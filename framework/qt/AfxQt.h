@@ -272,7 +272,7 @@ class AfxRichEdit : public QAbstractScrollArea {
   // Where a position shows, in the viewport's coordinates, and the position
   // nearest a point of the viewport.
   QRectF CaretRect(qsizetype nPos);
-  qsizetype PositionAt(const QPointF& at);
+  qsizetype PositionAt(const QPointF& at, QTextLine::CursorPosition how = QTextLine::CursorBetweenCharacters);
   void EnsureCaretVisible();
 
  protected:
@@ -314,6 +314,7 @@ class AfxRichEdit : public QAbstractScrollArea {
   int LineAtY(qreal y) const;
   void MoveCaret(qsizetype nPos, bool bKeepAnchor, bool bKeepX = false);
   bool MoveByKey(QKeyEvent* e);
+  // The word that holds the character at nPos, or the line with its break.
   void SelectUnitAt(qsizetype nPos, bool bWholeLine);
   void CopySelection(QClipboard::Mode mode) const;
   void RestartBlink();

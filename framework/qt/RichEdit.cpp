@@ -360,11 +360,14 @@ QRectF AfxRichEdit::CaretRect(qsizetype nPos) {
   return QRectF(kMargin - horizontalScrollBar()->value() + x, LineTop(nLine), 1, m_pitch);
 }
 
-qsizetype AfxRichEdit::PositionAt(const QPointF& at) {
-  const int nLine = std::clamp(LineAtY(at.y()), 0, m_lines.Count() - 1);
+qsizetype AfxRichEdit::PositionAt(const QPointF& at, QTextLine::CursorPosition how) {
+  const int nAt = LineAtY(at.y());
+  // Below the text is its end, wherever across.
+  if (nAt >= m_lines.Count()) return m_lines.Length();
+  const int nLine = std::max(0, nAt);
   const QTextLine line = Layout(nLine)->lineAt(0);
   const qreal x = at.x() - kMargin + horizontalScrollBar()->value();
-  return m_lines.Start(nLine) + line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+  return m_lines.Start(nLine) + line.xToCursor(x, how);
 }
 
 void AfxRichEdit::EnsureCaretVisible() {

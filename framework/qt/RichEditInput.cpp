@@ -172,18 +172,22 @@ void AfxRichEdit::SelectUnitAt(qsizetype nPos, bool bWholeLine) {
   const int nLine = m_lines.LineOf(nPos);
   const qsizetype start = m_lines.Start(nLine);
   if (bWholeLine) {
-    SetSelection(start, m_lines.End(nLine));
+    // With its break, so that a copy of it is a whole line.
+    SetSelection(start, nLine + 1 < m_lines.Count() ? m_lines.Start(nLine + 1) : m_lines.End(nLine));
     return;
   }
   const QString text = m_lines.Line(nLine).toString();
+  if (text.isEmpty()) {
+    SetSelection(start, start);
+    return;
+  }
+  const qsizetype at = std::min<qsizetype>(nPos - start, text.size() - 1);
   QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
-  words.setPosition(static_cast<qsizetype>(nPos - start));
-  qsizetype from = words.isAtBoundary() ? words.position() : words.toPreviousBoundary();
-  words.setPosition(from);
-  qsizetype to = words.toNextBoundary();
-  if (from < 0) from = 0;
-  if (to < 0) to = text.size();
-  SetSelection(start + from, start + to);
+  words.setPosition(at);
+  const qsizetype from = words.isAtBoundary() ? at : std::max<qsizetype>(0, words.toPreviousBoundary());
+  words.setPosition(at);
+  const qsizetype to = words.toNextBoundary();
+  SetSelection(start + from, start + (to < 0 ? text.size() : to));
 }
 
 bool AfxRichEdit::viewportEvent(QEvent* e) {
@@ -220,7 +224,7 @@ void AfxRichEdit::mouseDoubleClickEvent(QMouseEvent* e) {
     e->ignore();
     return;
   }
-  SelectUnitAt(PositionAt(e->position()), false);
+  SelectUnitAt(PositionAt(e->position(), QTextLine::CursorOnCharacter), false);
   m_bDragging = false;
   m_doubleClickAt = e->position();
   m_tripleClick.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);

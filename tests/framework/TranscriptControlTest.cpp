@@ -366,10 +366,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReadOnlyCase>& i) { return std::string(i.param.name); });
 
 // Chinese comes from the input method, committed in one go, to a focus that
-// says it takes input. Disabled while the pane says it does, and takes it:
-// with an input method running, Chinese typed into the pane replaces its
-// selection.
-TEST(TranscriptReadOnlyInput, DISABLED_TheInputMethodsTextDoesNotGoIn) {
+// says it takes input: a pane that said so would let Chinese typed into it
+// replace its selection.
+TEST(TranscriptReadOnlyInput, TheInputMethodsTextDoesNotGoIn) {
   const QString text = Joined({"first line", "second line"});
   CPaneDlg dlg;
   RunModal(dlg, [&] {
