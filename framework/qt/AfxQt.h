@@ -19,7 +19,6 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <QPointer>
-#include <QScrollBar>
 #include <QString>
 #include <QTextCharFormat>
 #include <QValidator>
@@ -218,16 +217,6 @@ class AfxCheckBox : public QCheckBox {
 class AfxGroupBox : public QGroupBox {
  public:
   explicit AfxGroupBox(QWidget* parent) : QGroupBox(parent) {}
-
- protected:
-  void paintEvent(QPaintEvent* e) override;
-};
-
-// A scroll bar that looks as the style's own and paints in bands of rows
-// (ScrollBar.cpp).
-class AfxScrollBar : public QScrollBar {
- public:
-  AfxScrollBar(Qt::Orientation orientation, QWidget* parent);
 
  protected:
   void paintEvent(QPaintEvent* e) override;

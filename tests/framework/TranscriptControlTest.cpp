@@ -831,4 +831,104 @@ TEST(TranscriptReads, ReplaceSelReplacesTheSelectionWithTextAppendedBefore) {
   });
 }
 
+// --- What the pane leaves on the screen as lines come in -----------------------------
+//
+// The pane moves what it painted when it scrolls, paints only what comes into
+// view, and copies a line it painted before from its image. What a run leaves
+// on the screen must be what the pane shows once it has laid out and painted
+// all of it afresh.
+
+// The pane's part of the backing store as the last paints left it.
+QImage LeftOnScreen(const CPaneDlg& dlg) {
+  qtest::Settle();
+  QWidget* window = qtest::Window(dlg);
+  QWidget* viewport = Pane(dlg)->viewport();
+  const QPoint at = viewport->mapTo(window, QPoint(0, 0));
+  return window->screen()
+      ->grabWindow(window->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+struct ComingInCase {
+  const char* name;
+  int nFirst;                       // lines there before
+  std::vector<const char*> pieces;  // then written one at a time, each shown
+};
+void PrintTo(const ComingInCase& c, std::ostream* os) { *os << c.name; }
+
+class TranscriptComingIn : public ::testing::TestWithParam<ComingInCase> {};
+
+TEST_P(TranscriptComingIn, EachStepShowsWhatAWholeRepaintShows) {
+  const ComingInCase& c = GetParam();
+  CPaneDlg dlg;
+  RunModal(dlg, [&] {
+    // No caret to blink in the pictures.
+    qtest::Control(dlg, IDC_BEFORE)->setFocus();
+    QString first;
+    for (int i = 0; i < c.nFirst; ++i) first += QString("Reply from 127.0.0.%1: time=%2ms\n").arg(i % 3).arg(i % 7);
+    SetText(dlg.m_log, first);
+    (void)Painted(dlg);
+    int step = 0;
+    for (const char* piece : c.pieces) {
+      dlg.m_log.AppendText(piece);
+      ++step;
+      const QImage left = LeftOnScreen(dlg);
+      // Setting the format again lays every line out afresh.
+      CHARFORMAT cf{};
+      cf.cbSize = sizeof cf;
+      cf.dwMask = CFM_COLOR;
+      cf.crTextColor = dlg.m_crText;
+      ASSERT_TRUE(dlg.m_log.SetWordCharFormat(cf));
+      const QImage fresh = Painted(dlg);
+      ASSERT_EQ(left, fresh) << "after piece " << step << " (\"" << piece << "\")";
+      ASSERT_FALSE(InkRows(fresh).empty());
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TranscriptComingIn,
+    ::testing::Values(
+        // The first line to go off the top takes the margin above the text with it.
+        ComingInCase{"FromAFullPaneOnwards", 4,
+                     {"Reply from 127.0.0.1: time=0ms\n", "Reply from 127.0.0.1: time=0ms\n",
+                      "Reply from 127.0.0.1: time=1ms\n", "Reply from 127.0.0.1: time=0ms\n",
+                      "Reply from 127.0.0.1: time=0ms\n"}},
+        // A line that shows half written, then whole, with the same text as one above.
+        ComingInCase{"ALineInPieces", 30,
+                     {"Reply from ", "127.0.0.1: ", "time=0ms\n", "Reply from 127.0.0.1: time=0ms\n", "\n",
+                      "Ping statistics for 127.0.0.1:\n"}},
+        // Many lines a frame, as a fast host gives them.
+        ComingInCase{"ManyAtOnce", 2,
+                     {"a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm\nn\no\np\nq\nr\ns\nt\nu\nv\nw\nx\ny\nz\n",
+                      "Reply from 127.0.0.1: time=0ms\nReply from 127.0.0.1: time=0ms\n"}}),
+    [](const ::testing::TestParamInfo<ComingInCase>& i) { return std::string(i.param.name); });
+
+TEST(TranscriptPainting, ANewColourRepaintsLinesPaintedInTheOldOne) {
+  CPaneDlg dlg;
+  RunModal(dlg, [&] {
+    SetText(dlg.m_log, "same line\nsame line\nsame line\n");
+    (void)Painted(dlg);
+    CHARFORMAT cf{};
+    cf.cbSize = sizeof cf;
+    cf.dwMask = CFM_COLOR;
+    cf.crTextColor = RGB(0, 0, 200);
+    ASSERT_TRUE(dlg.m_log.SetWordCharFormat(cf));
+    const QImage image = Painted(dlg);
+    // Ink is blue, or white blended with blue; none is grey, as black would be.
+    int blue = 0, grey = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor px = image.pixelColor(x, y);
+        if (px.lightness() >= 200) continue;
+        if (px.blue() > px.red() + 40 && px.red() == px.green()) ++blue;
+        else ++grey;
+      }
+    }
+    EXPECT_GT(blue, 50);
+    EXPECT_EQ(grey, 0);
+  });
+}
+
 }  // namespace
