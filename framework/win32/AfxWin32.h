@@ -33,6 +33,9 @@ class CWndPrivate {
   HICON hIconBig = nullptr;
   HICON hIconSmall = nullptr;
   int nInputHold = 0;
+  // A control disabled while it had the keyboard: the window holds the
+  // focus itself meanwhile and gives it back when the control is enabled.
+  afxw::Hwnd hFocusWhileDisabled = nullptr;
   bool bEnded = false;
   int nResult = -1;
   // Set while the window handles WM_PAINT, for CPaintDC.

@@ -12,6 +12,7 @@ namespace {
 constexpr UINT kStmSetIcon = 0x0170;
 constexpr UINT kStmGetIcon = 0x0171;
 constexpr UINT kWmNcDestroy = 0x0082;
+constexpr UINT kWmSetFocus = 0x0007;
 
 struct ModalRun {
   CDialog* pDlg;
@@ -76,6 +77,7 @@ bool DialogMessage(void* ctx, afxw::Hwnd h, unsigned msg, std::uintptr_t w, std:
       return true;
     }
     case kWmNcDestroy:
+      d.hFocusWhileDisabled = nullptr;
       ReleaseControls(d);
       d.hWnd = nullptr;
       return false;
@@ -97,6 +99,14 @@ bool DialogMessage(void* ctx, afxw::Hwnd h, unsigned msg, std::uintptr_t w, std:
       result = r;
       return handled;
     }
+    case kWmSetFocus:
+      // While the window holds the focus for a disabled control, the dialog
+      // manager would pass it on to a control of its choosing.
+      if (d.hFocusWhileDisabled != nullptr) {
+        result = 0;
+        return true;
+      }
+      [[fallthrough]];
     default: {
       LRESULT r = 0;
       const bool handled = AfxDispatchMapped(pDlg, msg, static_cast<WPARAM>(w), static_cast<LPARAM>(l), r);

@@ -56,8 +56,24 @@ CWnd* CWnd::GetDlgItem(int nID) const {
 }
 
 BOOL CWnd::EnableWindow(BOOL bEnable) {
-  if (m_pImpl->hWnd == nullptr) return FALSE;
-  return afxw::Enable(m_pImpl->hWnd, bEnable != FALSE) ? TRUE : FALSE;
+  CWndPrivate& d = *m_pImpl;
+  if (d.hWnd == nullptr) return FALSE;
+  // The system drops the focus of a control that is disabled with it, and
+  // then no key reaches the window (Esc, Tab, Enter) until a click. The
+  // window itself takes the keyboard instead, and hands it back.
+  CWndPrivate* top = d.pParent != nullptr ? &d.pParent->Impl() : nullptr;
+  if (top != nullptr && top->hWnd == nullptr) top = nullptr;
+  if (bEnable == FALSE && top != nullptr && afxw::GetFocus() == d.hWnd) {
+    top->hFocusWhileDisabled = d.hWnd;
+    afxw::SetFocus(top->hWnd);
+  }
+  const BOOL wasDisabled = afxw::Enable(d.hWnd, bEnable != FALSE) ? TRUE : FALSE;
+  if (bEnable != FALSE && top != nullptr && top->hFocusWhileDisabled == d.hWnd) {
+    top->hFocusWhileDisabled = nullptr;
+    const afxw::Hwnd now = afxw::GetFocus();
+    if (now == nullptr || now == top->hWnd) afxw::FocusDialogControl(top->hWnd, d.hWnd);
+  }
+  return wasDisabled;
 }
 
 BOOL CWnd::IsWindowEnabled() const {

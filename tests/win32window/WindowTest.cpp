@@ -264,6 +264,51 @@ TEST_F(Win32WindowSlowRun, AltF4DuringARunEndsTheRunThenTheProgram) {
   EXPECT_EQ(program.ExitCode(), 0);
 }
 
+// A run started from the Ping button itself: the button greys with the
+// keyboard on it. Esc still stops the run, and afterwards the keyboard is
+// back on the button, where Space starts the next run without a click.
+enum class PingStart { Click, Space };
+
+class Win32WindowButtonRun : public Win32WindowSlowRun, public ::testing::WithParamInterface<PingStart> {
+ protected:
+  void PressPing() {
+    if (GetParam() == PingStart::Click) {
+      Click(Item(IDC_PING));
+    } else {
+      Key(VK_TAB);
+      ASSERT_TRUE(WaitUntil([&] { return user::FocusOf(program.UiThread()) == Item(IDC_PING); }));
+      Key(VK_SPACE);
+    }
+  }
+  int Runs() const { return Count(Log(), "Pinging localhost"); }
+};
+
+TEST_P(Win32WindowButtonRun, EscStopsTheRunAndTheKeyboardWorksAfterIt) {
+  Type("localhost");
+  PressPing();
+  ASSERT_TRUE(WaitUntil([&] { return Runs() == 1; }));
+  EXPECT_FALSE(IsWindowEnabled(Item(IDC_PING)));
+  // The window holds the keyboard while its button is off.
+  EXPECT_NE(user::FocusOf(program.UiThread()), nullptr);
+  Key(VK_ESCAPE);
+  ASSERT_TRUE(WaitForRunEnd());
+  EXPECT_LT(Count(Log(), "timeout\n"), 4) << "Esc did not stop the run:\n" << Log();
+  EXPECT_TRUE(WaitUntil([&] { return user::FocusOf(program.UiThread()) == Item(IDC_PING); }))
+      << "the keyboard is not back on the Ping button";
+  // No click: Space on the button starts the next run, Esc stops it too.
+  Key(VK_SPACE);
+  ASSERT_TRUE(WaitUntil([&] { return Runs() == 2; })) << Log();
+  Key(VK_ESCAPE);
+  ASSERT_TRUE(WaitForRunEnd(2));
+  EXPECT_LT(Count(Log(), "timeout\n"), 8) << Log();
+  EXPECT_FALSE(program.Ended());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, Win32WindowButtonRun, ::testing::Values(PingStart::Click, PingStart::Space),
+                         [](const ::testing::TestParamInfo<PingStart>& p) {
+                           return p.param == PingStart::Click ? std::string("Click") : std::string("Space");
+                         });
+
 // --- The system menu and the About box -----------------------------------------
 
 TEST_F(Win32Window, TheSystemMenuEndsWithTheAboutEntry) {
