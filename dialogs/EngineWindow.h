@@ -28,8 +28,8 @@ class CEngineWindow final : public plat::IWindow {
   CWnd& m_wnd;
 };
 
-// Alerts that no window owns: the framework's ownerless boxes, captioned
-// "Error" unless the alert names a caption.
+// Alerts that no window owns: the framework's ownerless boxes, with the
+// system's default caption unless the alert names one.
 class CEngineDesktop final : public plat::IDesktop {
  public:
   int MessageBox(const std::string& text, const char* pszCaption, unsigned nType) override;

@@ -149,8 +149,9 @@ class CWnd {
   CWndPrivate* m_pImpl;
 };
 
-// A box that no window owns, as the desktop shows one: captioned "Error"
-// unless lpszCaption says otherwise; one OK button, the icon nType asks for.
+// A box that no window owns, as the desktop shows one: with the system's
+// default caption (Windows' own; "Error" under Qt) unless lpszCaption says
+// otherwise; one OK button, the icon nType asks for.
 int AfxDesktopMessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
 
 // Puts on the screen what the windows were given and have not painted yet,

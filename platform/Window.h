@@ -37,7 +37,8 @@ using HWND = IWindow*;
 class IDesktop {
  public:
   virtual ~IDesktop() = default;
-  // pszCaption null means the default caption, "Error".
+  // pszCaption null means the system's default caption (Windows' own, in
+  // its language; "Error" on the Linux desktop).
   virtual int MessageBox(const std::string& text, const char* pszCaption,
                          unsigned nType) = 0;
   // The platform is about to wait for the network: whatever the windows

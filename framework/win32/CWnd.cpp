@@ -216,6 +216,6 @@ BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
 }
 
 int AfxDesktopMessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
-  return afxw::ShowMessageBox(nullptr, lpszText != nullptr ? lpszText : "",
-                              lpszCaption != nullptr ? lpszCaption : "Error", nType);
+  // No caption asked for: the system's own default, in the system's language.
+  return afxw::ShowMessageBox(nullptr, lpszText != nullptr ? lpszText : "", lpszCaption, nType);
 }

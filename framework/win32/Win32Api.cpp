@@ -366,6 +366,11 @@ int ShowMessageBox(Hwnd owner, std::string_view text, std::string_view caption, 
   return MessageBoxW(W(owner), Wide(text).c_str(), Wide(caption).c_str(), type);
 }
 
+int ShowMessageBox(Hwnd owner, std::string_view text, const char* pszCaption, unsigned type) {
+  if (pszCaption != nullptr) return ShowMessageBox(owner, text, std::string_view(pszCaption), type);
+  return MessageBoxW(W(owner), Wide(text).c_str(), nullptr, type);
+}
+
 Hmenu GetSystemMenu(Hwnd h, bool bRevert) { return ::GetSystemMenu(W(h), bRevert ? TRUE : FALSE); }
 
 bool AppendMenuItem(Hmenu m, unsigned flags, std::uintptr_t id, const char* text) {

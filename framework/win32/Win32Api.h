@@ -120,6 +120,8 @@ unsigned RichGetCharFormat(Hwnd h, CharFormat& cf);
 // --- Message boxes, menus, icons, painting ----------------------------------
 
 int ShowMessageBox(Hwnd owner, std::string_view text, std::string_view caption, unsigned type);
+// With a null caption the system gives the box its default one.
+int ShowMessageBox(Hwnd owner, std::string_view text, const char* pszCaption, unsigned type);
 Hmenu GetSystemMenu(Hwnd h, bool bRevert);
 bool AppendMenuItem(Hmenu m, unsigned flags, std::uintptr_t id, const char* text);
 unsigned EnableMenuItem(Hmenu m, unsigned id, unsigned flags);

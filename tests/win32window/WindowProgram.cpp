@@ -9,7 +9,7 @@
 #include "tests/support/fake/FakePlatform.h"
 #include "platform/StopRequest.h"
 
-int RunProgram(int nSlowReceiveMs) {
+int RunProgram(int nSlowReceiveMs, int nSocketError) {
   fake::FakePlatform fake;
   fake.hosts["localhost"] = fake::HostEntry{"localhost", {"127.0.0.1"}};
   fake.hosts["example.com"] = fake::HostEntry{"example.com", {"127.0.0.1"}};
@@ -20,6 +20,8 @@ int RunProgram(int nSlowReceiveMs) {
   } else {
     for (int i = 0; i < 100; ++i) fake.recvSteps.push_back(fake::RecvStep::Reply());
   }
+  if (nSocketError != 0)
+    for (int i = 0; i < 100; ++i) fake.socketResults.push_back(nSocketError);
   plat::ClearStop();
   plat::Install(&fake);
   char name[] = "tessaly";

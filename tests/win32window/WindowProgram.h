@@ -8,7 +8,8 @@
 // Runs the program (AfxWinMain) on the calling thread until its main window
 // has closed; gives its exit code. With nSlowReceiveMs every request times
 // out instead, each receive taking that long, so that a run lasts a while.
-int RunProgram(int nSlowReceiveMs = 0);
+// With nSocketError every socket is refused with that code.
+int RunProgram(int nSlowReceiveMs = 0, int nSocketError = 0);
 
 // The name of the program file, which captions the program's own alerts.
 const char* ProgramFileName();

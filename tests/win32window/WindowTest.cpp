@@ -106,7 +106,7 @@ const bool g_watchdog = [] {
 
 class Win32Window : public ::testing::Test {
  protected:
-  explicit Win32Window(int nSlowReceiveMs = 0) : program(nSlowReceiveMs) {}
+  explicit Win32Window(int nSlowReceiveMs = 0, int nSocketError = 0) : program(nSlowReceiveMs, nSocketError) {}
   void SetUp() override { ASSERT_NE(program.Main(), nullptr) << "the main window did not open"; }
 
   HWND Main() const { return program.Main(); }
@@ -308,6 +308,53 @@ INSTANTIATE_TEST_SUITE_P(Starts, Win32WindowButtonRun, ::testing::Values(PingSta
                          [](const ::testing::TestParamInfo<PingStart>& p) {
                            return p.param == PingStart::Click ? std::string("Click") : std::string("Space");
                          });
+
+// --- The engine's alerts ---------------------------------------------------------
+
+BOOL CALLBACK FindProbe(HWND h, LPARAM out) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid == GetCurrentProcessId() && IsWindowVisible(h) && Contains(user::ChildTexts(h), "caption probe")) {
+    *reinterpret_cast<HWND*>(out) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The caption the system gives a message box that names none, read off a
+// box of its own.
+std::string SystemDefaultCaption() {
+  std::thread probe([] { MessageBoxW(nullptr, L"caption probe", nullptr, MB_OK); });
+  HWND box = nullptr;
+  WaitUntil([&] {
+    EnumWindows(FindProbe, reinterpret_cast<LPARAM>(&box));
+    return box != nullptr;
+  });
+  const std::string caption = box != nullptr ? Text(box) : std::string("(no box)");
+  if (box != nullptr) PostMessageW(box, WM_CLOSE, 0, 0);
+  probe.join();
+  return caption;
+}
+
+class Win32WindowNoSocket : public Win32Window {
+ protected:
+  Win32WindowNoSocket() : Win32Window(0, 10013 /* WSAEACCES */) {}
+};
+
+TEST_F(Win32WindowNoSocket, TheEnginesAlertHasNoOwnerAndTheSystemsDefaultCaption) {
+  const std::string expected = SystemDefaultCaption();
+  ASSERT_NE(expected, "(no box)");
+  user::Activate(Main());
+  Type("localhost");
+  Key(VK_RETURN);
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    box = user::FindWindowOf(expected);
+    return box != nullptr && Contains(user::ChildTexts(box), "WSASocket() failed!");
+  })) << "no alert captioned '" << expected << "'";
+  EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+  PostMessageW(box, WM_CLOSE, 0, 0);
+}
 
 // --- The system menu and the About box -----------------------------------------
 

@@ -38,7 +38,7 @@ bool WaitUntil(const std::function<bool()>& cond, int nMilliseconds) {
 
 // --- The program's session ---------------------------------------------------
 
-Session::Session(int nSlowReceiveMs) {
+Session::Session(int nSlowReceiveMs, int nSocketError) {
   // The program's thread and this one would otherwise both be the first to
   // reach the display driver and Rich Edit, which Wine loads under its
   // loader lock: now and then the two deadlock there. The program itself has
@@ -52,8 +52,8 @@ Session::Session(int nSlowReceiveMs) {
     return true;
   }();
   (void)s_ready;
-  m_thread = std::thread([this, nSlowReceiveMs] {
-    m_exitCode = RunProgram(nSlowReceiveMs);
+  m_thread = std::thread([this, nSlowReceiveMs, nSocketError] {
+    m_exitCode = RunProgram(nSlowReceiveMs, nSocketError);
     InterlockedExchange(&m_ended, 1);
   });
   m_hMain = WaitForWindow("Tessaly ");

@@ -27,7 +27,7 @@ bool WaitUntil(const std::function<bool()>& cond, int nMilliseconds = 20000);
 // The program, started on a thread of its own.
 class Session {
  public:
-  explicit Session(int nSlowReceiveMs = 0);
+  explicit Session(int nSlowReceiveMs = 0, int nSocketError = 0);
   ~Session();  // closes what is still open and waits for the program to end
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
