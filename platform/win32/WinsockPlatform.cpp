@@ -8,7 +8,10 @@
 //   echo requests come first);
 // - all-zero IP options would pad every request's header;
 // - a blocking receive cannot be cancelled, so the waits are short slices
-//   that give way to a stop request.
+//   that give way to a stop request;
+// - only an administrator gets a raw socket; for everyone else the
+//   system's ICMP helper sends the echo requests, and its answers are
+//   rebuilt into the datagrams the raw socket would have received.
 #include "platform/win32/WinsockPlatform.h"
 
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include "platform/StopRequest.h"
 #include "platform/TimedLookups.h"
 #include "platform/Window.h"
+#include "platform/win32/HelperDatagrams.h"
 #include "platform/win32/OwnDatagrams.h"
 #include "platform/win32/WinsockCalls.h"
 
@@ -92,10 +96,22 @@ SOCKET WinsockPlatform::WSASocketA(int af, int type, int protocol, void*, unsign
   // SO_RCVTIMEO. The waits below do not rely on it, but the flag is what
   // the engine asks for and what keeps the socket's own time-out working.
   SetNeitherSocketAllowed(false);
-  const win32::Socket s = win32::OpenSocket(af, type, protocol, dwFlags);
+  ReapAbandoned();
+  const bool bRawIcmp = af == AF_INET && type == SOCK_RAW && protocol == IPPROTO_ICMP;
+  const win32::Socket s =
+      m_bRefuseRaw && bRawIcmp ? win32::kNoSocket : win32::OpenSocket(af, type, protocol, dwFlags);
   if (s == win32::kNoSocket) {
-    FailWithSystemError();
-    // Windows has no other ICMP socket to offer instead.
+    if (m_bRefuseRaw && bRawIcmp)
+      Fail(WSAEACCES);
+    else
+      FailWithSystemError();
+    // Without an administrator's right the ICMP helper pings instead, as
+    // Windows' own ping does.
+    if (m_nLastError == WSAEACCES && bRawIcmp) {
+      const SOCKET h = OpenHelper();
+      if (h != INVALID_SOCKET) return h;
+      m_nLastError = WSAEACCES;
+    }
     SetNeitherSocketAllowed(m_nLastError == WSAEACCES);
     return INVALID_SOCKET;
   }
@@ -110,6 +126,26 @@ int WinsockPlatform::setsockopt(SOCKET s, int level, int optname, const void* op
   SocketState* state = Find(s);
   if (state == nullptr) return Fail(WSAENOTSOCK);
   if (optval == nullptr || optlen < 0) return Fail(WSAEFAULT);
+
+  if (state->icmp != nullptr) {
+    // The helper's requests take their options with each request, and its
+    // waits are those of recvfrom below.
+    if (level == SOL_SOCKET && (optname == SO_RCVTIMEO || optname == SO_SNDTIMEO)) {
+      if (optlen < 4) return Fail(WSAEFAULT);
+      std::int32_t ms = 0;
+      std::memcpy(&ms, optval, sizeof ms);
+      if (optname == SO_RCVTIMEO) state->nRecvTimeoutMs = ms < 0 ? 0 : ms;
+      return 0;
+    }
+    if (level == IPPROTO_IP && optname == IP_OPTIONS) {
+      if (optlen > 40) return Fail(WSAEINVAL);
+      const auto* bytes = static_cast<const std::uint8_t*>(optval);
+      state->options.clear();
+      if (!AllZero(optval, optlen)) state->options.assign(bytes, bytes + optlen);
+      return 0;
+    }
+    return Fail(WSAENOPROTOOPT);
+  }
 
   if (level == SOL_SOCKET && optname == SO_RCVTIMEO) {
     if (optlen < 4) return Fail(WSAEFAULT);
@@ -146,6 +182,7 @@ int WinsockPlatform::sendto(SOCKET s, const void* buf, int len, int flags, const
   SocketState* state = Find(s);
   if (state == nullptr) return Fail(WSAENOTSOCK);
   if (buf == nullptr || len < 0 || to == nullptr || tolen < 0) return Fail(WSAEFAULT);
+  if (state->icmp != nullptr) return HelperSend(*state, buf, len, to, tolen);
   if (state->bRaw && len >= 6) {
     // Whatever comes back about this request carries these two bytes.
     const auto* bytes = static_cast<const BYTE*>(buf);
@@ -172,6 +209,7 @@ int WinsockPlatform::recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr*
   SocketState* state = Find(s);
   if (state == nullptr) return Fail(WSAENOTSOCK);
   if (buf == nullptr || len < 0) return Fail(WSAEFAULT);
+  if (state->icmp != nullptr) return HelperReceive(*state, buf, len, from, fromlen);
 
   // A raw socket on Windows receives every ICMP datagram that reaches the
   // host, and under Wine on loopback also the echo request we sent
@@ -241,9 +279,162 @@ int WinsockPlatform::recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr*
 }
 
 int WinsockPlatform::closesocket(SOCKET s) {
+  SocketState* state = Find(s);
+  if (state != nullptr && state->icmp != nullptr) {
+    m_abandoned.push_back(Abandoned{state->icmp, std::move(state->echoes)});
+    m_sockets.erase(s);
+    ReapAbandoned();
+    return 0;
+  }
   if (m_sockets.erase(s) == 0) return Fail(WSAENOTSOCK);
   if (win32::CloseSocket(s) != 0) return FailWithSystemError();
   return 0;
+}
+
+// --- The ICMP helper, where the raw socket is refused ------------------------
+
+namespace {
+
+// A status that is neither an answer, nor the helper's own time-out, nor an
+// answer too large for the room given.
+bool SendFailed(const HelperReply& reply) {
+  return reply.status != helper_status::kTimedOut && reply.status != helper_status::kBufferTooSmall &&
+         !IsIcmpStatus(reply.status);
+}
+
+}  // namespace
+
+SOCKET WinsockPlatform::OpenHelper() {
+  const win32::IcmpHandle icmp = win32::OpenIcmp();
+  if (icmp == nullptr) return INVALID_SOCKET;
+  // Numbers no Winsock socket has (those are handles, multiples of 4).
+  SOCKET s = 0;
+  do {
+    s = static_cast<SOCKET>(0x7F000001u + 2u * static_cast<unsigned>(m_nextHelper++ & 0x3FFFFF));
+  } while (m_sockets.count(s) != 0);
+  SocketState state;
+  state.bRaw = true;
+  state.icmp = icmp;
+  m_sockets[s] = state;
+  return s;
+}
+
+int WinsockPlatform::HelperSend(SocketState& state, const void* buf, int len, const sockaddr* to,
+                                int tolen) {
+  const auto* bytes = static_cast<const std::uint8_t*>(buf);
+  // The helper sends echo requests and nothing else.
+  if (len < 8 || bytes[0] != 8 || bytes[1] != 0) return Fail(WSAEINVAL);
+  if (tolen < static_cast<int>(sizeof(sockaddr_in)) || to->sa_family != AF_INET) return Fail(WSAEFAULT);
+  state.id[0] = bytes[4];
+  state.id[1] = bytes[5];
+  state.bIdentified = true;
+  std::uint32_t destination = 0;
+  std::memcpy(&destination, &reinterpret_cast<const sockaddr_in*>(to)->sin_addr, 4);
+  win32::EchoRequest request;
+  request.destination = destination;
+  request.pData = bytes + 8;
+  request.nData = len - 8;
+  request.pOptions = state.options.empty() ? nullptr : state.options.data();
+  request.nOptions = static_cast<int>(state.options.size());
+  // The helper gives up on a request of its own accord, and an answer that
+  // comes after that is never seen. It waits a second longer than the
+  // receive does, so that a late answer still reaches a later receive, as
+  // on a raw socket.
+  const int waitMs = state.nRecvTimeoutMs == kNoLimit ? 0 : state.nRecvTimeoutMs;
+  request.nTimeoutMs = std::min(waitMs, 3600 * 1000) + 1000;
+  int err = 0;
+  win32::IcmpEcho* echo = win32::StartEcho(state.icmp, request, err);
+  if (echo == nullptr) return Fail(err == 5 /* ERROR_ACCESS_DENIED */ ? WSAEACCES : WSAENETDOWN);
+  // A request that could not go out at all (refused by the system, or by a
+  // firewall) is done within moments: that is the send failing. The wait
+  // ends as soon as the echo is done, an answer included.
+  win32::IcmpEcho* const one[1] = {echo};
+  if (win32::WaitAnyEcho(one, 1, kWaitSliceMs) == 0 && SendFailed(win32::ReadEcho(echo))) {
+    win32::FreeEcho(echo);
+    return Fail(WSAENETDOWN);
+  }
+  state.echoes.push_back(HelperEcho{echo, std::vector<std::uint8_t>(bytes, bytes + len), destination});
+  return len;
+}
+
+int WinsockPlatform::HelperReceive(SocketState& state, void* buf, int len, sockaddr* from,
+                                   int* fromlen) {
+  const std::int64_t deadline = state.nRecvTimeoutMs == kNoLimit ? 0 : NowMs() + state.nRecvTimeoutMs;
+  bool bToldDesktop = false;
+  std::vector<win32::IcmpEcho*> watched;
+  for (;;) {
+    if (StopRequested()) return Fail(WSAEINTR);
+    if (state.nRecvTimeoutMs != kNoLimit && NowMs() >= deadline + kWaitSliceMs) return Fail(WSAETIMEDOUT);
+    int waitMs = kWaitSliceMs;
+    if (state.nRecvTimeoutMs != kNoLimit)
+      waitMs = static_cast<int>(std::clamp<std::int64_t>(deadline - NowMs(), 0, kWaitSliceMs));
+    watched.clear();
+    for (const HelperEcho& e : state.echoes) watched.push_back(e.pEcho);
+    int done = win32::WaitAnyEcho(watched.data(), static_cast<int>(watched.size()), 0);
+    if (done < 0 && waitMs > 0) {
+      if (!bToldDesktop) {
+        bToldDesktop = true;
+        CurrentDesktop().BeforeWait();
+      }
+      done = win32::WaitAnyEcho(watched.data(), static_cast<int>(watched.size()), waitMs);
+    }
+    if (done < 0) {
+      if (StopRequested()) return Fail(WSAEINTR);
+      RunWaitHook();
+      if (state.nRecvTimeoutMs != kNoLimit && NowMs() >= deadline) return Fail(WSAETIMEDOUT);
+      continue;
+    }
+    const HelperEcho echo = state.echoes[static_cast<std::size_t>(done)];
+    state.echoes.erase(state.echoes.begin() + done);
+    const HelperReply reply = win32::ReadEcho(echo.pEcho);
+    win32::FreeEcho(echo.pEcho);
+    const std::vector<std::uint8_t> datagram = RebuildDatagram(
+        reply, echo.request.data(), static_cast<int>(echo.request.size()), echo.destination);
+    if (datagram.empty()) {
+      // An answer larger than the room for it: a raw socket would have had
+      // a datagram too big for the buffer.
+      if (reply.status == helper_status::kBufferTooSmall) return Fail(WSAEMSGSIZE);
+      // The helper could not send at all: said at once, not as a time-out
+      // on every request.
+      if (SendFailed(reply)) return Fail(WSAENETDOWN);
+      // The helper's own time-out: nothing arrived.
+      continue;
+    }
+    if (from != nullptr && fromlen != nullptr && *fromlen > 0) {
+      sockaddr_in source{};
+      source.sin_family = AF_INET;
+      std::memcpy(&source.sin_addr, &reply.address, 4);
+      const int copy = std::min(*fromlen, static_cast<int>(sizeof source));
+      std::memcpy(from, &source, static_cast<std::size_t>(copy));
+      *fromlen = copy;
+    }
+    const int n = static_cast<int>(datagram.size());
+    // As Winsock does with a datagram too big for the buffer: the first len
+    // bytes, and WSAEMSGSIZE.
+    std::memcpy(buf, datagram.data(), static_cast<std::size_t>(std::min(n, len)));
+    if (n > len) return Fail(WSAEMSGSIZE);
+    return n;
+  }
+}
+
+void WinsockPlatform::ReapAbandoned() {
+  for (auto it = m_abandoned.begin(); it != m_abandoned.end();) {
+    auto& echoes = it->echoes;
+    for (auto e = echoes.begin(); e != echoes.end();) {
+      if (win32::EchoDone(e->pEcho)) {
+        win32::FreeEcho(e->pEcho);
+        e = echoes.erase(e);
+      } else {
+        ++e;
+      }
+    }
+    if (echoes.empty()) {
+      win32::CloseIcmp(it->icmp);
+      it = m_abandoned.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 in_addr_t WinsockPlatform::inet_addr(const char* cp) {

@@ -2,16 +2,25 @@
 // kernel's clock, process and heap calls.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/win32/IcmpHelperCalls.h"
 
 namespace plat {
 
 class WinsockPlatform final : public IPlatform {
  public:
+  // Refuses raw ICMP sockets from now on, as Windows does to a user who is
+  // no administrator, so that the ICMP helper stands in. For tests: under
+  // Wine the raw socket works for everyone who may open a ping socket, and
+  // the helper works only there.
+  void RefuseRawSockets(bool bRefuse) { m_bRefuseRaw = bRefuse; }
+
   int WSAStartup(WORD wVersionRequested, WSADATA* pData) override;
   int WSACleanup() override;
   int WSAGetLastError() override;
@@ -43,23 +52,46 @@ class WinsockPlatform final : public IPlatform {
   std::string FormatCurrentTime(const char* pszFormat) override;
 
  private:
+  // An echo request that went out through the ICMP helper.
+  struct HelperEcho {
+    win32::IcmpEcho* pEcho = nullptr;
+    std::vector<std::uint8_t> request;  // the ICMP message the engine sent
+    std::uint32_t destination = 0;
+  };
   struct SocketState {
     int nRecvTimeoutMs = -1;  // -1: no limit
     bool bRaw = false;        // a raw ICMP socket: only our own datagrams
     bool bIdentified = false;
     BYTE id[2] = {0, 0};      // the identifier's wire bytes of our requests
+    // Where the raw socket was refused, the ICMP helper stands in for it.
+    win32::IcmpHandle icmp = nullptr;
+    std::vector<std::uint8_t> options;   // IP options for the helper's requests
+    std::deque<HelperEcho> echoes;       // under way, oldest first
+  };
+  // Echoes still under way when their socket closed, and their handle: the
+  // helper writes into their buffers until each is done.
+  struct Abandoned {
+    win32::IcmpHandle icmp = nullptr;
+    std::deque<HelperEcho> echoes;
   };
 
   int Fail(int code);
   int FailWithSystemError();
   SocketState* Find(SOCKET s);
   bool Wanted(const SocketState& state, const char* datagram, int nBytes) const;
+  SOCKET OpenHelper();
+  int HelperSend(SocketState& state, const void* buf, int len, const sockaddr* to, int tolen);
+  int HelperReceive(SocketState& state, void* buf, int len, sockaddr* from, int* fromlen);
+  void ReapAbandoned();
   hostent* FillHost(const std::string& name, const std::vector<std::string>& addrs,
                     short addrType, short length);
 
+  bool m_bRefuseRaw = false;
   int m_nStartups = 0;
   int m_nLastError = 0;
   std::unordered_map<SOCKET, SocketState> m_sockets;
+  std::vector<Abandoned> m_abandoned;
+  SOCKET m_nextHelper = 0;
   std::vector<char> m_scratch;
 
   hostent m_host{};

@@ -13,6 +13,7 @@
 #include "engine/EchoMessage.h"
 #include "platform/Platform.h"
 #include "platform/StopRequest.h"
+#include "platform/win32/WinsockPlatform.h"
 
 namespace winsock_test {
 
@@ -25,6 +26,10 @@ inline long long MsSince(Clock::time_point start) {
 class WinsockPlatform : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef TESSALY_RAW_REFUSED
+    // As for a user who is no administrator: the ICMP helper stands in.
+    dynamic_cast<plat::WinsockPlatform&>(sys).RefuseRawSockets(true);
+#endif
     plat::WSADATA data{};
     ASSERT_EQ(sys.WSAStartup(plat::MAKEWORD(2, 2), &data), 0);
     started = true;
