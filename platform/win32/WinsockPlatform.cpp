@@ -220,6 +220,9 @@ int WinsockPlatform::recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr*
   const std::int64_t deadline =
       state->nRecvTimeoutMs == kNoLimit ? 0 : NowMs() + state->nRecvTimeoutMs;
   bool bToldDesktop = false;
+  // Time spent in the desktop and the wait hook (a window painting) is no
+  // time spent reading.
+  std::int64_t hookMs = 0;
   for (;;) {
     // A stop request ends the wait at once, as a cancelled blocking call.
     if (StopRequested()) return Fail(WSAEINTR);
@@ -227,7 +230,7 @@ int WinsockPlatform::recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr*
     // going: what is already there is still read when the time is up (so a
     // reply right behind our own request counts even with a time-out of 0),
     // but no longer than one slice past it.
-    if (state->nRecvTimeoutMs != kNoLimit && NowMs() >= deadline + kWaitSliceMs)
+    if (state->nRecvTimeoutMs != kNoLimit && NowMs() >= deadline + kWaitSliceMs + hookMs)
       return Fail(WSAETIMEDOUT);
     int waitMs = kWaitSliceMs;
     if (state->nRecvTimeoutMs != kNoLimit) {
@@ -241,16 +244,29 @@ int WinsockPlatform::recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr*
     if (ready == 0 && waitMs > 0) {
       if (!bToldDesktop) {
         bToldDesktop = true;
+        const std::int64_t t = NowMs();
         CurrentDesktop().BeforeWait();
+        hookMs += NowMs() - t;
       }
       ready = win32::WaitReadable(s, waitMs);
     }
     if (ready == win32::kCallFailed) return FailWithSystemError();
     if (ready == 0) {
       if (StopRequested()) return Fail(WSAEINTR);
+      const std::int64_t t = NowMs();
       RunWaitHook();
-      if (state->nRecvTimeoutMs != kNoLimit && NowMs() >= deadline) return Fail(WSAETIMEDOUT);
-      continue;
+      hookMs += NowMs() - t;
+      if (state->nRecvTimeoutMs != kNoLimit && NowMs() >= deadline) {
+        // The desktop and the wait hook may have taken a while (a window
+        // painting its transcript): what arrived meanwhile arrived before
+        // the time was up, so it is looked for once more. Without this
+        // look a time-out of 0 lost every reply that came a moment late.
+        ready = win32::WaitReadable(s, 0);
+        if (ready == win32::kCallFailed) return FailWithSystemError();
+        if (ready == 0) return Fail(WSAETIMEDOUT);
+      } else {
+        continue;
+      }
     }
 
     sockaddr_in source{};
@@ -361,28 +377,42 @@ int WinsockPlatform::HelperReceive(SocketState& state, void* buf, int len, socka
                                    int* fromlen) {
   const std::int64_t deadline = state.nRecvTimeoutMs == kNoLimit ? 0 : NowMs() + state.nRecvTimeoutMs;
   bool bToldDesktop = false;
+  std::int64_t hookMs = 0;  // as in recvfrom above
   std::vector<win32::IcmpEcho*> watched;
   for (;;) {
     if (StopRequested()) return Fail(WSAEINTR);
-    if (state.nRecvTimeoutMs != kNoLimit && NowMs() >= deadline + kWaitSliceMs) return Fail(WSAETIMEDOUT);
+    if (state.nRecvTimeoutMs != kNoLimit && NowMs() >= deadline + kWaitSliceMs + hookMs)
+      return Fail(WSAETIMEDOUT);
     int waitMs = kWaitSliceMs;
     if (state.nRecvTimeoutMs != kNoLimit)
       waitMs = static_cast<int>(std::clamp<std::int64_t>(deadline - NowMs(), 0, kWaitSliceMs));
-    watched.clear();
-    for (const HelperEcho& e : state.echoes) watched.push_back(e.pEcho);
-    int done = win32::WaitAnyEcho(watched.data(), static_cast<int>(watched.size()), 0);
+    // The echoes are listed afresh for each wait: the desktop and the wait
+    // hook may send.
+    auto waitAny = [&](int ms) {
+      watched.clear();
+      for (const HelperEcho& e : state.echoes) watched.push_back(e.pEcho);
+      return win32::WaitAnyEcho(watched.data(), static_cast<int>(watched.size()), ms);
+    };
+    int done = waitAny(0);
     if (done < 0 && waitMs > 0) {
       if (!bToldDesktop) {
         bToldDesktop = true;
+        const std::int64_t t = NowMs();
         CurrentDesktop().BeforeWait();
+        hookMs += NowMs() - t;
       }
-      done = win32::WaitAnyEcho(watched.data(), static_cast<int>(watched.size()), waitMs);
+      done = waitAny(waitMs);
     }
     if (done < 0) {
       if (StopRequested()) return Fail(WSAEINTR);
+      const std::int64_t t = NowMs();
       RunWaitHook();
-      if (state.nRecvTimeoutMs != kNoLimit && NowMs() >= deadline) return Fail(WSAETIMEDOUT);
-      continue;
+      hookMs += NowMs() - t;
+      if (state.nRecvTimeoutMs == kNoLimit || NowMs() < deadline) continue;
+      // What came in while the desktop and the hook ran came before the
+      // time was up (as on the raw socket).
+      done = waitAny(0);
+      if (done < 0) return Fail(WSAETIMEDOUT);
     }
     const HelperEcho echo = state.echoes[static_cast<std::size_t>(done)];
     state.echoes.erase(state.echoes.begin() + done);

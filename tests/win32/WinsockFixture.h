@@ -24,6 +24,11 @@ inline long long MsSince(Clock::time_point start) {
 }
 
 class WinsockPlatform : public ::testing::Test {
+ public:
+  // For a wait hook, which is no member: an echo request with identifier
+  // 0x5A5A to the loopback address.
+  void SendRequestFromHook(plat::SOCKET o) { SendToLoopback(o, Request(0x5A5A, 1)); }
+
  protected:
   void SetUp() override {
 #ifdef TESSALY_RAW_REFUSED

@@ -86,6 +86,36 @@ TEST_F(WinsockPlatform, AStopRequestEndsALongWaitAtOnce) {
   RecordProperty("stop_ms", static_cast<int>(ms));
 }
 
+// A window paints its transcript in the wait hook, on the thread that
+// receives; a reply that comes while it paints came before the time-out.
+struct PaintingHook {
+  WinsockPlatform* pTest;
+  plat::SOCKET s;
+  bool bSent = false;
+};
+
+TEST_F(WinsockPlatform, AReplyThatCameWhileTheWindowPaintedCountsWithATimeOutOfZero) {
+  SetReceiveTimeout(s, 0);
+  PaintingHook hook{this, s};
+  // The request goes out from inside the hook, so the reply cannot be
+  // there at the first look; the "painting" then takes longer than a slice.
+  plat::SetWaitHook(
+      [](void* ctx) {
+        auto* h = static_cast<PaintingHook*>(ctx);
+        if (h->bSent) return;
+        h->bSent = true;
+        h->pTest->SendRequestFromHook(h->s);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      },
+      &hook);
+  std::vector<char> buf;
+  const int n = Receive(s, buf);
+  plat::SetWaitHook(nullptr, nullptr);
+  ASSERT_TRUE(hook.bSent);
+  ASSERT_EQ(n, 20 + 44) << "error " << sys.WSAGetLastError();
+  EXPECT_EQ(echo::ReadIdentifier(buf.data() + HeaderLength(buf)), 0x5A5A);
+}
+
 TEST_F(WinsockPlatform, TheReplyComesFirstNotOurOwnRequest) {
   // On 127.0.0.1 Wine's raw socket (a Linux one underneath) also sees the
   // request it sent, before the reply; a real Windows socket does not, so
