@@ -7,7 +7,10 @@
 # 5000-request run with the window's own work taken apart, a 1000- against a
 # 5000-request run in the window, the window's peak memory and start-up time
 # next to a bare Qt dialog's with the same fonts and text (window_bench; left
-# out where Qt 6 is missing).
+# out where Qt 6 is missing); then, where mingw-w64 and Wine are there, the
+# Windows window against the Windows console, both under Wine, on the same
+# 5000 requests at a time-out of 0, and Esc to the statistics in the window
+# (win32_window_bench, preset bench-windows).
 #
 # Needs root for the raw ICMP socket; all traffic goes to 127.0.0.1.
 #
@@ -101,8 +104,50 @@ if command -v ping >/dev/null && ping -V 2>&1 | grep -q iputils; then
           v[int((NR + 1) / 2)], v[1], v[NR], n }'
 fi
 
-[ -n "$window_bench" ] || exit 0
+if [ -n "$window_bench" ]; then
+  echo
+  echo "== window_bench, $rounds rounds ($load)"
+  "$window_bench" --rounds "$rounds" >"$log" 2>&1 || { cat "$log"; exit 1; }
+  grep -v '^figures:' "$log"
+fi
+
+command -v i686-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null || exit 0
 echo
-echo "== window_bench, $rounds rounds ($load)"
-"$window_bench" --rounds "$rounds" >"$log" 2>&1 || { cat "$log"; exit 1; }
-grep -v '^figures:' "$log"
+echo "== the Windows window and console under Wine, $rounds rounds ($load)"
+wbuild=build/bench-windows
+cmake --preset bench-windows >/dev/null
+cmake --build --preset bench-windows -j "$(nproc)" --target win32_window_bench tessaly-console >/dev/null
+# A network namespace of its own for each program: only loopback, and
+# 127.0.0.2 silent (its echo requests dropped), for the run that Esc stops.
+in_net() {
+  unshare --net -- sh -c '
+    ip link set lo up
+    printf "table ip tessaly_bench {\n chain in {\n  type filter hook input priority 0;\n  ip daddr 127.0.0.2 icmp type echo-request drop\n }\n}\n" | nft -f -
+    exec "$@"' sh "$@"
+}
+# The console: each round's 5000-request run less a 1-request run just
+# before it (Wine's own start), with the server of the namespace's prefix
+# already up.
+in_net bash -c '
+  run() { tools/wine-run.sh "$0/wine" "$0/console/tessaly-console.exe" --no-date -W 0 -c "$1" 127.0.0.1; }
+  now() { date +%s%N; }
+  run 1 >/dev/null
+  for ((i = 1; i <= $1; i++)); do
+    t0=$(now); run 1 >/dev/null; t1=$(now)
+    out=$(run 5000); t2=$(now)
+    lost=$(printf "%s\n" "$out" | sed -n "s/.*Lost = \([0-9]*\).*/\1/p")
+    echo "console $(( (t2 - t1 - (t1 - t0)) / 1000000 )) $lost"
+  done' "$wbuild" "$rounds" >"$log" 2>&1 || { cat "$log"; exit 1; }
+console_ms=$(awk '$1 == "console" { print $2 }' "$log" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+console_lost=$(awk '$1 == "console" { s += $3 } END { print s + 0 }' "$log")
+in_net tools/wine-window-run.sh "$wbuild/wine" "$wbuild/bench/win32/win32_window_bench.exe" "$rounds" >"$log" 2>&1 ||
+  { cat "$log"; exit 1; }
+grep '^round ' "$log"
+figures=$(sed -n 's/^figures: //p' "$log")
+window_ms=$(printf '%s\n' "$figures" | sed -n 's/.*window_5000_ms=\([0-9]*\).*/\1/p')
+window_lost=$(printf '%s\n' "$figures" | sed -n 's/.*lost=\([0-9]*\).*/\1/p')
+esc_ms=$(printf '%s\n' "$figures" | sed -n 's/.*esc_ms=\([0-9]*\).*/\1/p')
+echo "console (Wine)    ${console_ms} ms for 5000 requests at time-out 0 (median; Wine's start taken out), ${console_lost} lost in all"
+echo "window (Wine)     ${window_ms} ms for the same run (median), ${window_lost} lost in all (target: none)"
+awk -v w="$window_ms" -v c="$console_ms" 'BEGIN { if (c > 0) printf "ratio             %.2f window / console (target: at most 1.5)\n", w / c }'
+echo "Esc to statistics ${esc_ms} ms in the window, 5000 lines above (median; target: at most 100)"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "framework/Afx.h"
@@ -47,6 +48,19 @@ inline afxw::Hwnd AfxHwnd(const CWnd* pWnd) { return pWnd != nullptr ? pWnd->Imp
 AfxControl* AfxFindControl(const CWnd* pDlg, int nID);
 void AfxAttach(CWnd& wnd, afxw::Hwnd hWnd, CWnd* pParent, const DialogItemTemplate* pItem);
 void AfxDetach(CWnd& wnd);
+// Text appended to a transcript while its window holds off input (a run)
+// waits, and goes into the control in one insertion (PendingText.cpp).
+void AfxQueueText(afxw::Hwnd h, std::string_view text);
+bool AfxHasQueuedText(afxw::Hwnd h);
+// Puts h's waiting text in now: before anything reads or changes it.
+void AfxFlushText(afxw::Hwnd h);
+// Whether it is time for the waiting text to go in: a frame since the last
+// time, and nine times as long as that took.
+bool AfxTextDue();
+// Puts every control's waiting text in, then paints hTop (null: no paint).
+void AfxFlushAllText(afxw::Hwnd hTop);
+// A control that is gone.
+void AfxForgetText(afxw::Hwnd h);
 // Icon nID at the system's icon size: the program file's, or else drawn from
 // res's picture of it; kept for the life of the program. Null when neither.
 HICON AfxLoadIcon(int nID);

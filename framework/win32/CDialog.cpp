@@ -21,6 +21,7 @@ struct ModalRun {
 
 void ReleaseControls(CWndPrivate& d) {
   for (AfxControl& c : d.controls) {
+    AfxForgetText(c.hWnd);
     if (c.pBound != nullptr) AfxDetach(*c.pBound);
     if (c.pTemporary) AfxDetach(*c.pTemporary);
   }

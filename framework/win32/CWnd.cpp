@@ -96,16 +96,20 @@ BOOL CWnd::HasFocus() const {
 
 void CWnd::GetWindowText(CString& rString) const {
   rString.Empty();
+  AfxFlushText(m_pImpl->hWnd);
   if (m_pImpl->hWnd != nullptr) rString = afxw::GetText(m_pImpl->hWnd);
 }
 
 void CWnd::SetWindowText(LPCTSTR lpszString) {
+  AfxFlushText(m_pImpl->hWnd);
   if (m_pImpl->hWnd != nullptr) afxw::SetText(m_pImpl->hWnd, lpszString != nullptr ? lpszString : "");
 }
 
 int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
   // Owned by the top-level window: a control's box belongs to its dialog.
   const CWnd* top = m_pImpl->pParent != nullptr ? m_pImpl->pParent : this;
+  // What the run wrote shows before the box that stops it.
+  AfxFlushAllText(AfxHwnd(top));
   return afxw::ShowMessageBox(AfxHwnd(top), lpszText != nullptr ? lpszText : "",
                           lpszCaption != nullptr ? lpszCaption : AfxGetAppName(), nType);
 }
@@ -159,13 +163,23 @@ void CWnd::UpdateWindow() {
   if (AfxHwnd(top) == nullptr) return;
   // Nothing else runs the message loop while input is held off (a run):
   // the window's messages are seen here, its Esc and close requests among them.
-  if (top->Impl().nInputHold > 0) afxw::PumpHeld(AfxHwnd(top), &CancelWhileHeld, top);
+  if (top->Impl().nInputHold > 0) {
+    afxw::PumpHeld(AfxHwnd(top), &CancelWhileHeld, top);
+    // The transcript's waiting lines go in and are painted once a frame.
+    if (AfxTextDue()) AfxFlushAllText(AfxHwnd(top));
+    return;
+  }
+  AfxFlushAllText(nullptr);
   afxw::UpdateNow(AfxHwnd(top));
 }
 
-// The system paints only what is out of date, so there is no frame to wait
-// for: what the windows were given goes on the screen at once.
-void AfxPaintPending() { afxw::UpdateThreadWindows(); }
+// Before the program blocks: the waiting lines go in if it is their time
+// (the wait's own slices see to them otherwise), and what is out of date is
+// painted.
+void AfxPaintPending() {
+  if (AfxTextDue()) AfxFlushAllText(nullptr);
+  afxw::UpdateThreadWindows();
+}
 
 void CWnd::BeginModalState() { ++m_pImpl->nInputHold; }
 
@@ -175,7 +189,11 @@ void CWnd::EndModalState() {
   if (m_pImpl->nInputHold == 0) return;
   // Nothing runs the message loop meanwhile; what the user typed or clicked
   // during the hold is dropped now, so that it does not act afterwards.
-  if (m_pImpl->nInputHold == 1) afxw::DropPendingInput();
+  if (m_pImpl->nInputHold == 1) {
+    afxw::DropPendingInput();
+    // The run's last lines go in, all of them, before anything else reads.
+    AfxFlushAllText(m_pImpl->hWnd);
+  }
   --m_pImpl->nInputHold;
 }
 
@@ -192,6 +210,7 @@ bool CarriesText(UINT message) {
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (m_pImpl->hWnd == nullptr) return 0;
+  AfxFlushText(m_pImpl->hWnd);
   if (m_pImpl->pParent != nullptr) {
     // A control's own processing is its window procedure's: the message goes
     // to the control, its text converted for the W calls.
@@ -216,6 +235,8 @@ BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
 }
 
 int AfxDesktopMessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
+  AfxFlushAllText(nullptr);
+  afxw::UpdateThreadWindows();
   // No caption asked for: the system's own default, in the system's language.
   return afxw::ShowMessageBox(nullptr, lpszText != nullptr ? lpszText : "", lpszCaption, nType);
 }

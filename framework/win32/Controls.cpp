@@ -77,20 +77,24 @@ int CComboBox::GetLBText(int nIndex, CString& rString) const {
 }
 
 void CRichEditCtrl::SetSel(long nStartChar, long nEndChar) {
+  AfxFlushText(H(this));
   if (H(this) != nullptr) afxw::RichSetSel(H(this), nStartChar, nEndChar);
 }
 
 void CRichEditCtrl::GetSel(long& nStartChar, long& nEndChar) const {
   nStartChar = nEndChar = 0;
+  AfxFlushText(H(this));
   if (H(this) != nullptr) afxw::RichGetSel(H(this), nStartChar, nEndChar);
 }
 
 void CRichEditCtrl::ReplaceSel(LPCTSTR lpszNewText, BOOL bCanUndo) {
+  AfxFlushText(H(this));
   if (H(this) != nullptr) afxw::RichReplaceSel(H(this), lpszNewText != nullptr ? lpszNewText : "", bCanUndo != FALSE);
 }
 
 BOOL CRichEditCtrl::SetWordCharFormat(CHARFORMAT& cf) {
   if (H(this) == nullptr) return FALSE;
+  AfxFlushText(H(this));
   afxw::CharFormat f{cf.dwMask, cf.dwEffects, cf.yHeight, cf.yOffset, cf.crTextColor,
                      cf.bCharSet, cf.bPitchAndFamily,
                      std::string(cf.szFaceName, strnlen(cf.szFaceName, sizeof cf.szFaceName))};
@@ -100,6 +104,7 @@ BOOL CRichEditCtrl::SetWordCharFormat(CHARFORMAT& cf) {
 DWORD CRichEditCtrl::GetSelectionCharFormat(CHARFORMAT& cf) const {
   afxw::CharFormat f{};
   if (H(this) == nullptr) return 0;
+  AfxFlushText(H(this));
   const DWORD mask = afxw::RichGetCharFormat(H(this), f);
   cf.cbSize = sizeof cf;
   cf.dwMask = f.dwMask;
@@ -117,12 +122,27 @@ DWORD CRichEditCtrl::GetSelectionCharFormat(CHARFORMAT& cf) const {
   return mask;
 }
 
-long CRichEditCtrl::GetTextLength() const { return H(this) != nullptr ? afxw::RichTextLength(H(this)) : 0; }
+long CRichEditCtrl::GetTextLength() const {
+  if (H(this) == nullptr) return 0;
+  AfxFlushText(H(this));
+  return afxw::RichTextLength(H(this));
+}
 
 void CRichEditCtrl::AppendText(LPCTSTR lpszText) {
   if (H(this) == nullptr) return;
+  const char* text = lpszText != nullptr ? lpszText : "";
+  // During a run the lines wait and go in together (PendingText.cpp); what
+  // is waiting already goes to the end anyway.
+  const CWnd* dlg = GetParent();
+  if (dlg != nullptr && dlg->Impl().nInputHold > 0) {
+    if (*text != '\0' || AfxHasQueuedText(H(this))) {
+      AfxQueueText(H(this), text);
+      return;
+    }
+  }
+  AfxFlushText(H(this));
   // At the end, and the end in view; the system's control lays out only what
   // is new, so the cost of an append does not grow with the text before it.
   afxw::RichSetSel(H(this), -1, -1);
-  afxw::RichReplaceSel(H(this), lpszText != nullptr ? lpszText : "", false);
+  afxw::RichReplaceSel(H(this), text, false);
 }
