@@ -95,6 +95,10 @@ ConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args) {
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (kWindowsPingSpelling && !onlyHostsFollow && (arg == "/?" || arg == "-?")) {
+      result.action = ConsoleArgs::Action::Help;
+      continue;
+    }
     if (onlyHostsFollow || arg.empty() || arg[0] != '-' || arg == "-") {
       if (hostSeen)
         return Fail(result, "unexpected argument '" + Shown(arg) + "': only one host can be given");
@@ -125,8 +129,8 @@ ConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args) {
       hasValue = true;
     }
 
-    const bool isCount = name == "-c" || name == "--count";
-    const bool isTimeout = name == "-W" || name == "--timeout";
+    const bool isCount = name == "-c" || name == "--count" || (kWindowsPingSpelling && name == "-n");
+    const bool isTimeout = name == "-W" || name == "--timeout" || (kWindowsPingSpelling && name == "-w");
     if (isCount || isTimeout) {
       const unsigned lo = isCount ? PingOptions::kCountMin : PingOptions::kTimeoutMin;
       const unsigned hi = isCount ? PingOptions::kCountMax : PingOptions::kTimeoutMax;
@@ -144,7 +148,8 @@ ConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args) {
 
     if (hasValue && arg.rfind("--", 0) == 0)
       return Fail(result, "option '" + Shown(name) + "' takes no value");
-    if (arg == "--ttl") result.options.m_bShowTTL = 1;
+    if (kWindowsPingSpelling && arg == "-t") result.options.m_nCount = ConsoleArgs::kUntilStopped;
+    else if (arg == "--ttl") result.options.m_bShowTTL = 1;
     else if (arg == "--bytes") result.options.m_bShowBytes = 1;
     else if (arg == "--no-stats") result.options.m_bShowStats = 0;
     else if (arg == "--no-date") result.options.m_bShowDateTime = 0;
@@ -161,15 +166,7 @@ std::string ConsoleUsage(const std::string& program) {
          "Send ICMP echo requests to HOST (a name or a dotted IPv4 address)\n"
          + kUsageStopLines +
          "\n"
-         "  -c, --count N      send N requests, 1 to 5000 (default 4)\n"
-         "  -W, --timeout MS   wait MS milliseconds for each reply, 0 to 3000\n"
-         "                     (default 1000); unlike ping's -W, in milliseconds\n"
-         "      --ttl          show the TTL in reply lines\n"
-         "      --bytes        show the byte count in reply lines\n"
-         "      --no-stats     leave out the statistics block\n"
-         "      --no-date      leave out the date and time stamp\n"
-         "  -h, --help         show this help and exit\n"
-         "  -V, --version      show the version and exit\n"
+         + kUsageOptionLines +
          "\n"
          "Exit status: 0 when a reply was accepted, 1 when requests went out and\n"
          "none was accepted, 2 on bad arguments, no HOST, a failed write to\n"

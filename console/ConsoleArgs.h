@@ -9,6 +9,10 @@
 struct ConsoleArgs {
   // NoHost: the arguments were good but named no host to ping.
   enum class Action { Ping, Help, Version, Error, NoHost };
+  // The count of -t (Windows): more requests than anyone waits for (at one
+  // a second, 231 days), and few enough that the statistics' loss
+  // percentage cannot overflow.
+  static constexpr unsigned kUntilStopped = 20000000;
 
   Action action = Action::Ping;
   PingOptions options;

@@ -241,3 +241,41 @@ TEST(ConsoleArgs, UsageNamesEveryOptionAndItsBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Windows ping's own spelling, taken by the Windows console only; elsewhere
+// "/?" is a host like any other and -n, -w, -t are unknown.
+TEST(ConsoleArgs, WindowsPingSpellingOnWindowsOnly) {
+#ifdef _WIN32
+  EXPECT_EQ(ParseConsoleArgs({"/?"}).action, Action::Help);
+  EXPECT_EQ(ParseConsoleArgs({"-?"}).action, Action::Help);
+  EXPECT_EQ(ParseConsoleArgs({"host", "/?"}).action, Action::Help);
+  EXPECT_EQ(ParseConsoleArgs({"--", "/?"}).strHost, "/?");
+  const ConsoleArgs n = ParseConsoleArgs({"-n", "7", "-w", "250", "host"});
+  EXPECT_EQ(n.action, Action::Ping);
+  EXPECT_EQ(n.options.m_nCount, 7u);
+  EXPECT_EQ(n.options.m_nTimeout, 250u);
+  EXPECT_EQ(ParseConsoleArgs({"-n3", "host"}).options.m_nCount, 3u);
+  EXPECT_EQ(ParseConsoleArgs({"-w0", "host"}).options.m_nTimeout, 0u);
+  const ConsoleArgs t = ParseConsoleArgs({"-t", "host"});
+  EXPECT_EQ(t.action, Action::Ping);
+  EXPECT_EQ(t.options.m_nCount, ConsoleArgs::kUntilStopped);
+  const ConsoleArgs bad = ParseConsoleArgs({"-n", "0", "host"});
+  EXPECT_EQ(bad.action, Action::Error);
+  EXPECT_NE(bad.strError.find("'-n'"), std::string::npos) << bad.strError;
+  EXPECT_NE(bad.strError.find("1 to 5000"), std::string::npos) << bad.strError;
+  const std::string usage = ConsoleUsage("tessaly-console");
+  for (const char* piece : {"/?", "-n COUNT", "-w MS", "-t ", "Ctrl+Break"})
+    EXPECT_NE(usage.find(piece), std::string::npos) << piece;
+  EXPECT_EQ(usage.find("ping's -W"), std::string::npos) << "another system's ping has no place here";
+#else
+  const ConsoleArgs host = ParseConsoleArgs({"/?"});
+  EXPECT_EQ(host.action, Action::Ping);
+  EXPECT_EQ(host.strHost, "/?");
+  for (const char* opt : {"-n", "-w", "-t", "-?"})
+    EXPECT_EQ(ParseConsoleArgs({opt, "3", "host"}).action, Action::Error) << opt;
+#endif
+}
+
+}  // namespace
