@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "framework/Afx.h"
 #include "platform/Privilege.h"
@@ -21,13 +22,6 @@ constexpr const char* kUsage =
     "a run under way; closing the window during a run stops it first.\n"
     "To ping from a terminal, run `tessaly-console HOST`.\n";
 
-// Standard output must have taken what was printed.
-int Printed() {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-  std::fprintf(stderr, "tessaly: write error\n");
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,15 +29,18 @@ int main(int argc, char** argv) {
   // The window takes no arguments of its own but these two, and answers
   // them without a display.
   if (argc > 1) {
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-      std::fputs(kUsage, stdout);
-      return Printed();
+    // A Windows window program has no console of its own: the framework
+    // finds the one the command was typed in, or shows a box.
+    const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
+    if (help || std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0) {
+      const std::string text = help ? std::string(kUsage)
+                                    : std::string("tessaly (") + TESSALY_PRODUCT_NAME + ") " +
+                                          TESSALY_VERSION_TEXT + "\n";
+      if (AfxCommandLineText(text.c_str(), FALSE) == 0) return 0;
+      std::fprintf(stderr, "tessaly: write error\n");
+      return 2;
     }
-    if (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0) {
-      std::printf("tessaly (%s) %s\n", TESSALY_PRODUCT_NAME, TESSALY_VERSION_TEXT);
-      return Printed();
-    }
-    std::fprintf(stderr, "tessaly: unknown argument (the window takes none); try 'tessaly --help'\n");
+    AfxCommandLineText("tessaly: unknown argument (the window takes none); try 'tessaly --help'\n", TRUE);
     return 2;
   }
 #ifndef _WIN32

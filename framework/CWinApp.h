@@ -45,3 +45,10 @@ void AfxWinTerm();
 int AfxWinMain(int argc, char** argv);
 
 int GetSystemMetrics(int nIndex);
+
+// Text for whoever started the program from a command line (--help,
+// --version, a bad argument): standard output, or standard error when
+// bError. A Windows window program has neither of its own: the text goes
+// to the console it was typed in, or to a message box when there is none.
+// Gives 0, or 2 when the text could not be written.
+int AfxCommandLineText(LPCTSTR lpszText, BOOL bError);

@@ -1,3 +1,4 @@
+#include <cstdio>
 // The program's start and end over Qt: the application and its fonts.
 #include <QApplication>
 #include <QFont>
@@ -61,4 +62,10 @@ int GetSystemMetrics(int nIndex) {
     case SM_CYSMICON: return 16;
     default: return 0;
   }
+}
+
+int AfxCommandLineText(LPCTSTR lpszText, BOOL bError) {
+  std::FILE* out = bError != FALSE ? stderr : stdout;
+  std::fputs(lpszText != nullptr ? lpszText : "", out);
+  return std::fflush(out) == 0 && !std::ferror(out) ? 0 : 2;
 }

@@ -74,3 +74,7 @@ int AfxWinMain(int argc, char** argv) {
 }
 
 int GetSystemMetrics(int nIndex) { return afxw::SystemMetric(nIndex); }
+
+int AfxCommandLineText(LPCTSTR lpszText, BOOL bError) {
+  return afxw::WriteForCommandLine(lpszText != nullptr ? lpszText : "", bError != FALSE, AfxGetAppName()) ? 0 : 2;
+}

@@ -597,6 +597,55 @@ int RunMessageLoop() {
   return static_cast<int>(m.wParam);
 }
 
+namespace {
+
+bool WriteAll(HANDLE h, const std::string& bytes) {
+  DWORD done = 0;
+  return WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) != FALSE &&
+         done == bytes.size();
+}
+
+// Windows' own line ends, for a console or a file read with Notepad.
+std::string CrLf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool WriteForCommandLine(std::string_view text, bool bError, const char* pszCaption) {
+  const DWORD which = bError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+  HANDLE h = GetStdHandle(which);
+  if (h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN)
+    return WriteAll(h, CrLf(text));
+  // Typed in a console (cmd, PowerShell): a window program has none of its
+  // own, so it writes to that one, in its code page's UTF-16.
+  if (AttachConsole(ATTACH_PARENT_PROCESS) != FALSE) {
+    HANDLE con = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             0, nullptr);
+    if (con != INVALID_HANDLE_VALUE) {
+      const std::wstring w = Wide(CrLf(text));
+      DWORD done = 0;
+      const bool ok = WriteConsoleW(con, w.c_str(), static_cast<DWORD>(w.size()), &done, nullptr) != FALSE;
+      CloseHandle(con);
+      FreeConsole();
+      if (ok) return true;
+    } else {
+      FreeConsole();
+    }
+  }
+  // Started from Explorer or a shortcut: a box says it.
+  std::string shown(text);
+  while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+  MessageBoxW(nullptr, Wide(shown).c_str(), Wide(pszCaption != nullptr ? pszCaption : "").c_str(),
+              MB_OK | (bError ? MB_ICONERROR : MB_ICONINFORMATION));
+  return true;
+}
+
 std::string ProgramName() {
   wchar_t path[MAX_PATH] = {};
   const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);

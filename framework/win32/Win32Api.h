@@ -161,6 +161,12 @@ void CentreDialog(Hwnd h, Hwnd owner);
 // The thread's message loop, until WM_QUIT; gives its exit code.
 int RunMessageLoop();
 
+// Text for the command line that started the program: to its standard
+// output (or error) when that leads somewhere (a file, a pipe), else to the
+// console of the process that started it, else in a message box captioned
+// pszCaption. False when it could not be written.
+bool WriteForCommandLine(std::string_view text, bool bError, const char* pszCaption);
+
 // The program file's name without folder or extension.
 std::string ProgramName();
 
