@@ -18,6 +18,7 @@ add_custom_target(windows-package
           -DPACKAGE_NAME=${package_name}
           "-DPROGRAMS=$<JOIN:${programs},|>"
           -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+          -DICON=${PROJECT_BINARY_DIR}/res/win32/tessaly-console/tessaly.ico
           -DVERSION=${PROJECT_VERSION}
           -DSTRIP=${TESSALY_MINGW_STRIP}
           -DMAKENSIS=${TESSALY_MAKENSIS}

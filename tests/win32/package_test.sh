@@ -33,6 +33,12 @@ trap 'rm -rf "$work"' EXIT
 file "$work/$name/tessaly-console.exe" | grep -q 'PE32 executable (console) Intel 80386' ||
   fail "not a 32-bit console program: $(file "$work/$name/tessaly-console.exe")"
 grep -q $'\r$' "$work/$name/README.txt" || fail "README.txt has no Windows line ends"
+# Written for Windows users: no Linux commands, no pictures that the zip
+# does not hold.
+for linux in 'apt' 'bash ' 'sudo' '](docs/' '.png'; do
+  ! grep -qF -- "$linux" "$work/$name/README.txt" || fail "README.txt speaks of '$linux'"
+done
+grep -qF 'tessaly-console -n 10 HOST' "$work/$name/README.txt" || fail "README.txt lacks the console's Windows spelling"
 version=$("$wine_run" "$wine_dir" "$work/$name/tessaly-console.exe" --version | tr -d '\r')
 [ "$version" = "tessaly-console (Tessaly) 1.0.0.1" ] || fail "--version says: $version"
 
@@ -48,8 +54,20 @@ for f in tessaly-console.exe README.txt LICENSE.txt uninstall.exe; do
 done
 version=$("$wine_run" "$wine_dir" "$target/tessaly-console.exe" --version | tr -d '\r')
 [ "$version" = "tessaly-console (Tessaly) 1.0.0.1" ] || fail "installed --version says: $version"
+# The installed-programs entry: the program's icon and its size in KB.
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessaly'
+entry=$("$wine_run" "$wine_dir" reg query "$key" 2>/dev/null | tr -d '\r')
+printf '%s\n' "$entry" | grep -q 'DisplayIcon.*tessaly.*\.exe,0' || fail "no DisplayIcon in:"$'\n'"$entry"
+size=$(printf '%s\n' "$entry" | sed -n 's/.*EstimatedSize[[:space:]]*REG_DWORD[[:space:]]*0x\([0-9a-fA-F]*\).*/\1/p')
+[ -n "$size" ] && [ $((16#$size)) -gt 0 ] || fail "no EstimatedSize in:"$'\n'"$entry"
+# The Start menu entry is every user's, not the installing user's.
+common="$wine_dir/base/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tessaly/Tessaly.lnk"
+if [ -n "$(cmake -E tar tf "$zip" | grep -x "$name/tessaly.exe" || true)" ]; then
+  [ -f "$common" ] || fail "no Start menu entry for every user at $common"
+fi
 # _?= runs the uninstaller in place and waits for it.
 "$wine_run" "$wine_dir" "$target/uninstall.exe" /S "_?=Z:${target//\//\\}"
 left=$(find "$target" -mindepth 1 ! -name uninstall.exe)
 [ -z "$left" ] || fail "the uninstaller left: $left"
+[ ! -e "$common" ] || fail "the uninstaller left the Start menu entry $common"
 echo "package, installer and uninstaller work"
