@@ -1,8 +1,8 @@
 // The privilege side of the seam on Windows. Windows has no capabilities
 // to take and drop: a raw socket is given to a program that runs as an
-// administrator (elevated), and refused with WSAEACCES otherwise, and
-// Windows has no unprivileged ICMP socket that the seam could fall back on.
-// So nothing is taken at start-up, and each run opens its own raw socket.
+// administrator (elevated), and refused with WSAEACCES otherwise, when the
+// system's ICMP helper pings instead (WinsockPlatform.cpp). So nothing is
+// taken at start-up, and each run opens its own socket.
 #include "platform/Privilege.h"
 
 namespace plat {
@@ -22,8 +22,8 @@ bool NeitherSocketAllowed() { return g_bNeitherAllowed; }
 void SetNeitherSocketAllowed(bool bRefused) { g_bNeitherAllowed = bRefused; }
 
 const char* NoSocketAdvice() {
-  return "a raw ICMP socket needs an administrator: run it from a command prompt opened "
-         "with \"Run as administrator\"";
+  return "neither a raw ICMP socket (an administrator's) nor the system's ICMP helper was "
+         "allowed: run it from a command prompt opened with \"Run as administrator\"";
 }
 
 }  // namespace plat
