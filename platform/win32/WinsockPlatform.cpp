@@ -32,6 +32,9 @@ namespace plat {
 namespace {
 
 constexpr int kNoLimit = -1;
+// Datagrams dropped in one receive before the slice past its time-out
+// counts (see recvfrom).
+constexpr int kDropsWithinTheLimit = 4;
 
 bool WinsockNameOf(in_addr addr, std::string& name) {
   return win32::NameOfAddress(addr.s_addr, name);
@@ -223,14 +226,18 @@ int WinsockPlatform::recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr*
   // Time spent in the desktop and the wait hook (a window painting) is no
   // time spent reading.
   std::int64_t hookMs = 0;
+  int nDropped = 0;
   for (;;) {
     // A stop request ends the wait at once, as a cancelled blocking call.
     if (StopRequested()) return Fail(WSAEINTR);
     // Datagrams that are dropped as soon as they come cannot keep the wait
     // going: what is already there is still read when the time is up (so a
     // reply right behind our own request counts even with a time-out of 0),
-    // but no longer than one slice past it.
-    if (state->nRecvTimeoutMs != kNoLimit && NowMs() >= deadline + kWaitSliceMs + hookMs)
+    // but no longer than one slice past it. The first few are read however
+    // long they take (Wine's calls can take tens of milliseconds on a busy
+    // machine), so that the reply behind our own request is never lost.
+    if (state->nRecvTimeoutMs != kNoLimit && nDropped >= kDropsWithinTheLimit &&
+        NowMs() >= deadline + kWaitSliceMs + hookMs)
       return Fail(WSAETIMEDOUT);
     int waitMs = kWaitSliceMs;
     if (state->nRecvTimeoutMs != kNoLimit) {
@@ -278,12 +285,18 @@ int WinsockPlatform::recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr*
       // WSAEMSGSIZE and gives the first len bytes, enough to see whose it
       // is. A stranger's is dropped, as the Linux filter would have.
       if (err == WSAEMSGSIZE && Wanted(*state, m_scratch.data(), len)) return Fail(err);
-      if (err == WSAEMSGSIZE) continue;
-      // The socket's own 1 ms limit ran out: nothing after all.
-      if (err == WSAETIMEDOUT) continue;
+      if (err == WSAEMSGSIZE || err == WSAETIMEDOUT) {
+        // A stranger's oversized datagram; or the socket's own 1 ms limit
+        // ran out: nothing after all.
+        ++nDropped;
+        continue;
+      }
       return Fail(err);
     }
-    if (!Wanted(*state, m_scratch.data(), n)) continue;
+    if (!Wanted(*state, m_scratch.data(), n)) {
+      ++nDropped;
+      continue;
+    }
     std::memcpy(buf, m_scratch.data(), static_cast<std::size_t>(n));
     if (from != nullptr && fromlen != nullptr && *fromlen > 0) {
       const int copy = std::min(*fromlen, sourceLen);
