@@ -32,11 +32,11 @@ std::vector<std::string> OnPath(Path p, const std::vector<std::string>& argv) {
   return p == Path::PingSocket ? Unprivileged(argv) : argv;
 }
 
-std::string NoSocketLine(const std::string& consolePath) {
+std::string NoSocketLine(const std::string& probePath) {
   return "tessaly-console: this system allows this user neither an ICMP datagram (ping) socket nor a "
          "raw socket; as root, either open ping sockets to the user's group with "
          "`sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"`, or run `setcap cap_net_raw+ep " +
-         consolePath + "`\n";
+         probePath + "`\n";
 }
 
 std::unique_ptr<tnet::NamespacePair> SilentPeerPair(Path p) {

@@ -35,8 +35,9 @@ void UsePath(const tnet::Namespace& ns, Path p);
 std::vector<std::string> Unprivileged(const std::vector<std::string>& argv);
 // argv as the path runs it.
 std::vector<std::string> OnPath(Path p, const std::vector<std::string>& argv);
-// The console's line when the system allows neither socket.
-std::string NoSocketLine(const std::string& consolePath);
+// The console's line when the system allows neither socket, naming the
+// probe that would need the right.
+std::string NoSocketLine(const std::string& probePath);
 
 // A client on path p and a peer whose kernel answers no echo request, so
 // that only a program in the peer namespace (or nothing) answers.
