@@ -100,7 +100,7 @@ bool ProbeClient::Start(const std::string& path) {
 
   m_bHaveStatus = false;
   const std::int64_t until = NowMs() + kReadyLimitMs;
-  while (!m_bHaveStatus) {
+  while (!m_bHaveStatus || m_status.kind != probe::kReady) {
     const std::int64_t left = until - NowMs();
     if (left <= 0 || !ReadOne(static_cast<int>(left))) {
       const int e = errno == ETIMEDOUT || errno == 0 ? EPERM : errno;

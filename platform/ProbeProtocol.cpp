@@ -51,6 +51,7 @@ const char* RefusalText(std::uint8_t refusal) {
     case kUnknownKind: return "an unknown kind of request";
     case kNotEchoRequest: return "not an ICMP echo request (type 8, code 0)";
     case kBadChecksum: return "the echo request's checksum does not verify";
+    case kNotEngineData: return "the echo request's data is not the engine's 32 zero bytes";
     case kForeignIdentifier: return "the echo request carries another program's identifier";
     case kNotUnicast: return "the destination is not one IPv4 unicast address";
     case kUnknownOption: return "an IP option other than record route";
@@ -81,6 +82,9 @@ std::uint8_t CheckRequest(const void* message, std::size_t len, const std::uint8
   if (r.reserved != 0) return kBadSize;
   if (r.icmp[0] != 8 || r.icmp[1] != 0) return kNotEchoRequest;
   if (Checksum(r.icmp, kEchoLength) != 0) return kBadChecksum;
+  // Type, code, checksum, identifier, sequence number and stamp; then zeros.
+  for (std::size_t i = 12; i < kEchoLength; ++i)
+    if (r.icmp[i] != 0) return kNotEngineData;
   if (r.icmp[4] != id[0] || r.icmp[5] != id[1]) return kForeignIdentifier;
   if (!IsUnicast(r.dest)) return kNotUnicast;
   if (r.optionsLen > kMaxOptions) return kBadSize;

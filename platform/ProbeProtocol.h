@@ -38,6 +38,7 @@ enum Refusal : std::uint8_t {
   kUnknownKind,      // neither a send nor a sync
   kNotEchoRequest,   // ICMP type other than 8, or code other than 0
   kBadChecksum,
+  kNotEngineData,    // data other than the engine's 32 zero bytes
   kForeignIdentifier,  // not the client's own identifier
   kNotUnicast,       // 0.0.0.0/8, multicast, reserved or broadcast
   kUnknownOption,    // any IP option but an empty record route
