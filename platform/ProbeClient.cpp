@@ -1,7 +1,6 @@
 #include "platform/ProbeClient.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -23,17 +22,23 @@ constexpr std::size_t kMaxQueued = 256;
 // The probe answers at once; these are for a probe that was stopped.
 constexpr int kReadyLimitMs = 5000;
 constexpr int kAnswerLimitMs = 3000;
+// The probe answers a request within microseconds: waited for awake this
+// long, the answer costs no sleep and no wake-up, which cost more than the
+// relay itself.
+constexpr std::int64_t kAwakeNs = 100000;
 
 std::string& OverridePath() {
   static std::string path;
   return path;
 }
 
-std::int64_t NowMs() {
+std::int64_t NowNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
+
+std::int64_t NowMs() { return NowNs() / 1000000; }
 
 }  // namespace
 
@@ -91,6 +96,9 @@ bool ProbeClient::Start(const std::string& path) {
   posix_spawnattr_destroy(&attr);
   ::close(sv[1]);
   m_fd = sv[0];
+  // A wait for the probe is one blocking receive, bounded by this.
+  const timeval limit{kAnswerLimitMs / 1000, 0};
+  ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   if (rc != 0) {
     m_pid = -1;
     Stop();
@@ -126,26 +134,16 @@ bool ProbeClient::ReadOne(int waitMs) {
   }
   alignas(8) std::uint8_t buf[sizeof(probe::DatagramHeader) + probe::kMaxDatagram];
   for (;;) {
-    const ssize_t n = ::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
+    // Waiting, the receive blocks for the channel's time-out at most.
+    const ssize_t n = ::recv(m_fd, buf, sizeof buf, waitMs == 0 ? MSG_DONTWAIT : 0);
     if (n == 0) {
       errno = ECONNRESET;  // the probe is gone
       return false;
     }
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-      if (waitMs == 0) {
-        errno = ETIMEDOUT;
-        return false;
-      }
-      pollfd p{m_fd, POLLIN, 0};
-      const int r = ::poll(&p, 1, waitMs);
-      if (r < 0 && errno != EINTR) return false;
-      if (r == 0) {
-        errno = ETIMEDOUT;
-        return false;
-      }
-      continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) errno = ETIMEDOUT;
+      return false;
     }
     const std::size_t len = static_cast<std::size_t>(n);
     switch (buf[0]) {
@@ -190,6 +188,9 @@ int ProbeClient::SendRaw(const void* message, std::size_t len, std::uint8_t* ref
   }
   if (sent < 0) return -errno;
   m_bHaveStatus = false;
+  const std::int64_t awakeUntil = NowNs() + kAwakeNs;
+  while (!m_bHaveStatus && NowNs() < awakeUntil)
+    if (!ReadOne(0) && errno != ETIMEDOUT) return -errno;
   const std::int64_t until = NowMs() + kAnswerLimitMs;
   while (!m_bHaveStatus) {
     const std::int64_t left = until - NowMs();

@@ -60,9 +60,9 @@ class ProbeClient {
   void Stop();
 
  private:
-  // Reads one message, waiting up to waitMs (-1: no limit); false when the
-  // probe is gone or said something unexpected, or on time-out (errno
-  // ETIMEDOUT).
+  // Reads one message: without waiting when waitMs is 0, else waiting up
+  // to the channel's limit (3 s). false when the probe is gone or said
+  // something unexpected, or on time-out (errno ETIMEDOUT).
   bool ReadOne(int waitMs);
 
   int m_fd = -1;

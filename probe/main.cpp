@@ -34,6 +34,10 @@ namespace {
 constexpr int kChannel = 0;
 // Datagrams taken from the raw socket before the channel is looked at again.
 constexpr int kBatch = 64;
+// Requests that come this close together (a flood, root's) are waited for
+// awake, this long: going to sleep and being woken costs a request more
+// than the whole relay does. Paced requests (every 2 ms) find it asleep.
+constexpr std::int64_t kAwakeGapNs = 100000;
 // iputils ping's least interval between two requests of a user.
 constexpr std::int64_t kIntervalNs = 2000000;
 
@@ -187,6 +191,10 @@ void Serve(const std::uint8_t* message, std::size_t len) {
       break;
     }
   }
+  // A reply over loopback is queued before the send returns: handed over
+  // now, it is there when the client hears the send's outcome, and the
+  // client need not wait for the probe a second time.
+  HandOver(1);
   TellStatus(probe::kSent, probe::kAccepted, probe::kStageNone, result);
 }
 
@@ -233,9 +241,14 @@ int main() {
   TellStatus(probe::kReady, probe::kAccepted, probe::kStageNone, 0);
 
   alignas(8) std::uint8_t message[sizeof(probe::SendRequest) + 1];
+  std::int64_t lastRequestNs = 0;
+  std::int64_t awakeUntilNs = 0;
   for (;;) {
     pollfd fds[2] = {{kChannel, POLLIN, 0}, {g_raw, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    int ready = 0;
+    while (awakeUntilNs != 0 && (ready = ::poll(fds, 2, 0)) == 0 && MonotonicNs() < awakeUntilNs) {
+    }
+    if (ready == 0 && ::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       End(1);
     }
@@ -245,8 +258,12 @@ int main() {
       if (n == 0) End(0);  // the client went
       if (n > static_cast<ssize_t>(sizeof message))
         TellStatus(probe::kSent, probe::kBadSize, probe::kStageNone, -EPERM);
-      else if (n > 0)
+      else if (n > 0) {
+        const std::int64_t now = MonotonicNs();
+        awakeUntilNs = now - lastRequestNs < kAwakeGapNs ? now + kAwakeGapNs : 0;
+        lastRequestNs = now;
         Serve(message, static_cast<std::size_t>(n));
+      }
       else if (errno != EAGAIN && errno != EINTR) End(0);
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       End(0);
