@@ -12,7 +12,9 @@ TEST(RefusedBind, PingSocketRepliesAreStillTheRuns) {
   tnet::NamespacePair net;
   e2e::UsePath(net.client, e2e::Path::PingSocket);
   const tnet::RunResult r = net.client.Exec(
-      e2e::Unprivileged({"env", std::string("LD_PRELOAD=") + TESSALY_REFUSE_BIND_PATH, e2e::ConsolePath(),
+      // A sanitized console takes the library after its runtime.
+      e2e::Unprivileged({"env", std::string("LD_PRELOAD=") + TESSALY_REFUSE_BIND_PATH,
+                         "ASAN_OPTIONS=verify_asan_link_order=0", e2e::ConsolePath(),
                          "-c", "3", "--no-date", "--ttl", "--bytes", net.peerAddr}),
       Millis(30000));
   e2e::ExpectCleanEnd(r);

@@ -161,7 +161,7 @@ attack() {
 
 # The console during a run: a preloaded library (the console holds no right,
 # so the loader takes it) sees the channel to the probe and uses it.
-attack console env LD_PRELOAD="$preload" "$console" -c 1500 -W 1000 --no-date "$peer_addr"
+attack console env LD_PRELOAD="$preload" ASAN_OPTIONS=verify_asan_link_order=0 "$console" -c 1500 -W 1000 --no-date "$peer_addr"
 grep -q 'socket domain=1 type=5' "$scratch/nobody/attack.console" ||
   fail "console: the attack never saw the probe's channel: $(cat "$scratch/nobody/attack.console")"
 grep -q 'channel request=ok' "$scratch/nobody/attack.console" || fail "console: the attack sent the probe nothing"
