@@ -167,9 +167,14 @@ grep -q 'socket domain=1 type=5' "$scratch/nobody/attack.console" ||
 grep -q 'channel request=ok' "$scratch/nobody/attack.console" || fail "console: the attack sent the probe nothing"
 
 # The window: a toolkit plugin named by the environment.
+# It types a host and Enter into the window as a user would, so that the
+# attack meets a run too; the peer answers nothing, so each request waits.
 if [ -n "$plugins" ] && [ -x "$window" ]; then
+  ip netns exec "$peer" sysctl -q net.ipv4.icmp_echo_ignore_all=1
   attack window timeout -s KILL 6 env HOME="$scratch/nobody" QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$plugins" \
-    QT_QPA_GENERIC_PLUGINS=tessalyattack "$window"
+    QT_QPA_GENERIC_PLUGINS=tessalyattack TESSALY_ATTACK_PING="$peer_addr" "$window"
+  grep -q 'socket domain=1 type=5' "$scratch/nobody/attack.window" ||
+    fail "window: the attack never met a run: $(cat "$scratch/nobody/attack.window")"
 fi
 
 setcap -r "$probe" || { fail "setcap -r failed"; exit 1; }
