@@ -359,8 +359,8 @@ bool CompareProbeWithRawLoop(int nRounds, std::string& figures) {
   // datagram from its raw socket and its send of it to the client, and the
   // checks. Both sides wait for each other awake; asleep, each would pay a
   // wake-up, some 50 us on a virtual machine whose idle processors halt.
-  std::printf("the relay's own cost %.3f us/request: the request, the datagram and the send's outcome over\n"
-              "the socketpair, with the probe's and the client's system calls for them\n",
+  std::printf("the relay's own cost %.3f us/request (the request, the datagram and the send's outcome over "
+              "the socketpair, and both sides' system calls for them)\n",
               Median(probe) - Median(bare));
   std::printf("replies through the probe that show time=0ms: %ld of %ld (%.2f%%)\n", nZero, nReplies,
               nReplies > 0 ? 100.0 * static_cast<double>(nZero) / static_cast<double>(nReplies) : 0.0);
