@@ -45,11 +45,12 @@ void GiveUpCapabilities(const char* pszProgram) {
   if (::geteuid() == 0) return;
   Caps caps;
   if (!GetCaps(caps) || !HoldsAny(caps)) return;
+  // No no_new_privs here: it would keep the probe, started later, from
+  // the file capability that is its whole point.
   ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
-  const bool noNewPrivs = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
   Caps none;
   Caps after;
-  if (!noNewPrivs || !SetCaps(none) || !GetCaps(after) || HoldsAny(after)) {
+  if (!SetCaps(none) || !GetCaps(after) || HoldsAny(after)) {
     std::fprintf(stderr, "%s: could not give up its privileges: %s\n", pszProgram,
                  std::strerror(errno));
     std::exit(2);

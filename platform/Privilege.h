@@ -7,9 +7,9 @@ namespace plat {
 
 // Called first thing in main. A process that is not root and yet holds some
 // capability (inherited as ambient, or from a file capability left behind
-// by an older install) gives up every one for good before any library code
-// runs, so that no plugin or module that the environment names ever runs
-// with one. Exits with status 2 and a message on standard error if they
+// by an older install) gives up every one before any library code runs, so
+// that no plugin or module that the environment names ever runs with one.
+// Only the probe's own file capability, at its exec, gives a right again. Exits with status 2 and a message on standard error if they
 // cannot be dropped.
 void GiveUpCapabilities(const char* pszProgram);
 

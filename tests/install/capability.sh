@@ -133,6 +133,24 @@ else
   fi
 fi
 
+# A front end started with cap_net_raw all the same (ambient, as a service
+# manager may hand it on) gives it up before anything else runs, and pings
+# through the probe like any user.
+if command -v capsh >/dev/null; then
+  (exec ip netns exec "$client" capsh --keep=1 --user=nobody --inh=cap_net_raw --addamb=cap_net_raw -- \
+    -c "exec '$console' -c 3000 -W 1000 --no-date $peer_addr" >"$scratch/nobody/ambient.out" 2>&1) &
+  run=$!
+  if wait_for "$scratch/nobody/ambient.out" '^Reply from'; then
+    ambient_caps=$(caps_of "$run")
+    holds_none "$ambient_caps" || fail "a console given cap_net_raw kept it: $ambient_caps"
+    [ -n "$(ps -o pid= --ppid "$run")" ] || fail "a console given cap_net_raw pings without the probe"
+  else
+    fail "a console given cap_net_raw got no reply: $(cat "$scratch/nobody/ambient.out")"
+  fi
+  kill -KILL "$run" 2>/dev/null
+  wait "$run" 2>/dev/null
+fi
+
 # Code loaded into a front end tries every socket it finds while the peer's
 # namespace captures what arrives. $1 names the front end; the rest runs it.
 attack() {
