@@ -132,48 +132,64 @@ bool ProbeClient::ReadOne(int waitMs) {
     errno = ENOTCONN;
     return false;
   }
-  alignas(8) std::uint8_t buf[sizeof(probe::DatagramHeader) + probe::kMaxDatagram];
-  for (;;) {
-    // Waiting, the receive blocks for the channel's time-out at most.
-    const ssize_t n = ::recv(m_fd, buf, sizeof buf, waitMs == 0 ? MSG_DONTWAIT : 0);
-    if (n == 0) {
-      errno = ECONNRESET;  // the probe is gone
-      return false;
-    }
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) errno = ETIMEDOUT;
-      return false;
-    }
-    const std::size_t len = static_cast<std::size_t>(n);
-    switch (buf[0]) {
-      case probe::kDatagram: {
-        probe::DatagramHeader h;
-        if (len < sizeof h) break;
-        std::memcpy(&h, buf, sizeof h);
-        if (m_queue.size() >= kMaxQueued) return true;
-        ProbeDatagram d;
-        d.bytes.assign(buf + sizeof h, buf + len);
-        d.length = h.length;
-        d.from = h.from;
-        d.arrivalNs = h.arrivalNs;
-        m_queue.push_back(std::move(d));
-        return true;
-      }
-      case probe::kReady:
-      case probe::kSent:
-        if (len != sizeof m_status) break;
-        std::memcpy(&m_status, buf, sizeof m_status);
-        m_bHaveStatus = true;
-        return true;
-      case probe::kSynced:
-        m_bSynced = true;
-        return true;
-      default: break;
-    }
-    errno = EPROTO;
+  // Two at a time: the probe sends a loopback reply and the send's outcome
+  // together.
+  constexpr unsigned kAtOnce = 2;
+  alignas(8) static thread_local std::uint8_t buf[kAtOnce][sizeof(probe::DatagramHeader) + probe::kMaxDatagram];
+  iovec iov[kAtOnce];
+  mmsghdr msgs[kAtOnce] = {};
+  for (unsigned i = 0; i < kAtOnce; ++i) {
+    iov[i] = iovec{buf[i], sizeof buf[i]};
+    msgs[i].msg_hdr.msg_iov = &iov[i];
+    msgs[i].msg_hdr.msg_iovlen = 1;
+  }
+  int n;
+  // Waiting, the receive blocks for the channel's time-out at most.
+  while ((n = ::recvmmsg(m_fd, msgs, kAtOnce, waitMs == 0 ? MSG_DONTWAIT : MSG_WAITFORONE, nullptr)) < 0 &&
+         errno == EINTR) {
+  }
+  if (n < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK) errno = ETIMEDOUT;
     return false;
   }
+  for (int i = 0; i < n; ++i)
+    if (!Accept(buf[i], msgs[i].msg_len)) return false;
+  return true;
+}
+
+bool ProbeClient::Accept(const std::uint8_t* buf, std::size_t len) {
+  if (len == 0) {
+    errno = ECONNRESET;  // the probe is gone
+    return false;
+  }
+  switch (buf[0]) {
+    case probe::kDatagram: {
+      probe::DatagramHeader h;
+      if (len < sizeof h) break;
+      std::memcpy(&h, buf, sizeof h);
+      // A full queue drops what comes, as a socket's receive buffer does.
+      if (m_queue.size() >= kMaxQueued) return true;
+      ProbeDatagram d;
+      d.bytes.assign(buf + sizeof h, buf + len);
+      d.length = h.length;
+      d.from = h.from;
+      d.arrivalNs = h.arrivalNs;
+      m_queue.push_back(std::move(d));
+      return true;
+    }
+    case probe::kReady:
+    case probe::kSent:
+      if (len != sizeof m_status) break;
+      std::memcpy(&m_status, buf, sizeof m_status);
+      m_bHaveStatus = true;
+      return true;
+    case probe::kSynced:
+      m_bSynced = true;
+      return true;
+    default: break;
+  }
+  errno = EPROTO;
+  return false;
 }
 
 int ProbeClient::Send(const probe::SendRequest& request, std::uint8_t* refusal) {

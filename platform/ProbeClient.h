@@ -60,10 +60,13 @@ class ProbeClient {
   void Stop();
 
  private:
-  // Reads one message: without waiting when waitMs is 0, else waiting up
+  // Reads what has come, a message or two: without waiting when waitMs is 0, else waiting up
   // to the channel's limit (3 s). false when the probe is gone or said
   // something unexpected, or on time-out (errno ETIMEDOUT).
   bool ReadOne(int waitMs);
+  // One message as read; false (errno) when it ends the channel or is no
+  // message of the probe's.
+  bool Accept(const std::uint8_t* message, std::size_t len);
 
   int m_fd = -1;
   pid_t m_pid = -1;

@@ -116,7 +116,9 @@ void Pace() {
 
 // Hands over what has arrived and is about the client's requests; at most
 // `limit` datagrams, so that the client's requests are not kept waiting.
-void HandOver(int limit) {
+// `then`, when given, goes out after the datagrams, in the same system call
+// as the last one.
+void HandOver(int limit, const probe::Status* then = nullptr) {
   for (int i = 0; i < limit; ++i) {
     sockaddr_in from{};
     socklen_t fromLen = sizeof from;
@@ -124,7 +126,7 @@ void HandOver(int limit) {
                                  reinterpret_cast<sockaddr*>(&from), &fromLen);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;
+      break;
     }
     const std::int64_t arrival = MonotonicNs();
     const std::size_t whole = static_cast<std::size_t>(n);
@@ -137,11 +139,17 @@ void HandOver(int limit) {
     h.arrivalNs = arrival;
     iovec parts[2] = {{&h, sizeof h},
                       {g_datagram, kept < probe::kMaxDatagram ? kept : probe::kMaxDatagram}};
-    msghdr msg{};
-    msg.msg_iov = parts;
-    msg.msg_iovlen = 2;
-    if (::sendmsg(kChannel, &msg, MSG_NOSIGNAL) < 0) End(0);
+    iovec tail{const_cast<probe::Status*>(then), sizeof *then};
+    mmsghdr msgs[2] = {};
+    msgs[0].msg_hdr.msg_iov = parts;
+    msgs[0].msg_hdr.msg_iovlen = 2;
+    msgs[1].msg_hdr.msg_iov = &tail;
+    msgs[1].msg_hdr.msg_iovlen = 1;
+    const unsigned count = then != nullptr && i + 1 == limit ? 2 : 1;
+    if (::sendmmsg(kChannel, msgs, count, MSG_NOSIGNAL) != static_cast<int>(count)) End(0);
+    if (count == 2) return;
   }
+  if (then != nullptr) Tell(then, sizeof *then);
 }
 
 // The socket's TTL and options as the request asks; -errno on failure.
@@ -194,8 +202,10 @@ void Serve(const std::uint8_t* message, std::size_t len) {
   // A reply over loopback is queued before the send returns: handed over
   // now, it is there when the client hears the send's outcome, and the
   // client need not wait for the probe a second time.
-  HandOver(1);
-  TellStatus(probe::kSent, probe::kAccepted, probe::kStageNone, result);
+  probe::Status sent{};
+  sent.kind = probe::kSent;
+  sent.result = result;
+  HandOver(1, &sent);
 }
 
 }  // namespace
