@@ -25,7 +25,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  plat::TakeRawSocketAndDropPrivilege("tessaly");
+  plat::GiveUpCapabilities("tessaly");
   // The window takes no arguments of its own but these two, and answers
   // them without a display.
   if (argc > 1) {

@@ -35,6 +35,7 @@
 #include "engine/EchoRun.h"
 #include "platform/IcmpFilter.h"
 #include "platform/Platform.h"
+#include "platform/ProbeClient.h"
 #include "platform/Window.h"
 #include "res/resource.h"
 
@@ -46,6 +47,8 @@ constexpr int kDefaultRounds = 9;
 constexpr const char* kLoopback = "127.0.0.1";
 constexpr int kReceiveTimeoutMs = 1000;
 constexpr double kTargetEngineOverBare = 1.05;
+// Through tessaly-probe: every request crosses to the probe and back.
+constexpr double kTargetProbeOverRaw = 2.0;
 
 constexpr const char* kWriteName = "TranscriptWrite";
 
@@ -61,12 +64,16 @@ class NullWindow final : public plat::IWindow {
   }
 
   long m_nReplies = 0;
+  long m_nZeroMs = 0;  // replies that show time=0ms
   long m_nTimeouts = 0;
   std::string m_strAlert;
 
  private:
   void Count(const std::string& text) {
-    if (text.rfind("Reply", 0) == 0) ++m_nReplies;
+    if (text.rfind("Reply", 0) == 0) {
+      ++m_nReplies;
+      if (text.find("time=0ms") != std::string::npos) ++m_nZeroMs;
+    }
     else if (text == "timeout\n") ++m_nTimeouts;
   }
 };
@@ -112,6 +119,7 @@ struct Side {
   double dUsPerRequest = -1;
   double dCpuUsPerRequest = -1;  // the thread's own time, user and system
   long nLost = 0;
+  long nZeroMs = 0;
   std::string strError;
 };
 
@@ -154,6 +162,16 @@ Side RunEngine(int nRuns) {
   side.dUsPerRequest = us / (static_cast<double>(nRuns) * kRequestsPerRun);
   side.dCpuUsPerRequest = cpuUs / (static_cast<double>(nRuns) * kRequestsPerRun);
   side.nLost = static_cast<long>(nRuns) * kRequestsPerRun - window.m_nReplies;
+  side.nZeroMs = window.m_nZeroMs;
+  return side;
+}
+
+// The engine as it runs where ping sockets are closed: through the probe.
+Side RunEngineThroughProbe(int nRuns) {
+  plat::PreferProbe(true);
+  plat::SetProbePath(TESSALY_PROBE_PATH);
+  Side side = RunEngine(nRuns);
+  plat::PreferProbe(false);
   return side;
 }
 
@@ -169,9 +187,9 @@ bool PingSocketsAllowed() {
 // The floor under the engine: one send of a 44-byte echo request and one
 // blocking receive per request on the same kind of socket, with the same
 // filters, nothing else.
-Side RunBareLoop(int nRuns) {
+Side RunBareLoop(int nRuns, bool bRawAlways = false) {
   Side side;
-  const bool ping = PingSocketsAllowed();
+  const bool ping = !bRawAlways && PingSocketsAllowed();
   const int fd = ping ? ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP) : OpenFilteredRawSocket();
   const std::uint16_t wId = static_cast<std::uint16_t>(::getpid() & 0xFFFF);
   // The platform's raw socket takes only our own replies and errors.
@@ -248,7 +266,7 @@ bool CompareWithBareLoop(int nRounds, std::string& figures) {
     // Runs of one side and the other alternate as ABBA ABBA, so that a load
     // that rises or falls through the round weighs on both alike.
     const bool bEngineFirst = (shuffle() & 1) != 0;
-    Side e{0, 0, 0, {}}, b{0, 0, 0, {}};
+    Side e{0, 0, 0, 0, {}}, b{0, 0, 0, 0, {}};
     for (int run = 0; run < kRunsPerRound; ++run) {
       for (int half = 0; half < 2; ++half) {
         const bool bEngine = bEngineFirst == (((run + half) & 1) == 0);
@@ -292,6 +310,65 @@ bool CompareWithBareLoop(int nRounds, std::string& figures) {
                 Median(engine), Median(bare), r, *std::min_element(ratio.begin(), ratio.end()),
                 *std::max_element(ratio.begin(), ratio.end()), Median(ratioCpu), nLost);
   figures = text;
+  return true;
+}
+
+// The engine through the probe against the bare loop on the raw socket that
+// the probe holds, round by round as above.
+bool CompareProbeWithRawLoop(int nRounds, std::string& figures) {
+  std::vector<double> probe, bare, ratio;
+  long nLost = 0, nZero = 0, nReplies = 0;
+  std::mt19937 shuffle(std::random_device{}());
+  std::printf("\n== engine through tessaly-probe against the bare loop on a raw socket: %d rounds, each %d x %d "
+              "requests a side\n",
+              nRounds, kRunsPerRound, kRequestsPerRun);
+  for (int round = 1; round <= nRounds; ++round) {
+    const bool bProbeFirst = (shuffle() & 1) != 0;
+    Side e{0, 0, 0, 0, {}}, b{0, 0, 0, 0, {}};
+    for (int run = 0; run < kRunsPerRound; ++run) {
+      for (int half = 0; half < 2; ++half) {
+        const bool bProbe = bProbeFirst == (((run + half) & 1) == 0);
+        const Side one = bProbe ? RunEngineThroughProbe(1) : RunBareLoop(1, true);
+        if (!one.strError.empty()) {
+          std::printf("engine_bench: %s\n", one.strError.c_str());
+          return false;
+        }
+        Side& sum = bProbe ? e : b;
+        sum.dUsPerRequest += one.dUsPerRequest / kRunsPerRound;
+        sum.nLost += one.nLost;
+        sum.nZeroMs += one.nZeroMs;
+      }
+    }
+    probe.push_back(e.dUsPerRequest);
+    bare.push_back(b.dUsPerRequest);
+    ratio.push_back(e.dUsPerRequest / b.dUsPerRequest);
+    nLost += e.nLost + b.nLost;
+    nZero += e.nZeroMs;
+    nReplies += static_cast<long>(kRunsPerRound) * kRequestsPerRun - e.nLost;
+    std::printf("round %d: probe %.3f us, bare raw %.3f us (%s first): %.3f\n", round, e.dUsPerRequest,
+                b.dUsPerRequest, bProbeFirst ? "probe" : "bare", ratio.back());
+    std::fflush(stdout);
+  }
+  const double r = Median(ratio);
+  std::printf("probe       %s us/request\n", Spread(probe, "%.3f").c_str());
+  std::printf("bare raw    %s us/request\n", Spread(bare, "%.3f").c_str());
+  std::printf("ratio       %s probe/bare (target <= %.2f: %s)\n", Spread(ratio, "%.3f").c_str(),
+              kTargetProbeOverRaw, r <= kTargetProbeOverRaw ? "met" : "NOT met");
+  // Where the time goes: the request and its outcome over the socketpair
+  // (a send and a receive on each side), the probe's receive of the
+  // datagram from its raw socket and its send of it to the client, and the
+  // checks. Both sides wait for each other awake; asleep, each would pay a
+  // wake-up, some 50 us on a virtual machine whose idle processors halt.
+  std::printf("the relay's own cost %.3f us/request (the request, the datagram and the send's outcome over "
+              "the socketpair, and both sides' system calls for them)\n",
+              Median(probe) - Median(bare));
+  std::printf("replies through the probe that show time=0ms: %ld of %ld (%.2f%%)\n", nZero, nReplies,
+              nReplies > 0 ? 100.0 * static_cast<double>(nZero) / static_cast<double>(nReplies) : 0.0);
+  if (nLost != 0) std::printf("note: %ld requests lost over all rounds\n", nLost);
+  char text[160];
+  std::snprintf(text, sizeof text, " probe_us=%.3f bare_raw_us=%.3f probe_ratio=%.4f probe_zero_ms=%ld/%ld",
+                Median(probe), Median(bare), r, nZero, nReplies);
+  figures += text;
   return true;
 }
 
@@ -393,6 +470,7 @@ int main(int argc, char** argv) {
 
   std::string engineFigures;
   if (!CompareWithBareLoop(nRounds, engineFigures)) return 1;
+  if (!CompareProbeWithRawLoop(nRounds, engineFigures)) return 1;
 
   benchmark::RegisterBenchmark(kWriteName, BM_TranscriptWrite)
       ->Arg(1 << 10)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them, then prints every figure
 # with its target: the engine against the bare socket loop in microseconds
-# per request (engine_bench, ROUNDS paired rounds), iputils ping -f as a
+# per request (engine_bench, ROUNDS paired rounds), the engine through
+# tessaly-probe against the bare loop on a raw socket with the share of its
+# loopback replies that show time=0ms, iputils ping -f as a
 # point of comparison, the cost of one transcript write at 1 KB and at 1 MB;
 # then the main window against the console front end on the same
 # 5000-request run with the window's own work taken apart, a 1000- against a
@@ -89,7 +91,7 @@ load="quiet"
 
 echo "== engine_bench, $rounds rounds ($load)"
 "$bench" --rounds "$rounds" --benchmark_color=false >"$log" 2>&1 || { cat "$log"; exit 1; }
-grep -E '^(round |== |engine|bare loop|ratio|note:|on the processor|  (engine|bare|ratio)|TranscriptWrite/[0-9]+ )' "$log"
+grep -E '^(round |== |engine|bare loop|bare raw|probe |ratio|note:|the relay|replies through|on the processor|  (engine|bare|ratio)|TranscriptWrite/[0-9]+ )' "$log"
 
 if command -v ping >/dev/null && ping -V 2>&1 | grep -q iputils; then
   pings=()

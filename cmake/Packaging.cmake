@@ -18,8 +18,9 @@ The console front end, tessaly-console, runs the very same ping from a
 terminal.
 .
 Tessaly uses an ICMP datagram socket where the system allows one and a raw
-socket otherwise; for the latter the package grants the programs
-cap_net_raw, which each gives up as soon as its socket is open.")
+socket otherwise. The raw socket belongs to a small helper without a
+toolkit, the only file to which the package grants cap_net_raw; it gives
+up every capability once its socket is open and sends only echo requests.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)

@@ -37,7 +37,7 @@ int Finish(int status, int nWriteError) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  plat::TakeRawSocketAndDropPrivilege(kProgram);
+  plat::GiveUpCapabilities(kProgram);
   const ConsoleArgs args = ParseConsoleArgs(ConsoleArguments(argc, argv));
   switch (args.action) {
     case ConsoleArgs::Action::Help:

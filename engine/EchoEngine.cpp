@@ -208,6 +208,8 @@ void CEchoEngine::Run(int nCount) {
     m_strLine.clear();
   }
 
+  // Stopped before its first request, the run sent nothing to report on.
+  if (m_nSent == 0 && plat::StopRequested()) return;
   if (m_bShowStats == 1) ReportStatistics(m_nSent);
 }
 

@@ -16,12 +16,13 @@ sock_filter Jump(std::uint16_t code, std::uint32_t k, std::uint8_t jt, std::uint
 
 }  // namespace
 
-std::vector<sock_filter> EchoFilterProgram(std::uint8_t idByte0, std::uint8_t idByte1) {
+void FillEchoFilterProgram(sock_filter (&program)[kEchoFilterLength], std::uint8_t idByte0,
+                           std::uint8_t idByte1) {
   // Loads read in network order: the identifier's first byte is the high one.
   const std::uint32_t id = (static_cast<std::uint32_t>(idByte0) << 8) | idByte1;
   // Out-of-range loads end the program with "drop", so a datagram too short
   // to hold a field never passes.
-  return {
+  const sock_filter steps[kEchoFilterLength] = {
       // X = the IP header's length; A = the ICMP type.
       /* 0 */ Stmt(BPF_LDX | BPF_B | BPF_MSH, 0),
       /* 1 */ Stmt(BPF_LD | BPF_B | BPF_IND, 0),
@@ -33,29 +34,33 @@ std::vector<sock_filter> EchoFilterProgram(std::uint8_t idByte0, std::uint8_t id
       /* 7 */ Stmt(BPF_RET | BPF_K, kDrop),
       // An echo reply: its identifier must be ours.
       /* 8 */ Stmt(BPF_LD | BPF_H | BPF_IND, 4),
-      /* 9 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, id, 12, 11),  // -> 22 / 21
+      /* 9 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, id, 13, 12),  // -> 23 / 22
       // An error: it must quote an ICMP datagram...
       /* 10 */ Stmt(BPF_LD | BPF_B | BPF_IND, 8 + 9),
-      /* 11 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, 1, 0, 9),  // -> 21
+      /* 11 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, 1, 0, 10),  // -> 22
       // ...X = outer header + quoted header, so the quoted ICMP is at X + 8...
       /* 12 */ Stmt(BPF_LD | BPF_B | BPF_IND, 8),
       /* 13 */ Stmt(BPF_ALU | BPF_AND | BPF_K, 0x0F),
       /* 14 */ Stmt(BPF_ALU | BPF_LSH | BPF_K, 2),
       /* 15 */ Stmt(BPF_ALU | BPF_ADD | BPF_X, 0),
       /* 16 */ Stmt(BPF_MISC | BPF_TAX, 0),
+      // ...quoted whole (a load past the end drops)...
+      /* 17 */ Stmt(BPF_LD | BPF_B | BPF_IND, 8 + 7),
       // ...and that must be an echo request with our identifier.
-      /* 17 */ Stmt(BPF_LD | BPF_B | BPF_IND, 8),
-      /* 18 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, 8, 0, 2),  // -> 21
-      /* 19 */ Stmt(BPF_LD | BPF_H | BPF_IND, 8 + 4),
-      /* 20 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, id, 1, 0),  // -> 22 / 21
-      /* 21 */ Stmt(BPF_RET | BPF_K, kDrop),
-      /* 22 */ Stmt(BPF_RET | BPF_K, kAccept),
+      /* 18 */ Stmt(BPF_LD | BPF_B | BPF_IND, 8),
+      /* 19 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, 8, 0, 2),  // -> 22
+      /* 20 */ Stmt(BPF_LD | BPF_H | BPF_IND, 8 + 4),
+      /* 21 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, id, 1, 0),  // -> 23 / 22
+      /* 22 */ Stmt(BPF_RET | BPF_K, kDrop),
+      /* 23 */ Stmt(BPF_RET | BPF_K, kAccept),
   };
+  for (unsigned i = 0; i < kEchoFilterLength; ++i) program[i] = steps[i];
 }
 
 bool AttachEchoFilter(int fd, std::uint8_t idByte0, std::uint8_t idByte1) {
-  std::vector<sock_filter> program = EchoFilterProgram(idByte0, idByte1);
-  sock_fprog prog{static_cast<unsigned short>(program.size()), program.data()};
+  sock_filter program[kEchoFilterLength];
+  FillEchoFilterProgram(program, idByte0, idByte1);
+  sock_fprog prog{static_cast<unsigned short>(kEchoFilterLength), program};
   return ::setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &prog, sizeof prog) == 0;
 }
 

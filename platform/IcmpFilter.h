@@ -6,14 +6,17 @@
 #include <linux/filter.h>
 
 #include <cstdint>
-#include <vector>
 
 namespace plat {
 
 // The classic BPF program for datagrams that start with their IPv4 header.
 // idByte0 and idByte1 are the identifier's two bytes as they stand on the
-// wire (offsets 4 and 5 of the echo request).
-std::vector<sock_filter> EchoFilterProgram(std::uint8_t idByte0, std::uint8_t idByte1);
+// wire (offsets 4 and 5 of the echo request). An error passes only when it
+// quotes the whole 8-byte ICMP header of the request, as the kernel asks of
+// the errors it gives a ping socket.
+constexpr unsigned kEchoFilterLength = 24;
+void FillEchoFilterProgram(sock_filter (&program)[kEchoFilterLength], std::uint8_t idByte0,
+                           std::uint8_t idByte1);
 
 // Attaches that program to fd; false (errno set) when the kernel refuses it.
 bool AttachEchoFilter(int fd, std::uint8_t idByte0, std::uint8_t idByte1);

@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::size_t kMaxOptions = 40;
 constexpr std::size_t kMaxIcmp = 65536;
+// About what a raw socket's default receive buffer holds of small datagrams.
+constexpr std::size_t kMaxPending = 256;
 
 void Put16(std::uint8_t* at, std::uint16_t networkOrder) { std::memcpy(at, &networkOrder, 2); }
 
@@ -101,8 +103,9 @@ bool IsReportedError(int e) {
          e != EAGAIN && e != EWOULDBLOCK && e != EINTR;
 }
 
-// Moves everything on the error queue into `pending`, as raw-socket datagrams.
-bool TakeErrors(int fd, const PingIdentity& identity, std::deque<PingDatagram>& pending) {
+}  // namespace
+
+bool QueuePingErrors(int fd, const PingIdentity& identity, std::deque<PingDatagram>& pending) {
   Message m;
   for (int i = 0; i < 1024; ++i) {
     const ssize_t n = m.Receive(fd, MSG_ERRQUEUE, m.data.size());
@@ -110,6 +113,12 @@ bool TakeErrors(int fd, const PingIdentity& identity, std::deque<PingDatagram>& 
     Ancillary a;
     ReadAncillary(m.msg, a);
     if (a.pError == nullptr || a.pError->ee_origin != SO_EE_ORIGIN_ICMP) continue;
+    // The errors that the raw socket's filter lets through, and no others:
+    // a redirect says the datagram went on, not that it failed.
+    const std::uint8_t type = a.pError->ee_type;
+    if (type != 3 && type != 4 && type != 11 && type != 12) continue;
+    // A full queue drops what comes, as a socket's receive buffer does.
+    if (pending.size() >= kMaxPending) continue;
     IcmpErrorReport report;
     report.outer = a.fields;
     report.outer.src = a.offender.sin_addr;
@@ -135,7 +144,21 @@ bool TakeErrors(int fd, const PingIdentity& identity, std::deque<PingDatagram>& 
   return true;
 }
 
-}  // namespace
+bool PingErrorQueued(int fd) {
+  std::uint8_t scrap[1];
+  return ::recv(fd, scrap, sizeof scrap, MSG_ERRQUEUE | MSG_PEEK | MSG_DONTWAIT) >= 0;
+}
+
+bool LearnPingIdentifier(int fd, PingIdentity& identity) {
+  sockaddr_in bound{};
+  socklen_t len = sizeof bound;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len) != 0 || bound.sin_port == 0)
+    return false;
+  std::memcpy(identity.kernel, &bound.sin_port, 2);
+  identity.bRewrite = identity.kernel[0] != identity.engine[0] || identity.kernel[1] != identity.engine[1];
+  identity.bBound = true;
+  return true;
+}
 
 std::uint16_t InternetChecksum(const std::uint8_t* data, std::size_t len) {
   std::uint32_t sum = 0;
@@ -230,7 +253,7 @@ PingFetch TakePingDatagram(int fd, const PingIdentity& identity,
                            std::deque<PingDatagram>& pending, PingDatagram& out) {
   Message m;
   for (int attempt = 0; attempt < 64; ++attempt) {
-    if (!TakeErrors(fd, identity, pending)) return PingFetch::Failed;
+    if (!QueuePingErrors(fd, identity, pending)) return PingFetch::Failed;
 
     // The next reply's arrival time, to keep replies and errors in order.
     const ssize_t peeked = m.Receive(fd, MSG_PEEK, 1);

@@ -72,6 +72,17 @@ bool PreparePingSocket(int fd);
 // it, the kernel picks a port and replies are given the engine's back.
 bool BindPingSocket(int fd, const std::uint8_t id[2], PingIdentity& identity);
 
+// Moves every ICMP error on the error queue into `pending`, as raw-socket
+// datagrams: those that the raw socket's filter passes, up to a bound.
+// Emptying the queue leaves the socket no pending error. false (errno) on
+// failure.
+bool QueuePingErrors(int fd, const PingIdentity& identity, std::deque<PingDatagram>& pending);
+// Whether an error report waits on the error queue.
+bool PingErrorQueued(int fd);
+// After a send on a socket whose bind was refused: the port the kernel
+// bound it to is the identifier on the wire.
+bool LearnPingIdentifier(int fd, PingIdentity& identity);
+
 enum class PingFetch { Got, Empty, Failed };
 
 // Takes the next datagram, reply or error, in the order the kernel took

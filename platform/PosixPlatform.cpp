@@ -118,8 +118,8 @@ SOCKET PosixPlatform::WSASocketA(int af, int type, int protocol, void*,
 }
 
 // The engine's raw ICMP socket: a ping socket where the system allows this
-// user one, else the raw socket taken at start-up (or a new one, for a
-// process that holds the right itself).
+// user one, else a raw socket of its own for a process that holds the right
+// itself (root), else the raw socket of tessaly-probe.
 SOCKET PosixPlatform::OpenEchoSocket() {
   SetNeitherSocketAllowed(false);
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
@@ -137,15 +137,9 @@ SOCKET PosixPlatform::OpenEchoSocket() {
   }
   const int pingError = errno;
 
-  fd = DuplicatePrivilegedSocket();
-  if (fd < 0) fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-  if (fd < 0) {
-    const int rawError = errno;
-    const auto refused = [](int e) { return e == EACCES || e == EPERM; };
-    SetNeitherSocketAllowed(refused(pingError) && refused(rawError));
-    Fail(MapErrno(rawError));
-    return INVALID_SOCKET;
-  }
+  if (ProbePreferred()) return OpenProbe(pingError);
+  fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+  if (fd < 0) return OpenProbe(pingError);
   // Linux hands a raw ICMP socket the echo requests that this host sends
   // itself over loopback; they are never replies, so keep them out. The
   // identifier's filter comes with the first request.
@@ -157,12 +151,28 @@ SOCKET PosixPlatform::OpenEchoSocket() {
     Fail(MapErrno(e));
     return INVALID_SOCKET;
   }
-  // A duplicate shares the queue of an earlier run: start this one empty.
-  DrainSocket(fd);
   SocketState state;
   state.kind = Kind::Raw;
   m_sockets[fd] = std::move(state);
   return fd;
+}
+
+SOCKET PosixPlatform::OpenProbe(int pingError) {
+  auto probe = std::make_shared<ProbeClient>();
+  if (!probe->Start(ProbePath())) {
+    const int e = errno;
+    // A probe that is missing, or holds no right, leaves this user no socket.
+    const auto refused = [](int err) { return err == EACCES || err == EPERM || err == ENOENT; };
+    SetNeitherSocketAllowed(refused(pingError) && refused(e));
+    Fail(e == ENOENT ? WSAEACCES : MapErrno(e));
+    return INVALID_SOCKET;
+  }
+  const SOCKET s = probe->Fd();
+  SocketState state;
+  state.kind = Kind::Probe;
+  state.probe = std::move(probe);
+  m_sockets[s] = std::move(state);
+  return s;
 }
 
 PosixPlatform::SocketState* PosixPlatform::Find(SOCKET s) {
@@ -180,6 +190,7 @@ int PosixPlatform::setsockopt(SOCKET s, int level, int optname,
   SocketState* state = Find(s);
   if (state == nullptr) return Fail(WSAENOTSOCK);
   if (optval == nullptr || optlen < 0) return Fail(WSAEFAULT);
+  if (state->kind == Kind::Probe) return ProbeSetsockopt(*state, level, optname, optval, optlen);
 
   if (level == SOL_SOCKET && (optname == SO_RCVTIMEO || optname == SO_SNDTIMEO)) {
     if (optlen < 4) return Fail(WSAEFAULT);
@@ -234,12 +245,12 @@ int PosixPlatform::setsockopt(SOCKET s, int level, int optname,
 void PosixPlatform::BeforeFirstRequest(SOCKET s, SocketState& state, const void* buf, int len) {
   if (len < 8) return;
   const auto* icmp = static_cast<const std::uint8_t*>(buf);
-  if (state.kind == Kind::Ping && !state.identity.bBound) {
-    // A failed bind leaves the kernel to bind at the send, with a port of
-    // its own; the engine then gets its identifier back all the same.
-    if (!BindPingSocket(s, icmp + 4, state.identity)) {
-      state.identity.bBound = true;
-    }
+  if (state.kind == Kind::Ping && !state.bBindTried) {
+    // A refused bind leaves the kernel to bind at the send, with a port of
+    // its own, which PingSend learns; the engine gets its identifier back
+    // all the same.
+    state.bBindTried = true;
+    BindPingSocket(s, icmp + 4, state.identity);
   } else if (state.kind == Kind::Raw && !state.bFiltered) {
     // Whatever came in before the filter was on is nobody's reply to us.
     if (AttachEchoFilter(s, icmp[4], icmp[5])) DrainSocket(s);
@@ -282,28 +293,125 @@ int PosixPlatform::sendto(SOCKET s, const void* buf, int len, int flags,
     std::memcpy(&restamped[2], &sum, 2);
     buf = restamped.data();
   }
-  // An ICMP error about an earlier request leaves a pending socket error on
-  // a ping socket, which the next send would report instead of sending; the
-  // report itself waits on the error queue.
-  int retries = state->kind == Kind::Ping ? 1 : 0;
+  if (state->kind == Kind::Probe) return ProbeSend(*state, buf, len, to, tolen);
+  if (state->kind == Kind::Ping) return PingSend(s, *state, buf, len, flags, to, tolen);
   for (;;) {
-    if (state->kind == Kind::Ping) {
-      int pending = 0;
-      socklen_t pendingLen = sizeof pending;
-      ::getsockopt(s, SOL_SOCKET, SO_ERROR, &pending, &pendingLen);
-    }
     const ssize_t n = ::sendto(s, buf, static_cast<size_t>(len), flags | MSG_NOSIGNAL,
                                to, static_cast<socklen_t>(tolen));
     if (n >= 0) return static_cast<int>(n);
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && retries-- > 0) continue;
     // EAGAIN here means SO_SNDTIMEO ran out.
     return Fail(MapErrno(errno));
   }
 }
 
+// An ICMP error about an earlier request leaves a pending socket error on a
+// ping socket, which a send reports instead of sending; the report itself
+// waits on the error queue. So the queue is emptied first, and a send that
+// failed while a new report came in is tried again: however many errors a
+// peer sends, they cost no request. A failure with nothing queued is the
+// send's own.
+int PosixPlatform::PingSend(SOCKET s, SocketState& state, const void* buf, int len, int flags,
+                            const sockaddr* to, int tolen) {
+  constexpr int kMaxTries = 4096;
+  for (int tries = 0;; ++tries) {
+    if (!QueuePingErrors(s, state.identity, state.pending)) return Fail(MapErrno(errno));
+    int pendingError = 0;
+    socklen_t pendingLen = sizeof pendingError;
+    ::getsockopt(s, SOL_SOCKET, SO_ERROR, &pendingError, &pendingLen);
+    const ssize_t n = ::sendto(s, buf, static_cast<size_t>(len), flags | MSG_NOSIGNAL,
+                               to, static_cast<socklen_t>(tolen));
+    if (n >= 0) {
+      if (!state.identity.bBound) LearnPingIdentifier(s, state.identity);
+      return static_cast<int>(n);
+    }
+    const int e = errno;
+    if (e == EINTR) continue;
+    if (e == EAGAIN) return Fail(WSAETIMEDOUT);
+    if (tries < kMaxTries && PingErrorQueued(s)) continue;
+    return Fail(MapErrno(e));
+  }
+}
+
+int PosixPlatform::ProbeSetsockopt(SocketState& state, int level, int optname, const void* optval,
+                                   int optlen) {
+  if (level == SOL_SOCKET && (optname == SO_RCVTIMEO || optname == SO_SNDTIMEO)) {
+    if (optlen < 4) return Fail(WSAEFAULT);
+    std::int32_t ms = 0;
+    std::memcpy(&ms, optval, sizeof ms);
+    if (optname == SO_RCVTIMEO) state.nRecvTimeoutMs = ms < 0 ? 0 : ms;
+    // The probe's own sends wait a second at most for buffer space.
+    else state.nSendTimeoutMs = ms;
+    return 0;
+  }
+  if (level == IPPROTO_IP && optname == IP_OPTIONS) {
+    if (optlen > static_cast<int>(probe::kMaxOptions)) return Fail(WSAEINVAL);
+    const auto* bytes = static_cast<const std::uint8_t*>(optval);
+    bool empty = true;
+    for (int i = 0; i < optlen; ++i) empty = empty && bytes[i] == 0;
+    // As on the raw socket: a block of End-of-List bytes is no option.
+    if (empty) state.options.clear();
+    else state.options.assign(bytes, bytes + optlen);
+    return 0;
+  }
+  if (level == IPPROTO_IP && optname == IP_TTL) {
+    if (optlen < 4) return Fail(WSAEFAULT);
+    std::int32_t ttl = 0;
+    std::memcpy(&ttl, optval, sizeof ttl);
+    if (ttl < -1 || ttl == 0 || ttl > 255) return Fail(WSAEINVAL);
+    state.ttl = static_cast<std::uint8_t>(ttl < 0 ? 0 : ttl);
+    return 0;
+  }
+  // Nothing else reaches the probe's socket: not IP_HDRINCL, not another
+  // protocol's options.
+  return Fail(WSAENOPROTOOPT);
+}
+
+int PosixPlatform::ProbeSend(SocketState& state, const void* buf, int len, const sockaddr* to,
+                             int tolen) {
+  if (static_cast<std::size_t>(len) != probe::kEchoLength ||
+      tolen < static_cast<int>(sizeof(sockaddr_in)) || to->sa_family != AF_INET)
+    return Fail(WSAEINVAL);
+  probe::SendRequest r{};
+  r.kind = probe::kSend;
+  r.ttl = state.ttl;
+  r.optionsLen = static_cast<std::uint8_t>(state.options.size());
+  sockaddr_in dest{};
+  std::memcpy(&dest, to, sizeof dest);
+  r.dest = dest.sin_addr.s_addr;
+  if (!state.options.empty()) std::memcpy(r.options, state.options.data(), state.options.size());
+  std::memcpy(r.icmp, buf, probe::kEchoLength);
+  std::uint8_t refusal = probe::kAccepted;
+  const int result = state.probe->Send(r, &refusal);
+  if (refusal != probe::kAccepted) return Fail(WSAEACCES);
+  if (result < 0) return Fail(result == -EAGAIN ? WSAETIMEDOUT : MapErrno(-result));
+  return result;
+}
+
+int PosixPlatform::ProbeReceive(SocketState& state, void* buf, int len, sockaddr* from,
+                                int* fromlen) {
+  ProbeDatagram d;
+  switch (state.probe->Take(d)) {
+    case ProbeClient::Fetch::Empty: return kNothingYet;
+    case ProbeClient::Fetch::Failed: return Fail(WSAENETDOWN);
+    case ProbeClient::Fetch::Got: break;
+  }
+  if (fromlen != nullptr && *fromlen > 0 && from != nullptr) {
+    sockaddr_in sender{};
+    sender.sin_family = AF_INET;
+    sender.sin_addr.s_addr = d.from;
+    const auto n = std::min<std::size_t>(static_cast<std::size_t>(*fromlen), sizeof sender);
+    std::memcpy(from, &sender, n);
+    *fromlen = static_cast<int>(n);
+  }
+  if (d.length > static_cast<std::uint32_t>(len) || d.bytes.size() < d.length) return Fail(WSAEMSGSIZE);
+  std::memcpy(buf, d.bytes.data(), d.length);
+  return static_cast<int>(d.length);
+}
+
 int PosixPlatform::TryReceive(SOCKET s, SocketState& state, void* buf, int len, int flags,
                               sockaddr* from, int* fromlen) {
+  if (state.kind == Kind::Probe) return ProbeReceive(state, buf, len, from, fromlen);
   if (state.kind == Kind::Ping) {
     PingDatagram d;
     switch (TakePingDatagram(s, state.identity, state.pending, d)) {
@@ -367,7 +475,14 @@ int PosixPlatform::recvfrom(SOCKET s, void* buf, int len, int flags,
       const std::int64_t now = MonotonicNs();
       if (deadline < 0) deadline = now + static_cast<std::int64_t>(state->nRecvTimeoutMs) * 1000000;
       const std::int64_t left = deadline - now;
-      if (left <= 0) return Fail(WSAETIMEDOUT);
+      if (left <= 0) {
+        // What reached the probe's socket in time may still be on its way.
+        if (state->kind == Kind::Probe && state->probe->Sync()) {
+          const int late = TryReceive(s, *state, buf, len, flags, from, fromlen);
+          if (late != kNothingYet) return late;
+        }
+        return Fail(WSAETIMEDOUT);
+      }
       waitMs = static_cast<int>((left + 999999) / 1000000);
     }
     if (!bToldDesktop) {
@@ -380,8 +495,12 @@ int PosixPlatform::recvfrom(SOCKET s, void* buf, int len, int flags,
 
 int PosixPlatform::closesocket(SOCKET s) {
   if (m_lastSocket == s) m_pLastState = nullptr;
-  if (m_sockets.erase(s) == 0) return Fail(WSAENOTSOCK);
-  ::close(s);
+  auto it = m_sockets.find(s);
+  if (it == m_sockets.end()) return Fail(WSAENOTSOCK);
+  // The probe's channel is the probe client's to close; the probe then ends.
+  if (it->second.kind == Kind::Probe) it->second.probe->Stop();
+  else ::close(s);
+  m_sockets.erase(it);
   return 0;
 }
 

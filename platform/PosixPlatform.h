@@ -2,12 +2,14 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/PingSocket.h"
 #include "platform/Platform.h"
+#include "platform/ProbeClient.h"
 
 namespace plat {
 
@@ -48,15 +50,21 @@ class PosixPlatform final : public IPlatform {
   static int MapErrno(int e);
 
  private:
-  enum class Kind { Other, Raw, Ping };
+  // Raw: this process's own raw socket (root's). Probe: the raw socket of
+  // tessaly-probe, reached over the channel that is this socket.
+  enum class Kind { Other, Raw, Ping, Probe };
 
   struct SocketState {
     int nRecvTimeoutMs = -1;  // -1: no limit
     int nSendTimeoutMs = -1;
     Kind kind = Kind::Other;
     bool bFiltered = false;     // raw: the filter for our identifier is on
+    bool bBindTried = false;    // ping: the identifier's bind was tried
     PingIdentity identity;      // ping: how its identifier maps to ours
     std::deque<PingDatagram> pending;  // ping: errors not yet handed out
+    std::shared_ptr<ProbeClient> probe;   // probe: the program that sends
+    std::uint8_t ttl = 0;                 // probe: 0, the system's default
+    std::vector<std::uint8_t> options;    // probe: what IP_OPTIONS gave
   };
 
   // Nothing has arrived yet; any other result is recvfrom's.
@@ -65,6 +73,12 @@ class PosixPlatform final : public IPlatform {
   int Fail(int code);
   SocketState* Find(SOCKET s);
   SOCKET OpenEchoSocket();
+  SOCKET OpenProbe(int pingError);
+  int ProbeSetsockopt(SocketState& state, int level, int optname, const void* optval, int optlen);
+  int ProbeSend(SocketState& state, const void* buf, int len, const sockaddr* to, int tolen);
+  int ProbeReceive(SocketState& state, void* buf, int len, sockaddr* from, int* fromlen);
+  int PingSend(SOCKET s, SocketState& state, const void* buf, int len, int flags,
+               const sockaddr* to, int tolen);
   void BeforeFirstRequest(SOCKET s, SocketState& state, const void* buf, int len);
   // Waits out the least interval between two requests; true if it waited.
   bool Pace();

@@ -67,12 +67,12 @@ bash tools/deps.sh
 if [ ! -x "$build_dir/app/tessaly" ]; then
   cmake --preset release -B "$build_dir" >/dev/null
 fi
-cmake --build "$build_dir" -j "$(nproc)" --target tessaly
+cmake --build "$build_dir" -j "$(nproc)" --target tessaly tessaly-probe
 bin=$build_dir/app/tessaly
 # The main picture shows a Ping that works: without the right to ping, say
 # what root must run, and stop.
 source tools/ping_right.sh
-ping_right_hint "$bin" || exit 1
+ping_right_hint "$build_dir/lib/tessaly/tessaly-probe" || exit 1
 
 # A display number that nobody uses.
 display=

@@ -7,12 +7,13 @@ cd "$(dirname "$0")/.."
 
 bash tools/deps.sh --build
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target tessaly tessaly-console
+cmake --build --preset release -j "$(nproc)" --target tessaly tessaly-console tessaly-probe
 
 # Ping sockets need no right where the system opens them to this user's
-# group; otherwise the programs need cap_net_raw, which only root can give.
-# Either way the window starts.
+# group; otherwise the probe that the programs start needs cap_net_raw,
+# which only root can give (the programs themselves never hold it). Either
+# way the window starts.
 source tools/ping_right.sh
-ping_right_hint build/release/app/tessaly build/release/console/tessaly-console || true
+ping_right_hint build/release/lib/tessaly/tessaly-probe || true
 echo "From a terminal: build/release/console/tessaly-console HOST"
 exec build/release/app/tessaly

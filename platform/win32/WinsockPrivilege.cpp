@@ -11,11 +11,7 @@ namespace {
 bool g_bNeitherAllowed = false;
 }  // namespace
 
-void TakeRawSocketAndDropPrivilege(const char*) {}
-
-int DuplicatePrivilegedSocket() { return -1; }
-
-void AdoptPrivilegedSocket(int) {}
+void GiveUpCapabilities(const char*) {}
 
 bool NeitherSocketAllowed() { return g_bNeitherAllowed; }
 

@@ -23,6 +23,15 @@ const std::string kRouteTwoAndClient =
     "      (10.77.9.2      )\n"
     "      (10.77.1.1      ) client.tessaly.test\n";
 
+// 200 errors for each of 30 requests.
+constexpr int kStormRequests = 30;
+const std::string kStormScript = [] {
+  std::string script;
+  for (int i = 0; i < kStormRequests; ++i) script += (i > 0 ? "," : "") + std::string("unreach:repeat=200");
+  return script;
+}();
+const char* const kStorm = kStormScript.c_str();
+
 struct CraftedCase {
   const char* name;
   const char* script;  // one entry per request, see tessaly-crafted-peer
@@ -75,6 +84,16 @@ const CraftedCase kCases[] = {
     {"StampZero", "reply:stamp0+reply,reply", {kTimeout, kReply32}},
     {"StampFromTheFuture", "reply:future+reply,reply", {kTimeout, kReply32}},
     {"NoAnswer", "none,none", {kTimeout, kTimeout}, 1, 300},
+    // A redirect says the request went on by another way, not that it
+    // failed: it costs no request.
+    {"RedirectIsNoFailure", "redirect+reply,reply", {kReply32, kReply32}},
+    // An error must quote the request's whole 8-byte ICMP header to be
+    // known as one about it.
+    {"ErrorQuotingSixBytesIsNobodys", "unreach:quote=6+reply,reply", {kReply32, kReply32}},
+    {"ErrorQuotingTheWholeIcmpHeader", "unreach:quote=8+reply,reply", {kTimeout, kReply32}},
+    // However many errors come, none fails a send: every request gets its
+    // turn, and each takes one error.
+    {"StormOfErrors", kStorm, std::vector<std::string>(kStormRequests, kTimeout), 1},
 };
 
 class CraftedPeer : public ::testing::TestWithParam<std::tuple<e2e::Path, CraftedCase>> {
@@ -126,11 +145,12 @@ TEST_P(CraftedPeer, TranscriptAndCounts) {
   EXPECT_EQ(p.out.find("lifetime over"), std::string::npos) << p.out;
 }
 
-// The same table on both sockets: the kernel lets through to a ping socket
-// exactly what reaches the raw socket past its filter, so the transcripts
-// are the same.
+// The same table on the three paths: what reaches the raw socket past its
+// filter, what the probe hands over and what the kernel lets through to a
+// ping socket are the same datagrams, so the transcripts are the same.
 INSTANTIATE_TEST_SUITE_P(, CraftedPeer,
-                         ::testing::Combine(::testing::Values(e2e::Path::Raw, e2e::Path::PingSocket),
+                         ::testing::Combine(::testing::Values(e2e::Path::Raw, e2e::Path::PingSocket,
+                                                              e2e::Path::Probe),
                                             ::testing::ValuesIn(kCases)),
                          [](const auto& tpi) {
                            return e2e::PathName(std::get<0>(tpi.param)) + "_" +

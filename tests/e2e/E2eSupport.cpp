@@ -14,8 +14,24 @@ std::string ConsolePath() {
   return other != nullptr && *other != '\0' ? other : TESSALY_CONSOLE_PATH;
 }
 std::string PeerPath() { return TESSALY_CRAFTED_PEER_PATH; }
+std::string ProbePath() { return TESSALY_PROBE_PATH; }
 
-std::string PathName(Path p) { return p == Path::Raw ? "RawSocket" : "PingSocket"; }
+void GrantProbe() {
+  static const bool granted = [] {
+    tnet::MustRun({"setcap", "cap_net_raw+ep", ProbePath()});
+    return true;
+  }();
+  (void)granted;
+}
+
+std::string PathName(Path p) {
+  switch (p) {
+    case Path::Raw: return "RawSocket";
+    case Path::PingSocket: return "PingSocket";
+    case Path::Probe: return "Probe";
+  }
+  return "?";
+}
 
 void UsePath(const tnet::Namespace& ns, Path p) {
   ns.Sysctl("net.ipv4.ping_group_range", p == Path::PingSocket ? "0 2147483647" : "1 0");
@@ -29,14 +45,21 @@ std::vector<std::string> Unprivileged(const std::vector<std::string>& argv) {
 }
 
 std::vector<std::string> OnPath(Path p, const std::vector<std::string>& argv) {
-  return p == Path::PingSocket ? Unprivileged(argv) : argv;
+  if (p == Path::PingSocket) return Unprivileged(argv);
+  if (p == Path::Raw) return argv;
+  // The bounding set stays: it is what lets the probe's file capability in.
+  GrantProbe();
+  std::vector<std::string> out{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                               "--inh-caps=-all"};
+  out.insert(out.end(), argv.begin(), argv.end());
+  return out;
 }
 
-std::string NoSocketLine(const std::string& consolePath) {
+std::string NoSocketLine(const std::string& probePath) {
   return "tessaly-console: this system allows this user neither an ICMP datagram (ping) socket nor a "
          "raw socket; as root, either open ping sockets to the user's group with "
          "`sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"`, or run `setcap cap_net_raw+ep " +
-         consolePath + "`\n";
+         probePath + "`\n";
 }
 
 std::unique_ptr<tnet::NamespacePair> SilentPeerPair(Path p) {

@@ -25,18 +25,24 @@ std::string PeerPath();
   } while (0)
 
 // Which socket the console gets: the raw one (as root, ping sockets closed
-// in the namespace, as new namespaces have them), or a ping socket as an
-// ordinary user with no capability (ping_group_range opened in the namespace).
-enum class Path { Raw, PingSocket };
+// in the namespace, as new namespaces have them), a ping socket as an
+// ordinary user with no capability (ping_group_range opened in the
+// namespace), or the probe's raw socket as an ordinary user where ping
+// sockets are closed (the built probe holding cap_net_raw, see GrantProbe).
+enum class Path { Raw, PingSocket, Probe };
 std::string PathName(Path p);
 // Opens or leaves closed the namespace's ping sockets for the path.
 void UsePath(const tnet::Namespace& ns, Path p);
 // argv run as user and group 65534 with no capability at all.
 std::vector<std::string> Unprivileged(const std::vector<std::string>& argv);
+// The built probe, and the capability it needs, given once per process.
+std::string ProbePath();
+void GrantProbe();
 // argv as the path runs it.
 std::vector<std::string> OnPath(Path p, const std::vector<std::string>& argv);
-// The console's line when the system allows neither socket.
-std::string NoSocketLine(const std::string& consolePath);
+// The console's line when the system allows neither socket, naming the
+// probe that would need the right.
+std::string NoSocketLine(const std::string& probePath);
 
 // A client on path p and a peer whose kernel answers no echo request, so
 // that only a program in the peer namespace (or nothing) answers.

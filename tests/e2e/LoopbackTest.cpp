@@ -84,3 +84,24 @@ TEST_F(Loopback, AnOrdinaryUsersHundredRequestsTakeAtLeastTwoHundredMilliseconds
 }
 
 }  // namespace
+
+namespace {
+
+// Through the probe, as an ordinary user where ping sockets are closed: the
+// relay adds microseconds, not a millisecond, to a loopback round trip.
+TEST_F(Loopback, ThroughTheProbeLoopbackRepliesStillTakeUnderAMillisecond) {
+  tnet::Namespace ns;
+  e2e::UsePath(ns, e2e::Path::Probe);
+  const tnet::RunResult r =
+      ns.Exec(e2e::OnPath(e2e::Path::Probe, {e2e::ConsolePath(), "-c", "50", "--no-date", "127.0.0.1"}),
+              Millis(30000));
+  e2e::ExpectCleanEnd(r);
+  EXPECT_EQ(r.exitCode, 0) << r.Describe();
+  EXPECT_NE(r.out.find("Sent = 50, Received = 50, Lost = 0"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+  // Loose on purpose: a busy machine may push a few across a tick.
+  const std::vector<unsigned> times = e2e::ReplyTimes(r.out);
+  EXPECT_GE(std::count(times.begin(), times.end(), 0u), 10) << r.out;
+}
+
+}  // namespace

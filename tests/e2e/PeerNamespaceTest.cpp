@@ -133,9 +133,12 @@ class WithoutRawSocketRight : public ::testing::Test {
     char tmpl[] = "/tmp/tessaly-e2e-copy-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    copy = dir + "/tessaly-console";
+    // Installed as in a tree of its own that has no probe in lib/tessaly/.
+    std::filesystem::create_directory(dir + "/bin");
+    copy = dir + "/bin/tessaly-console";
     std::filesystem::copy_file(e2e::ConsolePath(), copy);
     ::chmod(dir.c_str(), 0755);
+    ::chmod((dir + "/bin").c_str(), 0755);
     ::chmod(copy.c_str(), 0755);
   }
   void TearDown() override {
@@ -156,7 +159,7 @@ TEST_F(WithoutRawSocketRight, BothAlertsTheConsolesAdviceAndNothingSent) {
   e2e::ExpectCleanEnd(r);
   EXPECT_EQ(r.exitCode, 2) << r.Describe();
   EXPECT_EQ(r.err, "tessaly-console: WSASocket() failed!\ntessaly-console: sendto() failed!\n" +
-                       e2e::NoSocketLine(copy));
+                       e2e::NoSocketLine(dir + "/lib/tessaly/tessaly-probe"));
   EXPECT_EQ(r.out, expected::Header("127.0.0.1", "127.0.0.1") + expected::Separator());
   EXPECT_EQ(ns.LinkStat("lo", "tx_packets"), before) << "a request went out";
 }

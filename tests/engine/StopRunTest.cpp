@@ -68,6 +68,16 @@ TEST_F(StopRun, BeforeTheFirstRequestNothingIsSent) {
   EXPECT_EQ(engine.SentCount(), 0);
 }
 
+// Nothing was sent, so there is nothing to report: no statistics block
+// with Sent = 0, whatever the option says.
+TEST_F(StopRun, BeforeTheFirstRequestNoStatisticsFollow) {
+  plat::RequestStop();
+  Run({.nCount = 3, .bShowStats = 1});
+  EXPECT_EQ(Transcript(), "");
+  EXPECT_EQ(platform.nSendCalls, 0);
+  EXPECT_EQ(engine.SentCount(), 0);
+}
+
 TEST_F(StopRun, WithoutAStopAnInterruptedReceiveIsStillAFailure) {
   platform.recvSteps.push_back(RecvStep::Fail(plat::WSAEINTR));
   Run({.nCount = 2});

@@ -40,7 +40,8 @@ check_tree() {
   local root=$1 version=$2 size desktop
   expect_file "$root/bin/tessaly"
   expect_file "$root/bin/tessaly-console"
-  for f in "$root/bin/tessaly" "$root/bin/tessaly-console"; do
+  expect_file "$root/lib/tessaly/tessaly-probe"
+  for f in "$root/bin/tessaly" "$root/bin/tessaly-console" "$root/lib/tessaly/tessaly-probe"; do
     [ -x "$f" ] || fail "$f is not executable"
   done
   desktop=$root/share/applications/tessaly.desktop

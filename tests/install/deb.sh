@@ -2,7 +2,7 @@
 # `cpack -G DEB` makes a Debian package that holds the installed tree under
 # /usr with stripped binaries, depends on setcap's package and on the two
 # fonts the labels need, passes lintian without an error, and grants
-# cap_net_raw after install;
+# cap_net_raw to the probe alone after install;
 # as root, its postinst is run and an ordinary user pings with what it left.
 #   deb.sh BUILD_DIR VERSION
 . "$(dirname "$0")/common.sh"
@@ -46,16 +46,15 @@ echo "$info" | grep -Eq '^ +[0-9]+ bytes, +[0-9]+ lines +\* +postinst +#!/bin/sh
 mkdir "$scratch/control"
 dpkg-deb -e "$deb" "$scratch/control"
 grep -q 'setcap cap_net_raw+ep' "$scratch/control/postinst" || fail "postinst grants no cap_net_raw"
-for prog in /usr/bin/tessaly /usr/bin/tessaly-console; do
-  grep -q "$prog" "$scratch/control/postinst" || fail "postinst leaves out $prog"
-done
+grep -q /usr/lib/tessaly/tessaly-probe "$scratch/control/postinst" || fail "postinst leaves out the probe"
+! grep -q /usr/bin/ "$scratch/control/postinst" || fail "postinst grants the front ends a right"
 sh -n "$scratch/control/postinst" || fail "postinst is not valid sh"
 
 mkdir "$scratch/root"
 dpkg-deb -x "$deb" "$scratch/root" || fail "dpkg-deb -x failed"
 check_tree "$scratch/root/usr" "$version"
-for prog in tessaly tessaly-console; do
-  file -b "$scratch/root/usr/bin/$prog" | grep -q ', stripped' || fail "$prog is not stripped: $(file -b "$scratch/root/usr/bin/$prog")"
+for prog in bin/tessaly bin/tessaly-console lib/tessaly/tessaly-probe; do
+  file -b "$scratch/root/usr/$prog" | grep -q ', stripped' || fail "$prog is not stripped: $(file -b "$scratch/root/usr/$prog")"
 done
 # lintian: no error; its other findings are printed for the log.
 if command -v lintian >/dev/null; then
@@ -69,28 +68,32 @@ fi
 others=$(cd "$scratch/root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$others" ] || fail "files outside /usr: $others"
 
-# The package's own postinst, run where dpkg would leave the programs: an
-# overlay over /usr/bin inside a private mount namespace (so the machine's
-# /usr/bin never changes), with a network namespace of loopback alone for the
-# ping that follows as nobody.
+# The package's own postinst, run where dpkg would leave the programs:
+# overlays over /usr/bin and /usr/lib inside a private mount namespace (so
+# the machine's own never change), with a network namespace of loopback
+# alone for the ping that follows as nobody.
 if [ "$(id -u)" -ne 0 ]; then
   echo "postinst run skipped: needs root for the mount namespace"
 else
   chmod 755 "$scratch"
-  mkdir "$scratch/upper" "$scratch/work"
+  mkdir "$scratch/upper" "$scratch/work" "$scratch/libupper" "$scratch/libwork"
   unshare --mount --propagation private --net -- sh -c '
     set -e
     mount -t overlay overlay -o "lowerdir=/usr/bin,upperdir=$1/upper,workdir=$1/work" /usr/bin
+    mount -t overlay overlay -o "lowerdir=/usr/lib,upperdir=$1/libupper,workdir=$1/libwork" /usr/lib
     cp "$1/root/usr/bin/tessaly" "$1/root/usr/bin/tessaly-console" /usr/bin/
+    cp -r "$1/root/usr/lib/tessaly" /usr/lib/
     sh "$1/control/postinst" configure
-    getcap /usr/bin/tessaly /usr/bin/tessaly-console
+    getcap /usr/bin/tessaly /usr/bin/tessaly-console /usr/lib/tessaly/tessaly-probe
     ip link set lo up
     setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/tessaly-console -c 1 --no-date 127.0.0.1
   ' sh "$scratch" >"$scratch/postinst.out" 2>&1
   status=$?
   [ "$status" -eq 0 ] || fail "postinst and ping as nobody: status $status: $(cat "$scratch/postinst.out")"
+  grep -Eq "^/usr/lib/tessaly/tessaly-probe cap_net_raw[=+]ep\$" "$scratch/postinst.out" ||
+    fail "postinst left the probe without cap_net_raw"
   for prog in /usr/bin/tessaly /usr/bin/tessaly-console; do
-    grep -Eq "^$prog cap_net_raw[=+]ep\$" "$scratch/postinst.out" || fail "postinst left $prog without cap_net_raw"
+    ! grep -q "^$prog " "$scratch/postinst.out" || fail "postinst gave $prog a capability"
   done
   grep -q '^Reply from 127.0.0.1: ' "$scratch/postinst.out" || fail "nobody got no reply: $(cat "$scratch/postinst.out")"
 fi

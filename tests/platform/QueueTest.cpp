@@ -1,10 +1,8 @@
 // Each run's socket starts empty: nothing that arrived before it was opened,
-// or before its first request, reaches the engine, although on the raw path
-// every run uses a duplicate of one socket taken at start-up.
+// or before its first request, reaches the engine.
 #include <poll.h>
 #include <sys/socket.h>
 
-#include "platform/Privilege.h"
 #include "tests/platform/PlatformFixture.h"
 
 namespace ptest {
@@ -14,13 +12,7 @@ class Queue : public EchoSocketTest {
  protected:
   void SetUp() override {
     if (!InPrivateNetwork()) GTEST_SKIP() << WhyNotPrivate();
-    // As the programs do: one raw socket for the process, a duplicate per run.
-    plat::AdoptPrivilegedSocket(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
     EchoSocketTest::SetUp();
-  }
-  void TearDown() override {
-    EchoSocketTest::TearDown();
-    plat::AdoptPrivilegedSocket(-1);
   }
   // Waits until something is queued on s.
   static bool Queued(plat::SOCKET s) {

@@ -8,7 +8,7 @@
 // Script: one entry per request, in arrival order, separated by ','. An entry
 // is one or more datagrams joined by '+', or "none". A datagram is a kind
 // with modifiers, joined by ':':
-//   kinds      reply | unreach | timex | none
+//   kinds      reply | unreach | timex | redirect | none
 //   modifiers  otherid       another identifier than the request's
 //              stamp0        echoed stamp 0
 //              future        echoed stamp 100 s after the request's
@@ -17,6 +17,9 @@
 //                            nine route addresses filled in (header of 60)
 //              rrlen=L       that option's length byte (default 39)
 //              icmp=N        cut the ICMP message to N bytes
+//              quote=N       an error quotes the request's IP header and N
+//                            bytes of what follows it
+//              repeat=N      send the datagram N times
 //              size=N        pad the whole datagram to N bytes
 //              late=MS       send MS milliseconds after the request came
 //              ttl=N         this datagram's time-to-live
@@ -45,7 +48,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Kind { Reply, Unreach, TimeExceeded, None };
+enum class Kind { Reply, Unreach, TimeExceeded, Redirect, None };
 
 struct Datagram {
   Kind kind = Kind::Reply;
@@ -60,6 +63,8 @@ struct Datagram {
   int totalSize = -1;
   int lateMs = 0;
   int ttl = -1;
+  int quoteLen = -1;
+  int repeat = 1;
 };
 
 using Entry = std::vector<Datagram>;
@@ -104,6 +109,7 @@ Datagram ParseDatagram(const std::string& text) {
   if (kind == "reply") d.kind = Kind::Reply;
   else if (kind == "unreach") d.kind = Kind::Unreach;
   else if (kind == "timex") d.kind = Kind::TimeExceeded;
+  else if (kind == "redirect") d.kind = Kind::Redirect;
   else if (kind == "none") d.kind = Kind::None;
   else Usage("unknown kind '" + kind + "'");
   for (std::size_t i = 1; i < parts.size(); ++i) {
@@ -121,6 +127,8 @@ Datagram ParseDatagram(const std::string& text) {
     else if (name == "size") d.totalSize = Number(value, 20, 1400, "size");
     else if (name == "late") d.lateMs = Number(value, 0, 60000, "late");
     else if (name == "ttl") d.ttl = Number(value, 0, 255, "ttl");
+    else if (name == "quote") d.quoteLen = Number(value, 0, 1400, "quote");
+    else if (name == "repeat") d.repeat = Number(value, 1, 10000, "repeat");
     else Usage("unknown modifier '" + m + "'");
   }
   if (d.nop && d.rrPointer >= 0) Usage("nop and rr exclude each other");
@@ -216,9 +224,20 @@ std::vector<unsigned char> BuildDatagram(const Request& req, const Datagram& d, 
   } else {
     // An error report quotes the datagram that caused it.
     icmp.assign(8, 0);
-    icmp[0] = d.kind == Kind::Unreach ? ICMP_DEST_UNREACH : ICMP_TIME_EXCEEDED;
-    icmp[1] = d.kind == Kind::Unreach ? ICMP_HOST_UNREACH : ICMP_EXC_TTL;
-    icmp.insert(icmp.end(), req.ip.begin(), req.ip.end());
+    if (d.kind == Kind::Redirect) {
+      // Host redirect to a gateway on the peer's link.
+      icmp[0] = ICMP_REDIRECT;
+      icmp[1] = ICMP_REDIR_HOST;
+      std::memcpy(&icmp[4], &req.dst, 4);
+      icmp[7] ^= 0x7F;
+    } else {
+      icmp[0] = d.kind == Kind::Unreach ? ICMP_DEST_UNREACH : ICMP_TIME_EXCEEDED;
+      icmp[1] = d.kind == Kind::Unreach ? ICMP_HOST_UNREACH : ICMP_EXC_TTL;
+    }
+    std::size_t quoted = req.ip.size();
+    if (d.quoteLen >= 0)
+      quoted = std::min(quoted, static_cast<std::size_t>(req.headerLen + d.quoteLen));
+    icmp.insert(icmp.end(), req.ip.begin(), req.ip.begin() + static_cast<std::ptrdiff_t>(quoted));
   }
   if (d.icmpLen >= 0 && static_cast<std::size_t>(d.icmpLen) < icmp.size())
     icmp.resize(static_cast<std::size_t>(d.icmpLen));
@@ -345,12 +364,14 @@ int main(int argc, char** argv) {
       continue;
     }
     for (const Datagram& d : o.script[index]) {
-      Pending p;
-      p.due = Clock::now() + std::chrono::milliseconds(d.lateMs);
-      p.bytes = BuildDatagram(*req, d, o);
-      p.to = req->src;
-      p.label = std::to_string(index) + ":" + d.text;
-      pending.push_back(std::move(p));
+      for (int copy = 0; copy < d.repeat; ++copy) {
+        Pending p;
+        p.due = Clock::now() + std::chrono::milliseconds(d.lateMs);
+        p.bytes = BuildDatagram(*req, d, o);
+        p.to = req->src;
+        p.label = std::to_string(index) + ":" + d.text;
+        pending.push_back(std::move(p));
+      }
     }
     if (index + 1 == o.script.size()) scriptDone = Clock::now();
   }

@@ -1,0 +1,267 @@
+#include "platform/ProbeClient.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace plat {
+
+namespace {
+
+// A datagram socket's default receive buffer holds about this many small
+// datagrams; the queue here holds no more, so a storm costs what it costs
+// a raw socket: the surplus is dropped.
+constexpr std::size_t kMaxQueued = 256;
+// The probe answers at once; these are for a probe that was stopped.
+constexpr int kReadyLimitMs = 5000;
+constexpr int kAnswerLimitMs = 3000;
+// The probe answers a request within microseconds: waited for awake this
+// long, the answer costs no sleep and no wake-up, which cost more than the
+// relay itself.
+constexpr std::int64_t kAwakeNs = 100000;
+
+std::string& OverridePath() {
+  static std::string path;
+  return path;
+}
+
+std::int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+std::int64_t NowMs() { return NowNs() / 1000000; }
+
+}  // namespace
+
+std::string ProbePath() {
+  if (!OverridePath().empty()) return OverridePath();
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  // PREFIX/bin/program -> PREFIX/lib/tessaly/tessaly-probe
+  std::string prefix = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : "/usr/bin/tessaly";
+  for (int i = 0; i < 2; ++i) {
+    const std::size_t slash = prefix.find_last_of('/');
+    prefix.erase(slash == std::string::npos ? 0 : slash);
+  }
+  return prefix + "/lib/tessaly/tessaly-probe";
+}
+
+void SetProbePath(const std::string& path) { OverridePath() = path; }
+
+namespace {
+bool g_bPreferProbe = false;
+}  // namespace
+
+void PreferProbe(bool bAlways) { g_bPreferProbe = bAlways; }
+bool ProbePreferred() { return g_bPreferProbe; }
+
+ProbeClient::~ProbeClient() { Stop(); }
+
+bool ProbeClient::Start(const std::string& path) {
+  Stop();
+  int sv[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return false;
+
+  // The probe gets its end as standard input, /dev/null for its output, no
+  // environment, default signal handling, and a process group of its own,
+  // so that the terminal's Ctrl-C stops the run, not the probe under it.
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  char name[] = "tessaly-probe";
+  char* argv[] = {name, nullptr};
+  char* envp[] = {nullptr};
+  const int rc = ::posix_spawn(&m_pid, path.c_str(), &actions, &attr, argv, envp);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(sv[1]);
+  m_fd = sv[0];
+  // A wait for the probe is one blocking receive, bounded by this.
+  const timeval limit{kAnswerLimitMs / 1000, 0};
+  ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  if (rc != 0) {
+    m_pid = -1;
+    Stop();
+    errno = rc;
+    return false;
+  }
+
+  m_bHaveStatus = false;
+  const std::int64_t until = NowMs() + kReadyLimitMs;
+  while (!m_bHaveStatus || m_status.kind != probe::kReady) {
+    const std::int64_t left = until - NowMs();
+    if (left <= 0 || !ReadOne(static_cast<int>(left))) {
+      const int e = errno == ETIMEDOUT || errno == 0 ? EPERM : errno;
+      Stop();
+      errno = e;
+      return false;
+    }
+  }
+  m_bHaveStatus = false;
+  if (m_status.kind != probe::kReady || m_status.result < 0) {
+    const int e = m_status.result < 0 ? -m_status.result : EPROTO;
+    Stop();
+    errno = e;
+    return false;
+  }
+  return true;
+}
+
+bool ProbeClient::ReadOne(int waitMs) {
+  if (m_fd < 0) {
+    errno = ENOTCONN;
+    return false;
+  }
+  // Two at a time: the probe sends a loopback reply and the send's outcome
+  // together.
+  constexpr unsigned kAtOnce = 2;
+  alignas(8) static thread_local std::uint8_t buf[kAtOnce][sizeof(probe::DatagramHeader) + probe::kMaxDatagram];
+  iovec iov[kAtOnce];
+  mmsghdr msgs[kAtOnce] = {};
+  for (unsigned i = 0; i < kAtOnce; ++i) {
+    iov[i] = iovec{buf[i], sizeof buf[i]};
+    msgs[i].msg_hdr.msg_iov = &iov[i];
+    msgs[i].msg_hdr.msg_iovlen = 1;
+  }
+  int n;
+  // Waiting, the receive blocks for the channel's time-out at most.
+  while ((n = ::recvmmsg(m_fd, msgs, kAtOnce, waitMs == 0 ? MSG_DONTWAIT : MSG_WAITFORONE, nullptr)) < 0 &&
+         errno == EINTR) {
+  }
+  if (n < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK) errno = ETIMEDOUT;
+    return false;
+  }
+  for (int i = 0; i < n; ++i)
+    if (!Accept(buf[i], msgs[i].msg_len)) return false;
+  return true;
+}
+
+bool ProbeClient::Accept(const std::uint8_t* buf, std::size_t len) {
+  if (len == 0) {
+    errno = ECONNRESET;  // the probe is gone
+    return false;
+  }
+  switch (buf[0]) {
+    case probe::kDatagram: {
+      probe::DatagramHeader h;
+      if (len < sizeof h) break;
+      std::memcpy(&h, buf, sizeof h);
+      // A full queue drops what comes, as a socket's receive buffer does.
+      if (m_queue.size() >= kMaxQueued) return true;
+      ProbeDatagram d;
+      d.bytes.assign(buf + sizeof h, buf + len);
+      d.length = h.length;
+      d.from = h.from;
+      d.arrivalNs = h.arrivalNs;
+      m_queue.push_back(std::move(d));
+      return true;
+    }
+    case probe::kReady:
+    case probe::kSent:
+      if (len != sizeof m_status) break;
+      std::memcpy(&m_status, buf, sizeof m_status);
+      m_bHaveStatus = true;
+      return true;
+    case probe::kSynced:
+      m_bSynced = true;
+      return true;
+    default: break;
+  }
+  errno = EPROTO;
+  return false;
+}
+
+int ProbeClient::Send(const probe::SendRequest& request, std::uint8_t* refusal) {
+  return SendRaw(&request, sizeof request, refusal);
+}
+
+int ProbeClient::SendRaw(const void* message, std::size_t len, std::uint8_t* refusal) {
+  *refusal = probe::kAccepted;
+  if (m_fd < 0) return -ENOTCONN;
+  ssize_t sent;
+  while ((sent = ::send(m_fd, message, len, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+  }
+  if (sent < 0) return -errno;
+  m_bHaveStatus = false;
+  const std::int64_t awakeUntil = NowNs() + kAwakeNs;
+  while (!m_bHaveStatus && NowNs() < awakeUntil)
+    if (!ReadOne(0) && errno != ETIMEDOUT) return -errno;
+  const std::int64_t until = NowMs() + kAnswerLimitMs;
+  while (!m_bHaveStatus) {
+    const std::int64_t left = until - NowMs();
+    if (left <= 0 || !ReadOne(static_cast<int>(left))) return -(errno != 0 ? errno : ETIMEDOUT);
+  }
+  m_bHaveStatus = false;
+  *refusal = m_status.refusal;
+  return m_status.result;
+}
+
+ProbeClient::Fetch ProbeClient::Take(ProbeDatagram& out) {
+  if (m_queue.empty()) {
+    if (!ReadOne(0)) {
+      if (errno == ETIMEDOUT) return Fetch::Empty;
+      return Fetch::Failed;
+    }
+    if (m_queue.empty()) return Fetch::Empty;
+  }
+  out = std::move(m_queue.front());
+  m_queue.pop_front();
+  return Fetch::Got;
+}
+
+bool ProbeClient::Sync() {
+  if (m_fd < 0) return false;
+  const std::uint8_t sync = probe::kSync;
+  if (::send(m_fd, &sync, 1, MSG_NOSIGNAL) != 1) return false;
+  m_bSynced = false;
+  const std::int64_t until = NowMs() + kAnswerLimitMs;
+  while (!m_bSynced) {
+    const std::int64_t left = until - NowMs();
+    if (left <= 0 || !ReadOne(static_cast<int>(left))) return false;
+  }
+  return true;
+}
+
+void ProbeClient::Stop() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  m_queue.clear();
+  if (m_pid <= 0) return;
+  // The probe ends as soon as it sees its channel close.
+  for (int i = 0; i < 1000; ++i) {
+    const pid_t r = ::waitpid(m_pid, nullptr, WNOHANG);
+    if (r == m_pid || (r < 0 && errno != EINTR)) {
+      m_pid = -1;
+      return;
+    }
+    const timespec pause{0, 1000000};
+    ::nanosleep(&pause, nullptr);
+  }
+  ::kill(m_pid, SIGKILL);
+  while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  m_pid = -1;
+}
+
+}  // namespace plat

@@ -1,0 +1,79 @@
+// The platform's end of tessaly-probe: starts the probe over a socketpair,
+// asks it to send echo requests, and takes the datagrams it hands back.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/ProbeProtocol.h"
+
+namespace plat {
+
+// Where the probe is: beside the running program's directory, in
+// ../lib/tessaly/ (as installed, and as built); a test may name another.
+std::string ProbePath();
+void SetProbePath(const std::string& path);
+// The raw path goes through the probe even for a process that could open
+// the raw socket itself (tests and benchmarks of that path, run as root).
+void PreferProbe(bool bAlways);
+bool ProbePreferred();
+
+struct ProbeDatagram {
+  std::vector<std::uint8_t> bytes;  // at most probe::kMaxDatagram of them
+  std::uint32_t length = 0;         // the whole datagram's
+  std::uint32_t from = 0;           // network order
+  std::int64_t arrivalNs = 0;       // CLOCK_MONOTONIC
+};
+
+class ProbeClient {
+ public:
+  ProbeClient() = default;
+  ~ProbeClient();
+  ProbeClient(const ProbeClient&) = delete;
+  ProbeClient& operator=(const ProbeClient&) = delete;
+
+  // Starts the probe at path and waits until it is ready; false with errno
+  // set when it could not start or could not open its socket (EPERM or
+  // EACCES: it holds no right to one).
+  bool Start(const std::string& path);
+  // The channel's descriptor, readable when the probe has said something.
+  int Fd() const { return m_fd; }
+  pid_t Pid() const { return m_pid; }
+
+  // Sends one request and waits for its outcome: the bytes sent, or -errno;
+  // *refusal says why the probe refused it, if it did.
+  int Send(const probe::SendRequest& request, std::uint8_t* refusal);
+  // Any message as is (for tests of what the probe refuses); same outcome.
+  int SendRaw(const void* message, std::size_t len, std::uint8_t* refusal);
+
+  enum class Fetch { Got, Empty, Failed };
+  // The next datagram handed over, without waiting.
+  Fetch Take(ProbeDatagram& out);
+  // Waits until everything that reached the probe so far is handed over.
+  bool Sync();
+
+  // Ends the probe and reaps it.
+  void Stop();
+
+ private:
+  // Reads what has come, a message or two: without waiting when waitMs is 0, else waiting up
+  // to the channel's limit (3 s). false when the probe is gone or said
+  // something unexpected, or on time-out (errno ETIMEDOUT).
+  bool ReadOne(int waitMs);
+  // One message as read; false (errno) when it ends the channel or is no
+  // message of the probe's.
+  bool Accept(const std::uint8_t* message, std::size_t len);
+
+  int m_fd = -1;
+  pid_t m_pid = -1;
+  std::deque<ProbeDatagram> m_queue;
+  bool m_bHaveStatus = false;
+  probe::Status m_status{};
+  bool m_bSynced = false;
+};
+
+}  // namespace plat

@@ -1,0 +1,97 @@
+// What the platform and tessaly-probe say to each other over their
+// socketpair (SOCK_SEQPACKET, one message each). The probe holds the raw
+// ICMP socket; the platform asks it to send the engine's echo requests and
+// is handed the datagrams about them. Both ends run on one machine, so the
+// fields are in host order, except addresses, which stay in network order.
+//
+// Everything here is plain C-library code: the probe links it and nothing
+// of the C++ library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace probe {
+
+// The engine's echo request: 8 bytes of header, 4 of stamp, 32 of data.
+constexpr std::size_t kEchoLength = 44;
+constexpr std::size_t kMaxOptions = 40;
+// The most of a datagram handed over; a longer one comes with its true
+// length, which is all a receive that must refuse it needs.
+constexpr std::size_t kMaxDatagram = 1536;
+
+enum Kind : std::uint8_t {
+  // platform -> probe
+  kSend = 1,   // SendRequest
+  kSync = 2,   // just the kind: "hand over what has arrived, then kSynced"
+  // probe -> platform
+  kReady = 0x81,     // Status: the socket is open and every right given up
+  kSent = 0x82,      // Status: the outcome of one kSend
+  kDatagram = 0x83,  // DatagramHeader, then the datagram's first bytes
+  kSynced = 0x84,
+};
+
+// Why a request was refused. Each has its text (RefusalText).
+enum Refusal : std::uint8_t {
+  kAccepted = 0,
+  kBadSize,          // not a whole request of the engine's length
+  kUnknownKind,      // neither a send nor a sync
+  kNotEchoRequest,   // ICMP type other than 8, or code other than 0
+  kBadChecksum,
+  kNotEngineData,    // data other than the engine's 32 zero bytes
+  kForeignIdentifier,  // not the client's own identifier
+  kNotUnicast,       // 0.0.0.0/8, multicast, reserved or broadcast
+  kUnknownOption,    // any IP option but an empty record route
+  kBadRecordRoute,   // a record route of the wrong length or pointer, or filled in
+};
+const char* RefusalText(std::uint8_t refusal);
+
+// The request to send one echo request. Options are what IP_OPTIONS would
+// be given: none, or a record-route option padded with End-of-List bytes.
+struct SendRequest {
+  std::uint8_t kind;        // kSend
+  std::uint8_t ttl;         // 1-255, or 0 for the system's default
+  std::uint8_t optionsLen;  // 0 to 40
+  std::uint8_t reserved;    // 0
+  std::uint32_t dest;       // network order
+  std::uint8_t options[kMaxOptions];
+  std::uint8_t icmp[kEchoLength];
+};
+static_assert(sizeof(SendRequest) == 8 + kMaxOptions + kEchoLength);
+
+struct Status {
+  std::uint8_t kind;     // kReady or kSent
+  std::uint8_t refusal;  // kAccepted, or why the request was refused
+  std::uint8_t stage;    // kReady: which step failed (Stage)
+  std::uint8_t reserved;
+  std::int32_t result;   // bytes sent, or -errno
+};
+
+enum Stage : std::uint8_t { kStageNone = 0, kStageSocket, kStageFilter, kStageRights };
+
+struct DatagramHeader {
+  std::uint8_t kind;  // kDatagram
+  std::uint8_t reserved[3];
+  std::uint32_t from;     // the sender, network order
+  std::uint32_t length;   // the datagram's whole length (what follows may be less)
+  std::uint32_t reserved2;
+  std::int64_t arrivalNs;  // CLOCK_MONOTONIC when the probe took it in
+};
+
+// The identifier's two bytes as the engine writes them for process pid.
+void IdentifierOf(std::uint32_t pid, std::uint8_t id[2]);
+
+// Checks one message from the client: Refusal kAccepted when it is a
+// well-formed send or sync, with *isSync saying which. `id` is the only
+// identifier the client may send.
+std::uint8_t CheckRequest(const void* message, std::size_t len, const std::uint8_t id[2],
+                          bool* isSync);
+
+// Whether a datagram as a raw ICMP socket gives it (IPv4 header first) is
+// one the client may see: an echo reply with identifier `id`, or an ICMP
+// error (unreachable, source quench, time exceeded, parameter problem) that
+// quotes a whole ICMP header of an echo request with that identifier. The
+// same judgement as the raw socket's kernel filter (platform/IcmpFilter.h).
+bool IsAboutOurRequests(const std::uint8_t* datagram, std::size_t len, const std::uint8_t id[2]);
+
+}  // namespace probe

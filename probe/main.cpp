@@ -1,0 +1,282 @@
+// tessaly-probe: the one file of Tessaly that may hold cap_net_raw. The
+// window and the console hold no right at all, since a window toolkit loads
+// whatever code its environment names, and an open raw socket is itself the
+// right. Where ping sockets are closed, the platform starts this program
+// over a socketpair (standard input) and speaks platform/ProbeProtocol.h
+// with it.
+//
+// It reads nothing of its environment, is not dumpable (no other process
+// of the user may read its memory or take its descriptors), opens its raw
+// ICMP socket, gives up every capability for good, and then serves its one
+// client: it sends only the engine's echo requests and hands back only the
+// datagrams about them. It ends when its client goes.
+#include <linux/capability.h>
+#include <linux/icmp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/IcmpFilter.h"
+#include "platform/ProbeProtocol.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kChannel = 0;
+// Datagrams taken from the raw socket before the channel is looked at again.
+constexpr int kBatch = 64;
+// Requests that come this close together (a flood, root's) are waited for
+// awake, this long: going to sleep and being woken costs a request more
+// than the whole relay does. Paced requests (every 2 ms) find it asleep.
+constexpr std::int64_t kAwakeGapNs = 100000;
+// iputils ping's least interval between two requests of a user.
+constexpr std::int64_t kIntervalNs = 2000000;
+
+std::uint8_t g_id[2];
+int g_raw = -1;
+std::uint8_t g_ttl = 0;
+std::uint8_t g_options[probe::kMaxOptions];
+std::uint8_t g_optionsLen = 0;
+std::int64_t g_lastSendNs = 0;
+bool g_root = false;
+
+alignas(8) std::uint8_t g_datagram[65536];
+
+[[noreturn]] void End(int status) { ::_exit(status); }
+
+// A message the client cannot take means the client is gone.
+void Tell(const void* message, std::size_t len) {
+  if (::send(kChannel, message, len, MSG_NOSIGNAL) != static_cast<ssize_t>(len)) End(0);
+}
+
+void TellStatus(std::uint8_t kind, std::uint8_t refusal, std::uint8_t stage, std::int32_t result) {
+  probe::Status s{};
+  s.kind = kind;
+  s.refusal = refusal;
+  s.stage = stage;
+  s.result = result;
+  Tell(&s, sizeof s);
+}
+
+[[noreturn]] void NotReady(std::uint8_t stage, int error) {
+  TellStatus(probe::kReady, probe::kAccepted, stage, -error);
+  End(1);
+}
+
+bool GetCaps(__user_cap_data_struct (&data)[_LINUX_CAPABILITY_U32S_3]) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  return ::syscall(SYS_capget, &header, data) == 0;
+}
+
+// Every capability gone, none to be gained again by this process or any
+// it could start; false if any is left.
+bool GiveUpRights() {
+  // The bounding set can only be emptied with CAP_SETPCAP, which this file
+  // is not given; no_new_privs closes the same door.
+  for (int cap = 0; cap <= 63; ++cap) ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+  ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capset, &header, none) != 0) return false;
+  __user_cap_data_struct after[_LINUX_CAPABILITY_U32S_3] = {};
+  if (!GetCaps(after)) return false;
+  for (const auto& d : after)
+    if ((d.effective | d.permitted | d.inheritable) != 0) return false;
+  return ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0;
+}
+
+std::int64_t MonotonicNs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The client paces its requests itself; a client that does not still gets
+// no flood out of the right this program holds. Root may flood anyway.
+void Pace() {
+  if (g_root) return;
+  const std::int64_t due = g_lastSendNs + kIntervalNs;
+  if (g_lastSendNs != 0 && MonotonicNs() < due) {
+    const timespec until{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+  }
+  g_lastSendNs = MonotonicNs();
+}
+
+// Hands over what has arrived and is about the client's requests; at most
+// `limit` datagrams, so that the client's requests are not kept waiting.
+// `then`, when given, goes out after the datagrams, in the same system call
+// as the last one.
+void HandOver(int limit, const probe::Status* then = nullptr) {
+  for (int i = 0; i < limit; ++i) {
+    sockaddr_in from{};
+    socklen_t fromLen = sizeof from;
+    const ssize_t n = ::recvfrom(g_raw, g_datagram, sizeof g_datagram, MSG_DONTWAIT | MSG_TRUNC,
+                                 reinterpret_cast<sockaddr*>(&from), &fromLen);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    const std::int64_t arrival = MonotonicNs();
+    const std::size_t whole = static_cast<std::size_t>(n);
+    const std::size_t kept = whole < sizeof g_datagram ? whole : sizeof g_datagram;
+    if (!probe::IsAboutOurRequests(g_datagram, kept, g_id)) continue;
+    probe::DatagramHeader h{};
+    h.kind = probe::kDatagram;
+    h.from = from.sin_addr.s_addr;
+    h.length = static_cast<std::uint32_t>(whole);
+    h.arrivalNs = arrival;
+    iovec parts[2] = {{&h, sizeof h},
+                      {g_datagram, kept < probe::kMaxDatagram ? kept : probe::kMaxDatagram}};
+    iovec tail{const_cast<probe::Status*>(then), sizeof *then};
+    mmsghdr msgs[2] = {};
+    msgs[0].msg_hdr.msg_iov = parts;
+    msgs[0].msg_hdr.msg_iovlen = 2;
+    msgs[1].msg_hdr.msg_iov = &tail;
+    msgs[1].msg_hdr.msg_iovlen = 1;
+    const unsigned count = then != nullptr && i + 1 == limit ? 2 : 1;
+    if (::sendmmsg(kChannel, msgs, count, MSG_NOSIGNAL) != static_cast<int>(count)) End(0);
+    if (count == 2) return;
+  }
+  if (then != nullptr) Tell(then, sizeof *then);
+}
+
+// The socket's TTL and options as the request asks; -errno on failure.
+int Configure(const probe::SendRequest& r) {
+  if (r.ttl != g_ttl) {
+    const int ttl = r.ttl == 0 ? -1 : r.ttl;  // -1: the system's default
+    if (::setsockopt(g_raw, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) != 0) return -errno;
+    g_ttl = r.ttl;
+  }
+  if (r.optionsLen != g_optionsLen || std::memcmp(r.options, g_options, r.optionsLen) != 0) {
+    const int rc = r.optionsLen == 0
+                       ? ::setsockopt(g_raw, IPPROTO_IP, IP_OPTIONS, nullptr, 0)
+                       : ::setsockopt(g_raw, IPPROTO_IP, IP_OPTIONS, r.options, r.optionsLen);
+    if (rc != 0) return -errno;
+    std::memcpy(g_options, r.options, r.optionsLen);
+    g_optionsLen = r.optionsLen;
+  }
+  return 0;
+}
+
+void Serve(const std::uint8_t* message, std::size_t len) {
+  bool isSync = false;
+  const std::uint8_t refusal = probe::CheckRequest(message, len, g_id, &isSync);
+  if (refusal != probe::kAccepted) {
+    TellStatus(probe::kSent, refusal, probe::kStageNone, -EPERM);
+    return;
+  }
+  if (isSync) {
+    HandOver(1 << 20);
+    const std::uint8_t synced = probe::kSynced;
+    Tell(&synced, 1);
+    return;
+  }
+  probe::SendRequest r;
+  std::memcpy(&r, message, sizeof r);
+  int result = Configure(r);
+  if (result == 0) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = r.dest;
+    Pace();
+    for (;;) {
+      const ssize_t n = ::sendto(g_raw, r.icmp, sizeof r.icmp, MSG_NOSIGNAL,
+                                 reinterpret_cast<const sockaddr*>(&to), sizeof to);
+      if (n < 0 && errno == EINTR) continue;
+      result = n < 0 ? -errno : static_cast<int>(n);
+      break;
+    }
+  }
+  // A reply over loopback is queued before the send returns: handed over
+  // now, it is there when the client hears the send's outcome, and the
+  // client need not wait for the probe a second time.
+  probe::Status sent{};
+  sent.kind = probe::kSent;
+  sent.result = result;
+  HandOver(1, &sent);
+}
+
+}  // namespace
+
+int main() {
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  environ = nullptr;
+  g_root = ::getuid() == 0;
+  // Only the channel and standard output and error; whatever else the
+  // client let through is not ours.
+  ::syscall(SYS_close_range, 3u, ~0u, 0u);
+
+  int type = 0;
+  socklen_t typeLen = sizeof type;
+  ucred peer{};
+  socklen_t peerLen = sizeof peer;
+  if (::getsockopt(kChannel, SOL_SOCKET, SO_TYPE, &type, &typeLen) != 0 || type != SOCK_SEQPACKET ||
+      ::getsockopt(kChannel, SOL_SOCKET, SO_PEERCRED, &peer, &peerLen) != 0) {
+    static const char usage[] =
+        "tessaly-probe: started by the Tessaly programs over a socketpair, not by hand\n";
+    if (::write(2, usage, sizeof usage - 1) < 0) End(2);
+    End(2);
+  }
+  // The client's identifier is the low 16 bits of its process id.
+  probe::IdentifierOf(static_cast<std::uint32_t>(peer.pid), g_id);
+
+  g_raw = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+  if (g_raw < 0) NotReady(probe::kStageSocket, errno);
+  // Replies and the four errors about a request; then our identifier only.
+  icmp_filter types{};
+  types.data = ~((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) | (1u << ICMP_SOURCE_QUENCH) |
+                 (1u << ICMP_TIME_EXCEEDED) | (1u << ICMP_PARAMETERPROB));
+  if (::setsockopt(g_raw, SOL_RAW, ICMP_FILTER, &types, sizeof types) != 0 ||
+      !plat::AttachEchoFilter(g_raw, g_id[0], g_id[1]))
+    NotReady(probe::kStageFilter, errno);
+  const timeval sendLimit{1, 0};
+  if (::setsockopt(g_raw, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit) != 0)
+    NotReady(probe::kStageFilter, errno);
+  if (!GiveUpRights()) NotReady(probe::kStageRights, errno != 0 ? errno : EPERM);
+  // What came in before the filter was on is nobody's business here.
+  while (::recv(g_raw, g_datagram, sizeof g_datagram, MSG_DONTWAIT) >= 0) {
+  }
+  TellStatus(probe::kReady, probe::kAccepted, probe::kStageNone, 0);
+
+  alignas(8) std::uint8_t message[sizeof(probe::SendRequest) + 1];
+  std::int64_t lastRequestNs = 0;
+  std::int64_t awakeUntilNs = 0;
+  for (;;) {
+    pollfd fds[2] = {{kChannel, POLLIN, 0}, {g_raw, POLLIN, 0}};
+    int ready = 0;
+    while (awakeUntilNs != 0 && (ready = ::poll(fds, 2, 0)) == 0 && MonotonicNs() < awakeUntilNs) {
+    }
+    if (ready == 0 && ::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      End(1);
+    }
+    if (fds[1].revents & POLLIN) HandOver(kBatch);
+    if (fds[0].revents & POLLIN) {
+      const ssize_t n = ::recv(kChannel, message, sizeof message, MSG_DONTWAIT | MSG_TRUNC);
+      if (n == 0) End(0);  // the client went
+      if (n > static_cast<ssize_t>(sizeof message))
+        TellStatus(probe::kSent, probe::kBadSize, probe::kStageNone, -EPERM);
+      else if (n > 0) {
+        const std::int64_t now = MonotonicNs();
+        awakeUntilNs = now - lastRequestNs < kAwakeGapNs ? now + kAwakeGapNs : 0;
+        lastRequestNs = now;
+        Serve(message, static_cast<std::size_t>(n));
+      }
+      else if (errno != EAGAIN && errno != EINTR) End(0);
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      End(0);
+    }
+  }
+}
