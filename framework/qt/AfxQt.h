@@ -191,6 +191,7 @@ class AfxDialogWidget : public QDialog {
 
  private:
   bool OnKey(QKeyEvent* e);
+  void KeyboardContextMenu();
   CDialog* m_pDlg;
 };
 

@@ -216,6 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         InputCase{"AltSpace",
                   [](CEchoDlg& d, bool post) { Key(qtest::Window(d), Qt::Key_Space, Qt::AltModifier, post); }},
+        InputCase{"ShiftF10",
+                  [](CEchoDlg& d, bool post) { Key(Control(d, IDC_LOG), Qt::Key_F10, Qt::ShiftModifier, post); }},
+        InputCase{"MenuKey",
+                  [](CEchoDlg& d, bool post) { Key(Control(d, IDC_LOG), Qt::Key_Menu, Qt::NoModifier, post); }},
         InputCase{"RightClick",
                   [](CEchoDlg& d, bool post) {
                     QWidget* w = qtest::Window(d);
