@@ -1,5 +1,6 @@
 // The main window on a Wayland compositor with no X server anywhere: it
-// opens, pings 127.0.0.1, stops a run with Esc and closes. Run by
+// opens, pings 127.0.0.1, stops a run with Esc, opens its menu with
+// Shift+F10 and closes. Run by
 // wayland.sh, which starts the compositor (weston's headless back end) and
 // a network namespace where the test may silence loopback. Keys and clicks
 // go to the widgets themselves: a headless compositor has no seat.
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -42,7 +44,7 @@ bool SilenceLoopback() {
   return static_cast<bool>(ignore);
 }
 
-TEST(WaylandWindow, OpensPingsStopsARunWithEscAndCloses) {
+TEST(WaylandWindow, OpensPingsStopsARunWithEscOpensItsMenuAndCloses) {
   ASSERT_EQ(QGuiApplication::platformName().toStdString(), "wayland");
   plat::Install(nullptr);
   plat::ClearStop();
@@ -53,6 +55,7 @@ TEST(WaylandWindow, OpensPingsStopsARunWithEscAndCloses) {
   std::string afterFirst, afterSecond;
   qint64 stopMs = -1;
   bool exposed = false;
+  std::string lastEntry;
   const INT_PTR result = qtest::RunModal(dlg, [&] {
     QWidget* window = qtest::Window(dlg);
     exposed = QTest::qWaitForWindowExposed(window, 5000);
@@ -76,6 +79,18 @@ TEST(WaylandWindow, OpensPingsStopsARunWithEscAndCloses) {
     stopMs = sinceEsc.isValid() ? sinceEsc.elapsed() : -1;
     afterSecond = Transcript(dlg).substr(before);
     EXPECT_TRUE(window->isVisible()) << "Esc during a run keeps the window";
+
+    // No window manager's menu here: Shift+F10 opens the window's own.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr || !menu->isVisible()) return;
+      if (!menu->actions().isEmpty()) lastEntry = menu->actions().last()->text().toStdString();
+      menu->close();
+    });
+    poll.start(5);
+    QTest::keyClick(qtest::Control(dlg, IDC_PING), Qt::Key_F10, Qt::ShiftModifier);
+    poll.stop();
     window->close();
   });
   AfxGetApp()->m_pMainWnd = nullptr;
@@ -95,6 +110,7 @@ TEST(WaylandWindow, OpensPingsStopsARunWithEscAndCloses) {
   ASSERT_GE(stopMs, 0) << "Esc was never pressed";
   std::printf("the run ended %lld ms after Esc\n", static_cast<long long>(stopMs));
   EXPECT_LT(stopMs, 1000);
+  EXPECT_EQ(lastEntry, "关于 Tessaly(&A)...") << "Shift+F10 opened no menu with the About entry";
   EXPECT_EQ(result, IDCANCEL) << "the close request closed the window";
 }
 
