@@ -19,6 +19,13 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
 
+# A program that its display leaves is ended by the toolkit with exit()
+# from inside its event loop: everything it made is still in use then, so a
+# leak check at that exit reports the whole program. Used for such runs.
+no_leak_check() {
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@"
+}
+
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))

@@ -12,7 +12,7 @@ need Xvfb xdotool
 # A run that lasts: in a network namespace of its own where loopback does
 # not answer, four requests wait their whole second each.
 silent_run() {
-  unshare --net -- sh -c 'ip link set lo up && echo 1 >/proc/sys/net/ipv4/icmp_echo_ignore_all && exec "$0"' "$program"
+  no_leak_check unshare --net -- sh -c 'ip link set lo up && echo 1 >/proc/sys/net/ipv4/icmp_echo_ignore_all && exec "$0"' "$program"
 }
 
 # case | how the program starts | what the user does before the display goes
@@ -31,7 +31,7 @@ for row in "${cases[@]}"; do
   fi
   start_xvfb
   err=$scratch/err.$RANDOM
-  if [ "$how" = silent ]; then silent_run 2>"$err" & else "$program" 2>"$err" & fi
+  if [ "$how" = silent ]; then silent_run 2>"$err" & else no_leak_check "$program" 2>"$err" & fi
   app=$!
   pids+=("$app")
   window=$(find_window)

@@ -38,8 +38,11 @@ in_namespace() {
 start_weston
 export WAYLAND_DISPLAY=$socket
 # A headless compositor has no seat, and the toolkit's Wayland input method
-# then fails on the first key the test sends; the test uses none.
-QT_QPA_PLATFORM=wayland QT_IM_MODULE=none in_namespace timeout 120 "$window_test" </dev/null >"$scratch/test.log" 2>&1 &
+# then fails on the first key the test sends; the test uses none. The
+# toolkit unloads its Wayland plugins before a leak check at exit could name
+# what they keep, so there is none here: the same window's code is checked
+# for leaks offscreen.
+QT_QPA_PLATFORM=wayland QT_IM_MODULE=none no_leak_check in_namespace timeout 120 "$window_test" </dev/null >"$scratch/test.log" 2>&1 &
 test_pid=$!
 pids+=("$test_pid")
 wait_for_exit "$test_pid" 120
@@ -51,7 +54,7 @@ else
 fi
 
 # The program itself, told of nothing but the compositor.
-in_namespace "$program" </dev/null 2>"$scratch/err" &
+no_leak_check unshare --net -- sh -c 'ip link set lo up && exec "$0"' "$program" </dev/null 2>"$scratch/err" &
 app=$!
 pids+=("$app")
 sleep 3
