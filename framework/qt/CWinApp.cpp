@@ -30,6 +30,7 @@ void AfxEnableControlContainer() {}
 
 BOOL AfxWinInit(int argc, char** argv) {
   AfxNameProgram(argc > 0 ? argv[0] : nullptr);
+  AfxFilterToolkitMessages();
   if (QCoreApplication::instance() == nullptr) {
     static int s_argc = argc;
     g_pQtApp = new QApplication(s_argc, argv);

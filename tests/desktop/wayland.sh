@@ -66,6 +66,8 @@ else
   wait_for_exit "$app" 20
   [ "$status" -eq 1 ] || fail "when the compositor went: exit status $status (128 + n is signal n), not 1"
   grep -q "Wayland" "$scratch/err" || fail "it did not run on Wayland: $(cat "$scratch/err")"
+  lines=$(grep -c '' "$scratch/err")
+  [ "$lines" -eq 1 ] || fail "$lines lines on standard error when the compositor went, not one: $(cat "$scratch/err")"
   echo "the program on Wayland alone: ran, and ended with status $status when the compositor went"
 fi
 exit $((failures > 0))
