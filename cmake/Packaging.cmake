@@ -30,7 +30,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 # The window's labels need both fonts (see the framework's font substitutes).
 if(TESSALY_WITH_WINDOW)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, fonts-wqy-microhei, fonts-arphic-uming")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, fonts-wqy-microhei, fonts-arphic-uming, qt6-wayland")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin")
 endif()

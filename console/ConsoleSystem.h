@@ -21,6 +21,11 @@ bool WriteConsoleText(std::FILE* stream, const std::string& text);
 // as it would without this.
 void InstallStopHandlers(bool (*pfnRunBegun)());
 
+// Whether the last line written to standard output is still open (the date
+// stamp, while the name is looked up): a stop request that ends the program
+// before the run has begun ends that line first.
+void NoteOpenLine(bool bOpen);
+
 // Ends the program as the system ends one whose reader went away, when
 // nError says that this is what happened; otherwise nothing.
 void EndOnBrokenPipe(int nError);

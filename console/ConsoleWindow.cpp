@@ -23,7 +23,10 @@ void ConsoleWindow::SetItemText(int nID, const std::string& text) { AppendItemTe
 
 void ConsoleWindow::AppendItemText(int, const std::string& text) {
   if (m_nWriteError != 0) return;
-  if (WriteConsoleText(stdout, text)) return;
+  if (WriteConsoleText(stdout, text)) {
+    if (!text.empty()) NoteOpenLine(text.back() != '\n');
+    return;
+  }
   m_nWriteError = errno != 0 ? errno : EIO;
   EndOnBrokenPipe(m_nWriteError);
   plat::RequestStop();

@@ -31,9 +31,19 @@ PingOutcome RunPing(IPingSite& site, const std::string& strHost,
   // A stop asked for before this Ping belonged to an earlier one.
   plat::ClearStop();
 
-  if (options.m_bShowDateTime == 1) site.EndInsert(site.DateStamp());
+  const bool bStamped = options.m_bShowDateTime == 1;
+  if (bStamped) site.EndInsert(site.DateStamp());
 
   strAddress = site.ResolveHost(strHost);
+  if (plat::StopRequested()) {
+    // Stopped while the name was looked up: whatever the look-up gave, the
+    // user did not wait for it. The stamp's line ends, and nothing else of
+    // this Ping is written.
+    strAddress.clear();
+    if (bStamped) site.EndInsert("\n");
+    s_bRunning = false;
+    return PingOutcome::Stopped;
+  }
   if (strAddress.empty()) {
     site.EndInsert("Unknown host!\n");
     s_bRunning = false;

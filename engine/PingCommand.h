@@ -24,6 +24,8 @@ enum class PingOutcome {
   Busy,         // a run was already under way; nothing was done
   EmptyHost,    // refused with an alert
   UnknownHost,  // "Unknown host!"
+  Stopped,      // a stop came during the look-up: the host was never
+                // judged, and nothing was sent
   NothingSent,  // the run sent no request: no socket, a refused option,
                 // a first send that failed, or a stop before the first
   NoReply,      // requests went out and no reply was accepted

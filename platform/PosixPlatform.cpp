@@ -4,6 +4,7 @@
 #include "platform/PingSocket.h"
 #include "platform/Privilege.h"
 #include "platform/StopRequest.h"
+#include "platform/TimedLookups.h"
 #include "platform/Window.h"
 
 #include <arpa/inet.h>
@@ -527,6 +528,33 @@ char* PosixPlatform::inet_ntoa(in_addr in) {
   return text;
 }
 
+namespace {
+
+// The system resolver's own order, the hosts file's or the name server's:
+// getaddrinfo would sort the addresses again (RFC 6724) and put, say, a
+// loopback address before the first one listed. A dotted text comes back
+// as itself, with no name server asked.
+bool PosixHostByName(const std::string& name, std::string& canonical, std::vector<in_addr>& addrs) {
+  hostent entry{};
+  hostent* found = nullptr;
+  int herr = 0;
+  std::vector<char> work(1024);
+  int rc = 0;
+  while ((rc = ::gethostbyname_r(name.c_str(), &entry, work.data(), work.size(), &found, &herr)) == ERANGE &&
+         work.size() < (1u << 20))
+    work.resize(work.size() * 2);
+  if (rc != 0 || found == nullptr || found->h_addrtype != AF_INET || found->h_length != 4) return false;
+  for (char** p = found->h_addr_list; p != nullptr && *p != nullptr; ++p) {
+    in_addr a;
+    std::memcpy(&a, *p, sizeof a);
+    addrs.push_back(a);
+  }
+  canonical = found->h_name != nullptr ? found->h_name : name;
+  return true;
+}
+
+}  // namespace
+
 hostent* PosixPlatform::FillHost(const std::string& name,
                                  const std::vector<in_addr>& addrs) {
   m_hostName = name;
@@ -552,31 +580,18 @@ hostent* PosixPlatform::gethostbyname(const char* name) {
     Fail(WSAEFAULT);
     return nullptr;
   }
-  // The system resolver's own order, the hosts file's or the name
-  // server's: getaddrinfo would sort the addresses again (RFC 6724) and
-  // put, say, a loopback address before the first one listed. A dotted
-  // text comes back as itself, with no name server asked.
-  hostent entry{};
-  hostent* found = nullptr;
-  int herr = 0;
-  std::vector<char> work(1024);
-  int rc = 0;
-  while ((rc = ::gethostbyname_r(name, &entry, work.data(), work.size(), &found, &herr)) ==
-             ERANGE &&
-         work.size() < (1u << 20))
-    work.resize(work.size() * 2);
-  if (rc != 0 || found == nullptr || found->h_addrtype != AF_INET || found->h_length != 4) {
-    Fail(WSAEOTHER);
-    return nullptr;
-  }
+  // On a thread of its own: a name server that never answers holds the
+  // look-up for the resolver's whole time-out, and the window must go on
+  // taking Esc and its close request meanwhile.
+  std::string canonical;
   std::vector<in_addr> addrs;
-  for (char** p = found->h_addr_list; p != nullptr && *p != nullptr; ++p) {
-    in_addr a;
-    std::memcpy(&a, *p, sizeof a);
-    addrs.push_back(a);
+  switch (LookUpHostUnlessStopped(&PosixHostByName, name, canonical, addrs)) {
+    case LookupEnd::Found: return FillHost(canonical, addrs);
+    case LookupEnd::Stopped: Fail(WSAEINTR); return nullptr;
+    case LookupEnd::NotFound: break;
   }
-  const std::string canonical = found->h_name != nullptr ? found->h_name : name;
-  return FillHost(canonical, addrs);
+  Fail(WSAEOTHER);
+  return nullptr;
 }
 
 hostent* PosixPlatform::gethostbyaddr(const void* addr, int len, int type) {

@@ -1,4 +1,6 @@
-// Reverse look-ups with a time limit for all of them together. The
+// Look-ups that the caller can give up on: reverse look-ups with a time
+// limit for all of them together, and a forward look-up that a stop
+// request ends. The
 // systems' look-up calls cannot be told to give up: a name server that
 // never answers, or one that the sender of a datagram controls, holds them
 // for their own time-outs, several seconds an address. So each look-up runs
@@ -51,7 +53,75 @@ void LookUp(NameLookup lookup, const std::shared_ptr<Lookups>& shared, int i, in
   --g_nRunning;
 }
 
+// What the caller of a forward look-up and its thread share.
+struct HostAnswer {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool bDone = false;
+  bool bFound = false;
+  std::string canonical;
+  std::vector<in_addr> addrs;
+};
+
+void LookUpHost(HostLookup lookup, const std::shared_ptr<HostAnswer>& shared, const std::string& name) {
+  std::string canonical;
+  std::vector<in_addr> addrs;
+  const bool found = lookup(name, canonical, addrs);
+  {
+    const std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->bFound = found;
+    shared->canonical = std::move(canonical);
+    shared->addrs = std::move(addrs);
+    shared->bDone = true;
+  }
+  shared->changed.notify_all();
+  --g_nRunning;
+}
+
+// Until pred holds or a stop is asked for, in slices, with the wait hook
+// run between them; true when pred holds.
+template <class Pred>
+bool WaitUnlessStopped(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Pred pred) {
+  while (!pred()) {
+    if (StopRequested()) return false;
+    changed.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs), pred);
+    if (pred()) break;
+    lock.unlock();
+    RunWaitHook();
+    lock.lock();
+  }
+  return true;
+}
+
 }  // namespace
+
+LookupEnd LookUpHostUnlessStopped(HostLookup lookup, const std::string& name, std::string& canonical,
+                                  std::vector<in_addr>& addrs) {
+  canonical.clear();
+  addrs.clear();
+  if (StopRequested()) return LookupEnd::Stopped;
+  // Look-ups given up on still run until the resolver gives up too; past
+  // the bound this one waits for one of them to end, as for its answer.
+  while (g_nRunning.fetch_add(1) >= kMaxRunning) {
+    --g_nRunning;
+    if (StopRequested()) return LookupEnd::Stopped;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kWaitSliceMs));
+    RunWaitHook();
+  }
+  auto shared = std::make_shared<HostAnswer>();
+  try {
+    std::thread(LookUpHost, lookup, shared, name).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the look-up runs here, and holds the caller.
+    --g_nRunning;
+    return lookup(name, canonical, addrs) ? LookupEnd::Found : LookupEnd::NotFound;
+  }
+  std::unique_lock<std::mutex> lock(shared->mutex);
+  if (!WaitUnlessStopped(lock, shared->changed, [&] { return shared->bDone; })) return LookupEnd::Stopped;
+  canonical = shared->canonical;
+  addrs = shared->addrs;
+  return shared->bFound ? LookupEnd::Found : LookupEnd::NotFound;
+}
 
 void LookUpNamesWithin(NameLookup lookup, const in_addr* pAddrs, int n, int nLimitMs,
                        std::string* pNames) {

@@ -15,7 +15,7 @@ build_packages=(
   libcap2-bin
 )
 test_packages=(
-  xvfb xauth x11-utils imagemagick xdotool
+  xvfb xauth x11-utils imagemagick xdotool openbox weston qt6-wayland
   iproute2 nftables iputils-ping procps util-linux
   clang libclang-rt-14-dev valgrind
   desktop-file-utils dpkg-dev file man-db lintian

@@ -7,6 +7,11 @@
 #   bash tools/screenshot.sh --windows  (the Windows program under Wine, in
 #                                        build/windows, into
 #                                        docs/screenshots/windows/)
+#   bash tools/screenshot.sh --dark     (the main window in a dark theme,
+#                                        GTK's Adwaita:dark, into dark.png)
+#   bash tools/screenshot.sh --openbox  (under openbox, the window's menu
+#                                        opened by Shift+F10, into
+#                                        openbox-menu.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -60,8 +65,23 @@ if [ "${1:-}" = --windows ]; then
 fi
 
 
+mode=${1:-}
+case $mode in
+  ""|--dark|--openbox) ;;
+  *) echo "usage: $0 [--windows | --dark | --openbox]" >&2; exit 2 ;;
+esac
 build_dir=${BUILD_DIR:-build/release}
 shots=docs/screenshots
+if [ "$mode" = --dark ]; then
+  # The toolkit takes the desktop's colours from GTK's theme, as on GNOME.
+  if ! ls /usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so >/dev/null 2>&1 ||
+     [ ! -d /usr/share/themes/Adwaita-dark ]; then
+    echo "--dark needs the GTK platform theme and Adwaita-dark; as root:" >&2
+    echo "  apt-get install --no-install-recommends qt6-gtk-platformtheme gnome-themes-extra" >&2
+    exit 1
+  fi
+  export QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark
+fi
 
 bash tools/deps.sh
 if [ ! -x "$build_dir/app/tessaly" ]; then
@@ -74,26 +94,30 @@ bin=$build_dir/app/tessaly
 source tools/ping_right.sh
 ping_right_hint "$build_dir/lib/tessaly/tessaly-probe" || exit 1
 
-# A display number that nobody uses.
-display=
-for n in $(seq 99 199); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "no free display number" >&2; exit 1; }
-
 xvfb_pid=
 app_pid=
+wm_pid=
+scratch=$(mktemp -d)
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
+  rm -rf "$scratch"
 }
 trap cleanup EXIT
 
-Xvfb ":$display" -screen 0 1280x800x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+# A display of its own, on a number that the X server picks itself.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-export DISPLAY=":$display"
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$scratch/display")"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+if [ "$mode" = --openbox ]; then
+  HOME=$scratch openbox --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  sleep 1
+fi
 
 "$bin" &
 app_pid=$!
@@ -108,6 +132,20 @@ xdotool key --window "$window" Return
 sleep 3
 
 mkdir -p "$shots"
+if [ "$mode" = --dark ]; then
+  import -window "$window" "$shots/dark.png"
+  echo "wrote $shots/dark.png"
+  exit 0
+fi
+if [ "$mode" = --openbox ]; then
+  # Openbox keeps Alt+Space for its own menu; Shift+F10 on a button opens
+  # the window's.
+  xdotool key Tab shift+F10
+  sleep 0.5
+  import -window root -crop 640x420+240+190 "$shots/openbox-menu.png"
+  echo "wrote $shots/openbox-menu.png"
+  exit 0
+fi
 import -window "$window" "$shots/main.png"
 echo "wrote $shots/main.png"
 

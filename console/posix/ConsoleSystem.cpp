@@ -14,6 +14,8 @@ namespace {
 
 bool (*g_pfnRunBegun)() = nullptr;
 std::atomic<int> g_nStopSignals{0};
+std::atomic<bool> g_bLineOpen{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read from a signal handler");
 
 // SIGINT and SIGTERM. Before the run begins (while the name is looked up)
 // they end the program as they would any other; during the run the first
@@ -21,6 +23,9 @@ std::atomic<int> g_nStopSignals{0};
 // second one ends the program at once.
 extern "C" void OnStopSignal(int sig) {
   if (g_pfnRunBegun == nullptr || !g_pfnRunBegun()) {
+    // What was written so far is out already (every write is flushed);
+    // the date stamp's line ends before the program does.
+    if (g_bLineOpen.exchange(false)) [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, "\n", 1);
     ::signal(sig, SIG_DFL);
     ::raise(sig);
     return;
@@ -40,6 +45,8 @@ bool WriteConsoleText(std::FILE* stream, const std::string& text) {
   const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
   return std::fflush(stream) == 0 && written;
 }
+
+void NoteOpenLine(bool bOpen) { g_bLineOpen.store(bOpen); }
 
 void InstallStopHandlers(bool (*pfnRunBegun)()) {
   g_pfnRunBegun = pfnRunBegun;

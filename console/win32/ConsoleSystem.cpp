@@ -48,13 +48,18 @@ std::wstring Wide(const std::string& text) {
 
 bool (*g_pfnRunBegun)() = nullptr;
 std::atomic<int> g_nStops{0};
+std::atomic<bool> g_bLineOpen{false};
 
 BOOL WINAPI OnConsoleControl(DWORD dwType) {
   // Closing the console window, logging off and shutting down end the
   // program as they end any other: nobody would see the statistics.
   if (dwType != CTRL_C_EVENT && dwType != CTRL_BREAK_EVENT) return FALSE;
-  // Before the run, the system's own handler ends the program.
-  if (g_pfnRunBegun == nullptr || !g_pfnRunBegun()) return FALSE;
+  // Before the run, the system's own handler ends the program, once the
+  // date stamp's line has ended.
+  if (g_pfnRunBegun == nullptr || !g_pfnRunBegun()) {
+    if (g_bLineOpen.exchange(false)) WriteConsoleText(stdout, "\n");
+    return FALSE;
+  }
   // At once, as _exit on Linux: while the run's thread is inside a write
   // that blocks, ExitProcess would wait for it under Wine.
   if (g_nStops.fetch_add(1) > 0) TerminateProcess(GetCurrentProcess(), 130);
@@ -92,6 +97,8 @@ bool WriteConsoleText(std::FILE* stream, const std::string& text) {
   const bool ok = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
   return std::fflush(stream) == 0 && ok;
 }
+
+void NoteOpenLine(bool bOpen) { g_bLineOpen.store(bOpen); }
 
 void InstallStopHandlers(bool (*pfnRunBegun)()) {
   g_pfnRunBegun = pfnRunBegun;

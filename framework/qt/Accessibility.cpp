@@ -150,7 +150,14 @@ void AfxMakeAccessible(QWidget* dlg, std::vector<AfxControl>& controls, const QS
   }
   for (std::size_t i = 0; i < controls.size(); ++i) {
     const int l = pairing.label[i];
-    if (l < 0 || !controls[i].widget) continue;
+    if (!controls[i].widget) continue;
+    // No label beside it: the string under the control's id names it, as a
+    // control's own string does on the desktop the dialogs were made for.
+    if (l < 0 && items[i].kind == PairKind::Unnamed) {
+      if (const char* own = FindStringResource(controls[i].pTemplate->nID); own != nullptr && *own != '\0')
+        controls[i].widget->setAccessibleName(AfxWithoutMnemonics(AfxQ(own)));
+    }
+    if (l < 0) continue;
     auto* label = qobject_cast<QLabel*>(controls[static_cast<std::size_t>(l)].widget.data());
     if (label == nullptr) continue;
     const QString shown = label->text();

@@ -142,6 +142,11 @@ void AfxTrackSystemMenu(CWnd* pWnd, const QPoint& globalPos);
 // Messages for a window's user: the owner may be null.
 int AfxShowMessageBox(QWidget* owner, const QString& text, const QString& caption, UINT nType);
 
+// --- What the toolkit writes (ToolkitMessages.cpp) ----------------------------
+
+// From now on, a toolkit message repeated at once is written once.
+void AfxFilterToolkitMessages();
+
 // --- The event pump (EventPump.cpp) -------------------------------------------
 
 // Repaints what is pending, at most about once a frame unless forced; user
@@ -191,6 +196,7 @@ class AfxDialogWidget : public QDialog {
 
  private:
   bool OnKey(QKeyEvent* e);
+  void KeyboardContextMenu();
   CDialog* m_pDlg;
 };
 

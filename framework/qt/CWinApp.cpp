@@ -4,14 +4,17 @@
 #include <QFont>
 
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #include "framework/qt/AfxQt.h"
 
 namespace {
 
-std::unique_ptr<QApplication> g_pQtApp;
+// Not an object of static storage: the toolkit ends the process with exit()
+// from inside its event loop when the display goes away, and the exit
+// handlers must not destroy the application under a modal loop that is
+// still running. AfxWinTerm deletes it on the way out of AfxWinMain.
+QApplication* g_pQtApp = nullptr;
 
 }  // namespace
 
@@ -28,9 +31,10 @@ void AfxEnableControlContainer() {}
 
 BOOL AfxWinInit(int argc, char** argv) {
   AfxNameProgram(argc > 0 ? argv[0] : nullptr);
+  AfxFilterToolkitMessages();
   if (QCoreApplication::instance() == nullptr) {
     static int s_argc = argc;
-    g_pQtApp = std::make_unique<QApplication>(s_argc, argv);
+    g_pQtApp = new QApplication(s_argc, argv);
   }
   // The program asks for the fonts it was drawn with; these stand in.
   QFont::insertSubstitution(QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei"));
@@ -39,7 +43,8 @@ BOOL AfxWinInit(int argc, char** argv) {
 }
 
 void AfxWinTerm() {
-  g_pQtApp.reset();
+  delete g_pQtApp;
+  g_pQtApp = nullptr;
 }
 
 int AfxWinMain(int argc, char** argv) {

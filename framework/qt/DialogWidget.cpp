@@ -51,6 +51,11 @@ bool AfxDialogWidget::eventFilter(QObject* obj, QEvent* e) {
     return true;
   }
   if (e->type() == QEvent::KeyPress) return OnKey(static_cast<QKeyEvent*>(e));
+  // The Menu key has opened its menu already (OnKey); some platforms ask
+  // for one again of their own.
+  if (e->type() == QEvent::ContextMenu && e->spontaneous() &&
+      static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard)
+    return true;
   return false;
 }
 
@@ -82,6 +87,14 @@ void AfxDialogWidget::paintEvent(QPaintEvent*) {
 }
 
 void AfxDialogWidget::contextMenuEvent(QContextMenuEvent* e) {
+  // From the keyboard, a control that has no menu of its own passes the
+  // request on: the window's menu opens, as Alt+Space opens it, which a
+  // window manager may keep for its own.
+  if (e->reason() == QContextMenuEvent::Keyboard) {
+    m_pDlg->DispatchMessage(WM_SYSCOMMAND, SC_KEYMENU, ' ');
+    e->accept();
+    return;
+  }
   QWidget* under = childAt(e->pos());
   if (under == nullptr || qobject_cast<QLabel*>(under) != nullptr || qobject_cast<QGroupBox*>(under) != nullptr) {
     AfxTrackSystemMenu(m_pDlg, e->globalPos());
@@ -135,5 +148,20 @@ bool AfxDialogWidget::OnKey(QKeyEvent* e) {
     m_pDlg->DispatchMessage(WM_SYSCOMMAND, SC_KEYMENU, ' ');
     return true;
   }
+  if ((key == Qt::Key_F10 && mods == Qt::ShiftModifier) || (key == Qt::Key_Menu && mods == Qt::NoModifier)) {
+    KeyboardContextMenu();
+    return true;
+  }
   return false;
+}
+
+// The context menu of the control with the focus: its own where it has one
+// (the host box's edit menu), otherwise the window's (contextMenuEvent).
+void AfxDialogWidget::KeyboardContextMenu() {
+  QWidget* target = QApplication::focusWidget();
+  if (target == nullptr || target->window() != this) target = this;
+  const QRect caret = target->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  const QPoint at = caret.isValid() ? caret.center() : target->rect().center();
+  QContextMenuEvent request(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at), Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &request);
 }

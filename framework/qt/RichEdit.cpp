@@ -59,6 +59,15 @@ AfxRichEdit::AfxRichEdit(QWidget* parent, DWORD_STYLE dwStyle) : QAbstractScroll
               [bar](int min, int max) { bar->setEnabled(max > min); });
     }
   }
+  // The system's rich edit control is black on white whatever the desktop's
+  // colours, and the text's colour is the program's: the pane's background
+  // must not follow a dark palette that the text does not follow.
+  QPalette pane = palette();
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    pane.setColor(group, QPalette::Base, Qt::white);
+    pane.setColor(group, QPalette::Text, group == QPalette::Disabled ? QColor(0x80, 0x80, 0x80) : QColor(Qt::black));
+  }
+  setPalette(pane);
   m_format.setForeground(palette().text());
   UpdateMetrics();
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -310,6 +311,72 @@ INSTANTIATE_TEST_SUITE_P(
         OpenWay{"RightClickThenClick", [](AboutDlgTest& f) { f.RightClickBackground(); },
                 [](QMenu* m) { ClickItem(m, kEntry); }}),
     [](const ::testing::TestParamInfo<OpenWay>& i) { return std::string(i.param.name); });
+
+// Shift+F10 and the Menu key, where a window manager keeps Alt+Space for its
+// own menu: on a control with no context menu of its own they open the
+// window's menu, the very one Alt+Space opens, and its entry the box.
+struct KeyMenuCase {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers mods;
+  int nFocus;  // the control with the focus
+};
+void PrintTo(const KeyMenuCase& c, std::ostream* os) { *os << c.name; }
+
+class AboutDlgKeyMenu : public AboutDlgTest, public ::testing::WithParamInterface<KeyMenuCase> {};
+
+TEST_P(AboutDlgKeyMenu, OpensTheWindowsMenuAndTheBoxFromIt) {
+  std::vector<std::string> altSpace, seen;
+  bool boxOpened = false;
+  RunModal(dlg, [&] {
+    MenuScript first([](QMenu* m) { QTest::keyClick(m, Qt::Key_Escape); });
+    PressKey(Qt::Key_Space, Qt::AltModifier);
+    altSpace = first.entries;
+
+    Control(dlg, GetParam().nFocus)->setFocus();
+    qtest::DialogScript about(kCaption, [](QWidget* box) { InBox(box, [](QWidget* b) { KeyToBox(b, Qt::Key_Escape); }); });
+    MenuScript menu([](QMenu* m) { PressLetter(m, Qt::Key_A); });
+    PressKey(GetParam().key, GetParam().mods);
+    ASSERT_TRUE(menu.opened) << "no menu opened";
+    seen = menu.entries;
+    boxOpened = about.opened;
+    EXPECT_FALSE(dlg.Impl().bEnded);
+  });
+  EXPECT_EQ(seen, altSpace);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), kEntry);
+  EXPECT_TRUE(boxOpened);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, AboutDlgKeyMenu,
+    ::testing::Values(KeyMenuCase{"ShiftF10OnPing", Qt::Key_F10, Qt::ShiftModifier, IDC_PING},
+                      KeyMenuCase{"ShiftF10OnSettings", Qt::Key_F10, Qt::ShiftModifier, IDC_SETTINGS},
+                      KeyMenuCase{"ShiftF10OnClear", Qt::Key_F10, Qt::ShiftModifier, IDC_CLEAR},
+                      KeyMenuCase{"ShiftF10OnTheTranscript", Qt::Key_F10, Qt::ShiftModifier, IDC_LOG},
+                      KeyMenuCase{"MenuKeyOnPing", Qt::Key_Menu, Qt::NoModifier, IDC_PING},
+                      KeyMenuCase{"MenuKeyOnSettings", Qt::Key_Menu, Qt::NoModifier, IDC_SETTINGS},
+                      KeyMenuCase{"MenuKeyOnClear", Qt::Key_Menu, Qt::NoModifier, IDC_CLEAR},
+                      KeyMenuCase{"MenuKeyOnTheTranscript", Qt::Key_Menu, Qt::NoModifier, IDC_LOG}),
+    [](const ::testing::TestParamInfo<KeyMenuCase>& i) { return std::string(i.param.name); });
+
+// The host box has a context menu of its own, its edit menu: the keys open
+// that one there.
+TEST_F(AboutDlgTest, ShiftF10InTheHostBoxOpensItsOwnEditMenu) {
+  RunModal(dlg, [&] {
+    for (const Qt::Key key : {Qt::Key_F10, Qt::Key_Menu}) {
+      Host()->setFocus();
+      MenuScript menu([](QMenu* m) { QTest::keyClick(m, Qt::Key_Escape); });
+      PressKey(key, key == Qt::Key_F10 ? Qt::ShiftModifier : Qt::NoModifier);
+      qtest::Settle();
+      QTest::qWait(50);
+      ASSERT_TRUE(menu.opened) << "no menu opened";
+      EXPECT_EQ(std::find(menu.entries.begin(), menu.entries.end(), kEntry), menu.entries.end())
+          << "the window's menu opened, not the host box's";
+      EXPECT_GT(menu.entries.size(), 3u);
+    }
+  });
+}
 
 // Only the upper twelve bits of a system command name it.
 class AboutDlgCommandId : public AboutDlgTest, public ::testing::WithParamInterface<UINT> {};

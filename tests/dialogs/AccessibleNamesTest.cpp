@@ -112,13 +112,31 @@ TEST_F(AccessibleNames, MainWindowHostBoxIsNamedByItsLabel) {
                                 {QAccessible::StaticText, "主机名:"},
                                 {QAccessible::ComboBox, "主机名:"},
                                 {QAccessible::PushButton, "Ping"},
-                                // No label stands beside the transcript.
-                                {QAccessible::EditableText, ""},
+                                // No label stands beside the transcript:
+                                // its own string names it.
+                                {QAccessible::EditableText, "Ping 结果"},
                                 {QAccessible::PushButton, "设置"},
                                 {QAccessible::StaticText, TESSALY_CREDIT_TEXT},
                                 {QAccessible::PushButton, "清空"},
                             }));
     ExpectRelations(dlg, {{}, {1}, {}, {}, {}, {}, {}});
+  });
+}
+
+// What Orca says when the transcript takes the focus: its name, in the
+// labels' language, then its role and state; its text is its value.
+TEST_F(AccessibleNames, TheTranscriptIsNamedInTheLabelsLanguageWhenItTakesTheFocus) {
+  RunModal(dlg, [&] {
+    QWidget* log = qtest::Control(dlg, IDC_LOG);
+    log->setFocus();
+    QAccessibleInterface* a = Acc(log);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name).toStdString(), "Ping 结果");
+    EXPECT_EQ(a->role(), QAccessible::EditableText);
+    EXPECT_TRUE(a->state().focused);
+    EXPECT_TRUE(a->state().readOnly);
+    EXPECT_TRUE(a->text(QAccessible::Value).startsWith(QStringLiteral("\t\t\t\t\t\t☆")));
+    EXPECT_EQ(a->text(QAccessible::Name), a->parent()->child(a->parent()->indexOfChild(a))->text(QAccessible::Name));
   });
 }
 

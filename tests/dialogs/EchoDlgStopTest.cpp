@@ -14,12 +14,19 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
+#include <sstream>
+#include <vector>
 
 #include "platform/StopRequest.h"
 #include "res/resource.h"
@@ -216,6 +223,10 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         InputCase{"AltSpace",
                   [](CEchoDlg& d, bool post) { Key(qtest::Window(d), Qt::Key_Space, Qt::AltModifier, post); }},
+        InputCase{"ShiftF10",
+                  [](CEchoDlg& d, bool post) { Key(Control(d, IDC_LOG), Qt::Key_F10, Qt::ShiftModifier, post); }},
+        InputCase{"MenuKey",
+                  [](CEchoDlg& d, bool post) { Key(Control(d, IDC_LOG), Qt::Key_Menu, Qt::NoModifier, post); }},
         InputCase{"RightClick",
                   [](CEchoDlg& d, bool post) {
                     QWidget* w = qtest::Window(d);
@@ -301,6 +312,155 @@ TEST_P(EchoDlgRealStop, StopsWithinAFewTensOfMillisecondsInAThreeSecondWait) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, EchoDlgRealStop,
+                         ::testing::Values(RealCase{"Esc", false}, RealCase{"CloseRequest", true}),
+                         [](const ::testing::TestParamInfo<RealCase>& i) { return std::string(i.param.name); });
+
+// --- A look-up that never ends ---------------------------------------------------
+
+// A network namespace and a mount namespace for this test process alone,
+// whose resolver asks a name server that never answers: a socket on
+// 127.0.0.1:53 that reads nothing. Loopback answers echo requests.
+class DeafNameServer {
+ public:
+  bool Enter(std::string& why) {
+    if (geteuid() != 0) return Why(why, "needs root to make namespaces and open a raw socket");
+    if (::access("/etc/resolv.conf", F_OK) != 0 || ::access("/etc/nsswitch.conf", F_OK) != 0 ||
+        ::access("/etc/hosts", F_OK) != 0)
+      return Why(why, "the system has no /etc/resolv.conf, nsswitch.conf or hosts to stand in for");
+    if (::unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) return Why(why, "unshare failed");
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return Why(why, "mount --make-rprivate failed");
+    if (std::system("ip link set lo up") != 0) return Why(why, "could not bring lo up");
+    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(53);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0)
+      return Why(why, "could not bind 127.0.0.1:53");
+    char dir[] = "/tmp/tessaly-deaf-ns.XXXXXX";
+    if (::mkdtemp(dir) == nullptr) return Why(why, "mkdtemp failed");
+    m_dir = dir;
+    return Over("/etc/resolv.conf", "nameserver 127.0.0.1\noptions timeout:5 attempts:2\n", why) &&
+           Over("/etc/nsswitch.conf", "hosts: files dns\n", why) && Over("/etc/hosts", "127.0.0.1 localhost\n", why);
+  }
+  ~DeafNameServer() {
+    if (m_fd >= 0) ::close(m_fd);
+    for (const std::string& etc : m_mounted) ::umount2(etc.c_str(), MNT_DETACH);
+    for (const std::string& f : m_files) ::unlink(f.c_str());
+    if (!m_dir.empty()) ::rmdir(m_dir.c_str());
+  }
+
+ private:
+  static bool Why(std::string& why, const char* text) {
+    why = text;
+    return false;
+  }
+  // The file stands in for etc within this process's mount namespace.
+  bool Over(const std::string& etc, const std::string& content, std::string& why) {
+    const std::string file = m_dir + "/" + std::to_string(m_files.size());
+    std::ofstream(file) << content;
+    m_files.push_back(file);
+    if (::mount(file.c_str(), etc.c_str(), nullptr, MS_BIND, nullptr) != 0) return Why(why, "bind mount failed");
+    m_mounted.push_back(etc);
+    return true;
+  }
+  int m_fd = -1;
+  std::string m_dir;
+  std::vector<std::string> m_files;
+  std::vector<std::string> m_mounted;
+};
+
+// Echo requests this network namespace has sent.
+long OutEchos() {
+  std::ifstream snmp("/proc/net/snmp");
+  std::string names, values;
+  while (std::getline(snmp, names) && std::getline(snmp, values)) {
+    if (names.rfind("Icmp: ", 0) != 0) continue;
+    std::istringstream n(names), v(values);
+    std::string name, value;
+    while (n >> name && v >> value)
+      if (name == "OutEchos") return std::stol(value);
+  }
+  return -1;
+}
+
+std::string Masked(const std::string& text) {
+  static const std::regex time("time=[0-9]+ms");
+  static const std::regex stat("(Minimum|Maximum|Average) = [0-9]+ms");
+  return std::regex_replace(std::regex_replace(text, time, "time=Nms"), stat, "$1 = Nms");
+}
+
+class EchoDlgLookupStop : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(EchoDlgLookupStop, OneSecondIntoALookupThatNeverEndsThePingStopsAndTheNextIsWhole) {
+  DeafNameServer deaf;
+  std::string why;
+  if (!deaf.Enter(why)) GTEST_SKIP() << why;
+  plat::Install(nullptr);
+  plat::ClearStop();
+  CEchoDlg dlg;
+  QElapsedTimer sinceRequest;
+  qint64 stopMs = -1, pingMs = -1;
+  const bool bClose = GetParam().bClose;
+  const long echosBefore = OutEchos();
+  std::string first, second;
+  const INT_PTR result = RunModal(dlg, [&] {
+    CString banner;
+    dlg.GetDlgItemText(IDC_LOG, banner);
+    static_cast<CComboBox*>(dlg.GetDlgItem(IDC_HOST))->SetFocus();
+    qtest::TypeText("slow.tessaly.test");
+    QTimer::singleShot(1000, [&] {
+      sinceRequest.start();
+      if (bClose)
+        qtest::Window(dlg)->close();
+      else
+        QTest::keyClick(qtest::Window(dlg), Qt::Key_Escape);
+    });
+    QElapsedTimer sincePing;
+    sincePing.start();
+    qtest::Click(Control(dlg, IDC_PING));
+    stopMs = sinceRequest.isValid() ? sinceRequest.elapsed() : -1;
+    pingMs = sincePing.elapsed();
+    CString all;
+    dlg.GetDlgItemText(IDC_LOG, all);
+    first = all.substr(banner.size());
+    if (bClose) return;
+    EXPECT_TRUE(dlg.GetDlgItem(IDC_PING)->IsWindowEnabled()) << "Ping can be pressed again";
+    EXPECT_TRUE(dlg.m_strAddress.empty());
+
+    // The next Ping, of an address, in full.
+    ControlAs<QComboBox>(dlg, IDC_HOST)->setFocus();
+    ControlAs<QComboBox>(dlg, IDC_HOST)->lineEdit()->selectAll();
+    qtest::TypeText("127.0.0.1");
+    dlg.m_bShowDateTime = 0;
+    qtest::Click(Control(dlg, IDC_PING));
+    dlg.GetDlgItemText(IDC_LOG, all);
+    second = all.substr(banner.size() + first.size());
+  });
+  plat::ClearStop();
+  EXPECT_EQ(result, bClose ? IDCANCEL : qtest::kLeftOpen);
+  ASSERT_GE(stopMs, 0) << "the stop was never asked for";
+  RecordProperty("stop_ms", static_cast<int>(stopMs));
+  std::printf("the Ping ended %lld ms after the stop request\n", static_cast<long long>(stopMs));
+  // 100 ms is what a user is promised; a loaded machine gets room, but the
+  // look-up itself had nine seconds left.
+  EXPECT_LT(stopMs, 1000);
+  EXPECT_LT(pingMs, 4000) << "the Ping lasted until the resolver gave up";
+  // The date stamp, its line ended; the host was never judged.
+  EXPECT_TRUE(std::regex_match(first, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} \n")))
+      << first;
+  if (bClose) {
+    EXPECT_EQ(OutEchos(), echosBefore) << "a request went out";
+    return;
+  }
+  std::string replies;
+  for (int i = 0; i < 4; ++i) replies += "Reply from 127.0.0.1: time=Nms \n";
+  EXPECT_EQ(Masked(second), Header("127.0.0.1") + replies +
+                                Masked(expected::Statistics("127.0.0.1", 4, 4, 0, 0, 0u, 0u, 0u)) + kSeparator);
+  EXPECT_EQ(OutEchos(), echosBefore + 4) << "only the second Ping's requests went out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Real, EchoDlgLookupStop,
                          ::testing::Values(RealCase{"Esc", false}, RealCase{"CloseRequest", true}),
                          [](const ::testing::TestParamInfo<RealCase>& i) { return std::string(i.param.name); });
 

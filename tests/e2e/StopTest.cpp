@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <regex>
 #include <thread>
 #include <tuple>
 
@@ -143,6 +144,9 @@ TEST(ConsoleStopTwice, BeforeTheRunBeginsASignalEndsTheProgramAsUsual) {
   EXPECT_FALSE(r.timedOut) << r.Describe();
   EXPECT_EQ(r.signal, SIGINT) << r.Describe();
   EXPECT_EQ(r.out.find("Pinging"), std::string::npos) << r.Describe();
+  // The date stamp, and its line ended before the program.
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} \n")))
+      << r.Describe();
 }
 
 }  // namespace

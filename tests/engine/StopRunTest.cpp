@@ -155,4 +155,49 @@ TEST(StopRequest, AStopFromAnEarlierPingIsForgotten) {
   EXPECT_EQ(env.platform.nSendCalls, 2);
 }
 
+// A stop while the name is looked up (Esc, or a close request, in the
+// window): whatever the look-up gave, the host is never judged and nothing
+// is sent; the date stamp's line ends.
+class StoppingSite final : public IPingSite {
+ public:
+  explicit StoppingSite(fake::FakeEnvironment& env) : m_env(env) {}
+  plat::HWND PingWindow() override { return m_env.hwnd(); }
+  void EndInsert(const std::string& text) override { m_env.window.AppendItemText(IDC_LOG, text); }
+  std::string ResolveHost(std::string strHost) override {
+    plat::RequestStop();
+    return ResolveHostText(std::move(strHost), m_env.hwnd());
+  }
+
+ private:
+  fake::FakeEnvironment& m_env;
+};
+
+struct LookupStopCase {
+  const char* name;
+  const char* host;
+  int bShowDateTime;
+};
+
+class StopDuringLookup : public ::testing::TestWithParam<LookupStopCase> {};
+
+TEST_P(StopDuringLookup, EndsThePingWithTheStampsLineAndNothingElse) {
+  fake::FakeEnvironment env;
+  StopGuard stop;
+  StoppingSite site(env);
+  std::string address = "10.0.0.1";
+  PingOptions o;
+  o.m_bShowDateTime = GetParam().bShowDateTime;
+  EXPECT_EQ(RunPing(site, GetParam().host, address, o), PingOutcome::Stopped);
+  EXPECT_EQ(env.Transcript(), GetParam().bShowDateTime == 1 ? "2024-05-06 07:08:09 \n" : "");
+  EXPECT_EQ(address, "") << "nothing of the look-up is kept";
+  EXPECT_EQ(env.platform.nSendCalls, 0);
+  EXPECT_FALSE(PingUnderWay());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopDuringLookup,
+                         ::testing::Values(LookupStopCase{"NameThatResolves", "localhost", 1},
+                                           LookupStopCase{"NameThatDoesNot", "nowhere.test", 1},
+                                           LookupStopCase{"NoDateStamp", "localhost", 0}),
+                         enginetest::CaseName{});
+
 }  // namespace

@@ -6,6 +6,8 @@
 // pixels it paints, so that any widget behind the control can be held to it.
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QApplication>
+#include <QPalette>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -17,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -686,6 +690,76 @@ TEST(TranscriptPainting, TextIsInTheFormatsColour) {
     }
     EXPECT_GT(blue, 50);
     EXPECT_EQ(other, 0);
+  });
+}
+
+// A desktop in a dark theme, as the GTK platform theme gives Adwaita:dark.
+QPalette DarkPalette() {
+  QPalette dark;
+  const QColor window(0x30, 0x30, 0x30), base(0x24, 0x24, 0x24), light(0xEE, 0xEE, 0xEE);
+  dark.setColor(QPalette::Window, window);
+  dark.setColor(QPalette::WindowText, light);
+  dark.setColor(QPalette::Base, base);
+  dark.setColor(QPalette::AlternateBase, window);
+  dark.setColor(QPalette::Text, light);
+  dark.setColor(QPalette::Button, window);
+  dark.setColor(QPalette::ButtonText, light);
+  dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xE4));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  return dark;
+}
+
+// Sets the application's palette while it lives.
+class PaletteInForce {
+ public:
+  explicit PaletteInForce(const QPalette& p) : m_old(QApplication::palette()) { QApplication::setPalette(p); }
+  ~PaletteInForce() { QApplication::setPalette(m_old); }
+  PaletteInForce(const PaletteInForce&) = delete;
+  PaletteInForce& operator=(const PaletteInForce&) = delete;
+
+ private:
+  QPalette m_old;
+};
+
+// The transcript is black on white as the system's rich edit control is,
+// whatever the desktop's colours; the dialog around it follows them. The
+// palette comes before the dialog, as the desktop's does, and changes again
+// while it is open, as when the user switches themes.
+TEST(TranscriptPainting, BlackTextOnWhiteUnderADarkPaletteWhileTheDialogFollowsIt) {
+  const PaletteInForce dark(DarkPalette());
+  CPaneDlg dlg;
+  RunModal(dlg, [&] {
+    SetText(dlg.m_log, "Reply from 127.0.0.1: time=0ms\nPing statistics for 127.0.0.1:");
+    for (const bool bSwitched : {false, true}) {
+      SCOPED_TRACE(bSwitched ? "after a palette change" : "as opened");
+      if (bSwitched) {
+        QPalette darker = DarkPalette();
+        darker.setColor(QPalette::Base, QColor(0x10, 0x10, 0x10));
+        darker.setColor(QPalette::Text, Qt::white);
+        QApplication::setPalette(darker);
+        qtest::Settle();
+      }
+      const QImage image = Painted(dlg);
+      std::map<QRgb, int> counts;
+      int darkest = 255;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          const QColor c = image.pixelColor(x, y);
+          ++counts[c.rgb()];
+          darkest = std::min(darkest, c.lightness());
+        }
+      const auto most = std::max_element(counts.begin(), counts.end(),
+                                         [](const auto& a, const auto& b) { return a.second < b.second; });
+      EXPECT_EQ(QColor(most->first).name().toStdString(), "#ffffff") << "the background, read from the grab";
+      EXPECT_LT(darkest, 40) << "the text's darkest pixels, read from the grab, are black";
+      EXPECT_EQ(InkRows(image).size(), 2u);
+
+      // The dialog's own background, left of the first button.
+      QWidget* window = qtest::Window(dlg);
+      const QImage whole = window->grab().toImage();
+      EXPECT_EQ(whole.pixelColor(2, 2).name().toStdString(),
+                QApplication::palette().color(QPalette::Window).name().toStdString());
+    }
   });
 }
 

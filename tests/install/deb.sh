@@ -29,10 +29,11 @@ case ", $(field Depends)," in
   *", libcap2-bin"[,\ ]*) ;;
   *) fail "Depends lacks libcap2-bin: $(field Depends)" ;;
 esac
-for font in fonts-wqy-microhei fonts-arphic-uming; do
+# The fonts for the labels; the Wayland platform for a session without X.
+for dep in fonts-wqy-microhei fonts-arphic-uming qt6-wayland; do
   case ", $(field Depends)," in
-    *", $font"[,\ ]*) ;;
-    *) fail "Depends lacks $font: $(field Depends)" ;;
+    *", $dep"[,\ ]*) ;;
+    *) fail "Depends lacks $dep: $(field Depends)" ;;
   esac
 done
 [ "$(field Description | sed -n '2,$p' | grep -c .)" -ge 3 ] || fail "no long description: $(field Description)"

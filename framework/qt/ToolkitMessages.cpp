@@ -1,0 +1,44 @@
+// What the toolkit writes to standard error, less its repeats: the Wayland
+// platform reports a broken connection from two threads at once, and the
+// program's user should read the one line once.
+#include <QElapsedTimer>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <mutex>
+
+#include "framework/qt/AfxQt.h"
+
+namespace {
+
+QtMessageHandler g_pfnToolkit = nullptr;
+std::mutex g_mutex;
+QString g_strLast;
+QElapsedTimer g_sinceLast;
+
+void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  {
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    // The same text again within a second says nothing new.
+    if (message == g_strLast && g_sinceLast.isValid() && g_sinceLast.elapsed() < 1000) return;
+    g_strLast = message;
+    g_sinceLast.start();
+  }
+  if (g_pfnToolkit != nullptr) {
+    g_pfnToolkit(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
+    std::fflush(stderr);
+  }
+}
+
+}  // namespace
+
+void AfxFilterToolkitMessages() {
+  static const bool s_bInstalled = [] {
+    g_pfnToolkit = qInstallMessageHandler(OnToolkitMessage);
+    return true;
+  }();
+  (void)s_bInstalled;
+}

@@ -1,0 +1,82 @@
+# Shared by the desktop tests: a scratch directory, a virtual display of the
+# test's own, the window program started on it, and clean-up of everything
+# the test started, however it ends.
+set -u
+SKIP=77
+failures=0
+pids=()
+
+scratch=$(mktemp -d /tmp/tessaly-desktop.XXXXXX)
+# The toolkit wants a runtime directory of the user's own; CI has none.
+export XDG_RUNTIME_DIR=$scratch/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
+
+# A program that its display leaves is ended by the toolkit with exit()
+# from inside its event loop: everything it made is still in use then, so a
+# leak check at that exit reports the whole program. Used for such runs.
+no_leak_check() {
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@"
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+need() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (bash tools/deps.sh)"; exit $SKIP; }
+  done
+}
+
+# Starts Xvfb on a display number that it picks itself; sets DISPLAY and
+# xvfb_pid.
+start_xvfb() {
+  local file=$scratch/display.$RANDOM
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp 3>"$file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  pids+=("$xvfb_pid")
+  local _
+  for _ in $(seq 100); do
+    [ -s "$file" ] && grep -q '^[0-9]' "$file" && break
+    sleep 0.1
+  done
+  [ -s "$file" ] || { echo "Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=:$(head -n1 "$file")
+}
+
+# The window's X id once it shows, by its caption ("Tessaly "); empty when
+# it did not come up within 20 s.
+find_window() {
+  timeout 20 xdotool search --sync --onlyvisible --name "${1:-^Tessaly }" 2>/dev/null | head -n1
+}
+
+# Waits up to $2 seconds for process $1 (a child of this shell) to end and
+# sets status to its exit status, or to 255 when it did not end.
+wait_for_exit() {
+  local pid=$1 limit=$2 _
+  status=255
+  for _ in $(seq $((limit * 10))); do
+    if ! kill -0 "$pid" 2>/dev/null || [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = Z ]; then
+      status=0
+      wait "$pid" 2>/dev/null || status=$?
+      return
+    fi
+    sleep 0.1
+  done
+}
+
+# Kills a process this shell started and reaps it quietly.
+kill_now() {
+  kill -9 "$@" 2>/dev/null
+  wait "$@" 2>/dev/null || true
+}
