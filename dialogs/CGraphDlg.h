@@ -1,0 +1,54 @@
+// The reply-time graph: a modeless window of the main window that draws the
+// run under way, or the last one, as it goes. x: the run's requests in
+// order; y: round-trip time in ms on a scale of round ticks; a mark per
+// reply, a red mark at the top edge for each lost request, lines at the
+// minimum, average and maximum; the summary under it.
+#pragma once
+
+#include <cstdint>
+
+#include "dialogs/RunPicture.h"
+#include "framework/Afx.h"
+
+class CGraphDlg final : public CViewWnd {
+ public:
+  CGraphDlg();
+  ~CGraphDlg() override;
+
+  // Opens the window over the main window, or brings it to the front.
+  void Show(CWnd* pOwner);
+
+  // What the engine tells while a run goes; its watcher.
+  CRunPicture& Picture() { return m_picture; }
+
+  // The picture's size, the plot's place in it and its colours, as the tests
+  // read them from a grab.
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 320;
+  static constexpr int kPlotLeft = 60;
+  static constexpr int kPlotTop = 36;
+  static constexpr int kPlotRight = 620;   // exclusive
+  static constexpr int kPlotBottom = 280;  // the time axis: 0 ms
+  static constexpr DrawColour kReplyColour = 0xC04000;  // RGB(0, 64, 192)
+  static constexpr DrawColour kLostColour = 0x0000E0;   // RGB(224, 0, 0)
+  static constexpr DrawColour kMinColour = 0x009600;    // RGB(0, 150, 0)
+  static constexpr DrawColour kAvgColour = 0x0096E6;    // RGB(230, 150, 0)
+  static constexpr DrawColour kMaxColour = 0x960096;    // RGB(150, 0, 150)
+  // A lost request's mark spans this many rows from the top edge down.
+  static constexpr int kLostMarkRows = 5;
+
+  // The scale's top for replies up to dwMax: a round number of round ticks
+  // (1, 2 or 5 times a power of ten), at most five of them, strictly above
+  // dwMax so a reply never sits on the top edge with the lost ones.
+  static std::uint32_t ScaleTop(std::uint32_t dwMax, std::uint32_t* pTick = nullptr);
+  // Where request i of n is drawn, and where a time shows on a scale.
+  static int XOf(int i, int n);
+  static int YOf(std::uint32_t dwTime, std::uint32_t dwTop);
+
+ protected:
+  void OnDraw(CDrawContext& dc, int cx, int cy) override;
+
+ private:
+  static void OnChanged(void* ctx);
+  CRunPicture m_picture;
+};
