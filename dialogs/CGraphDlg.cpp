@@ -8,10 +8,8 @@ namespace {
 
 constexpr DrawColour kBackground = RGB(255, 255, 255);
 constexpr DrawColour kInk = RGB(0, 0, 0);
-constexpr DrawColour kGrid = RGB(225, 225, 225);
+constexpr DrawColour kGrid = graph::kGridColour;
 constexpr DrawColour kMuted = RGB(96, 96, 96);
-
-const char kCaption[] = "响应时间图 - Tessaly";
 
 std::string Ms(std::uint32_t v) { return std::to_string(v) + "ms"; }
 
@@ -27,7 +25,7 @@ CGraphDlg::~CGraphDlg() = default;
 
 void CGraphDlg::Show(CWnd* pOwner) {
   SetSummary(m_picture.Summary().c_str());
-  Open(pOwner, kCaption, kWidth, kHeight);
+  Open(pOwner, graph::kCaption, kWidth, kHeight);
   Invalidate();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "dialogs/GraphLayout.h"
 #include "dialogs/RunPicture.h"
 #include "framework/Afx.h"
 
@@ -23,19 +24,18 @@ class CGraphDlg final : public CViewWnd {
 
   // The picture's size, the plot's place in it and its colours, as the tests
   // read them from a grab.
-  static constexpr int kWidth = 640;
-  static constexpr int kHeight = 320;
-  static constexpr int kPlotLeft = 60;
-  static constexpr int kPlotTop = 36;
-  static constexpr int kPlotRight = 620;   // exclusive
-  static constexpr int kPlotBottom = 280;  // the time axis: 0 ms
-  static constexpr DrawColour kReplyColour = 0xC04000;  // RGB(0, 64, 192)
-  static constexpr DrawColour kLostColour = 0x0000E0;   // RGB(224, 0, 0)
-  static constexpr DrawColour kMinColour = 0x009600;    // RGB(0, 150, 0)
-  static constexpr DrawColour kAvgColour = 0x0096E6;    // RGB(230, 150, 0)
-  static constexpr DrawColour kMaxColour = 0x960096;    // RGB(150, 0, 150)
-  // A lost request's mark spans this many rows from the top edge down.
-  static constexpr int kLostMarkRows = 5;
+  static constexpr int kWidth = graph::kWidth;
+  static constexpr int kHeight = graph::kHeight;
+  static constexpr int kPlotLeft = graph::kPlotLeft;
+  static constexpr int kPlotTop = graph::kPlotTop;
+  static constexpr int kPlotRight = graph::kPlotRight;
+  static constexpr int kPlotBottom = graph::kPlotBottom;
+  static constexpr DrawColour kReplyColour = graph::kReplyColour;
+  static constexpr DrawColour kLostColour = graph::kLostColour;
+  static constexpr DrawColour kMinColour = graph::kMinColour;
+  static constexpr DrawColour kAvgColour = graph::kAvgColour;
+  static constexpr DrawColour kMaxColour = graph::kMaxColour;
+  static constexpr int kLostMarkRows = graph::kLostMarkRows;
 
   // The scale's top for replies up to dwMax: a round number of round ticks
   // (1, 2 or 5 times a power of ten), at most five of them, strictly above

@@ -10,5 +10,10 @@
 // out instead, each receive taking that long, so that a run lasts a while.
 int RunProgram(int nSlowReceiveMs = 0);
 
+// The round-trip times, in ms, of the requests of the next program's runs
+// (-1: the request times out), for the tests that read the reply-time graph;
+// the program's runs are answered at once otherwise.
+void SetProgramReplyTimes(const int* pTimes, int nTimes);
+
 // The name of the program file, which captions the program's own alerts.
 const char* ProgramFileName();
