@@ -24,6 +24,7 @@ CGraphDlg::CGraphDlg() {
 CGraphDlg::~CGraphDlg() = default;
 
 void CGraphDlg::Show(CWnd* pOwner) {
+  m_bSummaryDue = false;
   SetSummary(m_picture.Summary().c_str());
   Open(pOwner, graph::kCaption, kWidth, kHeight);
   Invalidate();
@@ -31,10 +32,9 @@ void CGraphDlg::Show(CWnd* pOwner) {
 
 void CGraphDlg::OnChanged(void* ctx) {
   auto* self = static_cast<CGraphDlg*>(ctx);
-  // Cheap at every reply: the text is set only when it changed, and the
-  // picture is painted with the screen's next frame, once for any number
-  // of replies.
-  self->SetSummary(self->m_picture.Summary().c_str());
+  // Cheap at every reply: the picture and its summary are made again with
+  // the screen's next frame, once for any number of replies.
+  self->m_bSummaryDue = true;
   self->Invalidate();
 }
 
@@ -68,6 +68,10 @@ int CGraphDlg::YOf(std::uint32_t dwTime, std::uint32_t dwTop) {
 }
 
 void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
+  if (m_bSummaryDue) {
+    m_bSummaryDue = false;
+    SetSummary(m_picture.Summary().c_str());
+  }
   dc.FillRect(0, 0, cx, cy, kBackground);
   const CRunPicture& run = m_picture;
   const int th = dc.TextHeight();

@@ -51,4 +51,5 @@ class CGraphDlg final : public CViewWnd {
  private:
   static void OnChanged(void* ctx);
   CRunPicture m_picture;
+  bool m_bSummaryDue = false;
 };

@@ -91,6 +91,8 @@ AfxViewWidget::AfxViewWidget(CViewWnd* pView, QWidget* owner, const QSize& pictu
   // The line is what the window says; a screen reader reads it with the
   // window's name.
   m_summary->setTextInteractionFlags(Qt::NoTextInteraction);
+  // As wide as the picture: a new text never lays the window out again.
+  m_summary->setFixedWidth(picture.width());
   layout->addWidget(m_picture);
   layout->addWidget(m_summary);
   layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -280,6 +280,8 @@ TEST_F(GraphDlgTest, ItFollowsTheRunAsItGoes) {
   for (int i = 0; i < 4; ++i) fake.recvSteps.push_back(fake::RecvStep::Reply(10 * (i + 1)));
   std::vector<std::string> seen;
   fake.onRecv = [&](fake::FakePlatform&) {
+    // The screen's next frame comes while the request waits.
+    QCoreApplication::processEvents();
     if (Graph() != nullptr) seen.push_back(Summary().substr(0, Summary().find("，")));
   };
   RunModal(dlg, [&] {
