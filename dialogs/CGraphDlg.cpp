@@ -135,9 +135,14 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
 
   // Minimum, average and maximum, under the marks.
   if (run.Received() > 0) {
+    // Each line's label above its right end; a label that would cover the
+    // one before it is left out (the summary has every figure).
+    int yLastLabel = -1000;
     const auto level = [&](std::uint32_t v, DrawColour c, const char* label) {
       const int y = YOf(v, dwTop);
       dc.FillRect(kPlotLeft + 1, y, kPlotRight, y + 1, c);
+      if (y - yLastLabel < th) return;
+      yLastLabel = y;
       dc.Text(kPlotRight - 2, y - th, (std::string(label) + " " + Ms(v)).c_str(), c, CDrawContext::Right);
     };
     level(run.Maximum(), kMaxColour, "最大");
@@ -166,15 +171,16 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
     if (!col.bReply || t > col.dwHigh) col.dwHigh = t;
     col.bReply = true;
   }
-  // Marks three pixels wide while the requests leave room, one otherwise.
-  const int half = n * 3 <= w ? 1 : 0;
+  // Marks five pixels wide while the requests leave room, then three, then
+  // one.
+  const int half = n * 5 <= w ? 2 : n * 3 <= w ? 1 : 0;
   for (int c = 0; c < w; ++c) {
     const Column& col = columns[static_cast<std::size_t>(c)];
     const int x = kPlotLeft + c;
     if (col.bReply) {
-      const int yTop = YOf(col.dwHigh, dwTop) - 1;
-      const int yBottom = YOf(col.dwLow, dwTop) + 1;
-      dc.FillRect(x - half, std::max(yTop, kPlotTop), x + half + 1, std::min(yBottom, kPlotBottom) + 1, kReplyColour);
+      const int yTop = YOf(col.dwHigh, dwTop) - std::max(half, 1);
+      const int yBottom = YOf(col.dwLow, dwTop) + std::max(half, 1);
+      dc.FillRect(x - half, std::max(yTop, kPlotTop), x + half + 1, std::min(yBottom, kPlotBottom + half) + 1, kReplyColour);
     }
     if (col.bLost) dc.FillRect(x - half, kPlotTop, x + half + 1, kPlotTop + kLostMarkRows, kLostColour);
   }

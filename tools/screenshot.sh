@@ -46,17 +46,11 @@ if [ "${1:-}" = --windows-driver ]; then
   xdotool key Up Return
   grab "关于 Tessaly" about.png
   # The reply-time graph beside the main window (the screen is wide enough
-  # for both): Ctrl+G, then a second Ping that the graph follows.
+  # for both), showing the Ping above.
   xdotool key ctrl+g
   graph=$(timeout 20 xdotool search --sync --onlyvisible --name '^响应时间图 - Tessaly$' | head -n1)
   [ -n "$graph" ] || { echo "the graph did not open" >&2; exit 1; }
-  sleep 0.5
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
-  sleep 0.5
-  # Settings has had the keyboard since the options dialog: back two tab
-  # stops to Ping, and press it.
-  xdotool key shift+Tab shift+Tab space
-  sleep 3
+  sleep 1
   eval "$(xdotool getwindowgeometry --shell "$graph" | sed 's/^/G_/')"
   eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/M_/')"
   left=$((M_X < G_X ? M_X : G_X))
