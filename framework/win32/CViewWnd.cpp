@@ -56,7 +56,7 @@ BOOL CViewWnd::Open(CWnd* pOwner, LPCTSTR lpszCaption, int cx, int cy) {
   CViewWndPrivate& d = *m_pImpl;
   afxw::Hwnd owner = AfxHwnd(pOwner);
   // A view made for a window that has ended goes with it.
-  if (d.hWnd != nullptr && (d.hOwner != owner || !afxw::IsVisible(d.hOwner))) {
+  if (d.hWnd != nullptr && (!afxw::ViewAlive(d.hWnd) || d.hOwner != owner)) {
     afxw::DestroyView(d.hWnd);
     d.hWnd = nullptr;
   }
@@ -73,10 +73,12 @@ BOOL CViewWnd::Open(CWnd* pOwner, LPCTSTR lpszCaption, int cx, int cy) {
 }
 
 void CViewWnd::Close() {
-  if (m_pImpl->hWnd != nullptr) afxw::HideView(m_pImpl->hWnd, m_pImpl->hOwner);
+  if (afxw::ViewAlive(m_pImpl->hWnd)) afxw::HideView(m_pImpl->hWnd, m_pImpl->hOwner);
 }
 
-BOOL CViewWnd::IsOpen() const { return m_pImpl->hWnd != nullptr && afxw::IsVisible(m_pImpl->hWnd) ? TRUE : FALSE; }
+BOOL CViewWnd::IsOpen() const {
+  return afxw::ViewAlive(m_pImpl->hWnd) && afxw::IsVisible(m_pImpl->hWnd) ? TRUE : FALSE;
+}
 
 void CViewWnd::Invalidate() {
   if (IsOpen()) afxw::InvalidateView(m_pImpl->hWnd);
@@ -87,7 +89,7 @@ void CViewWnd::SetSummary(LPCTSTR lpszText) {
   const std::string text = lpszText != nullptr ? lpszText : "";
   if (text == d.summary) return;
   d.summary = text;
-  if (d.hWnd != nullptr) afxw::SetViewSummary(d.hWnd, text);
+  if (afxw::ViewAlive(d.hWnd)) afxw::SetViewSummary(d.hWnd, text);
 }
 
 namespace {

@@ -112,8 +112,12 @@ LRESULT CALLBACK ViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       SetBkMode(reinterpret_cast<HDC>(w), TRANSPARENT);
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     case WM_NCDESTROY:
+      // Destroyed by DestroyView, or by the system with its owner.
       SetWindowLongPtrW(h, GWLP_USERDATA, 0);
-      break;
+      KillTimer(h, kFrameTimer);
+      DeleteObject(v->font);
+      delete v;
+      return DefWindowProcW(h, msg, w, l);
     default:
       break;
   }
@@ -160,13 +164,15 @@ Hwnd CreateView(Hwnd owner, std::string_view caption, int cx, int cy, const View
 }
 
 void DestroyView(Hwnd view) {
-  if (view == nullptr) return;
-  View* v = ViewOf(W(view));
-  DestroyWindow(W(view));
-  if (v != nullptr) {
-    DeleteObject(v->font);
-    delete v;
-  }
+  if (ViewAlive(view)) DestroyWindow(W(view));
+}
+
+bool ViewAlive(Hwnd view) {
+  if (view == nullptr || IsWindow(W(view)) == FALSE) return false;
+  // A handle the system has given to another window since is not the view.
+  wchar_t name[32] = {};
+  GetClassNameW(W(view), name, 32);
+  return std::wstring(name) == kViewClass && ViewOf(W(view)) != nullptr;
 }
 
 void ShowView(Hwnd view, bool bPlaceBesideOwner) {

@@ -22,6 +22,8 @@ struct ViewEvents {
 // static text line under it in the dialogs' font. Hidden until ShowView.
 Hwnd CreateView(Hwnd owner, std::string_view caption, int cx, int cy, const ViewEvents* events);
 void DestroyView(Hwnd view);
+// Whether the view still exists: the system destroys it with its owner.
+bool ViewAlive(Hwnd view);
 // Shows and activates the view; the first time, beside its owner.
 void ShowView(Hwnd view, bool bPlaceBesideOwner);
 // Hides the view and gives its owner the keyboard back.
