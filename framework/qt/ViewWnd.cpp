@@ -91,8 +91,11 @@ AfxViewWidget::AfxViewWidget(CViewWnd* pView, QWidget* owner, const QSize& pictu
   // The line is what the window says; a screen reader reads it with the
   // window's name.
   m_summary->setTextInteractionFlags(Qt::NoTextInteraction);
-  // As wide as the picture: a new text never lays the window out again.
-  m_summary->setFixedWidth(picture.width());
+  // As wide as the picture and two lines high, where a long line breaks:
+  // a new text never lays the window out again.
+  m_summary->setWordWrap(true);
+  m_summary->setFixedSize(picture.width(), 2 * m_summary->fontMetrics().lineSpacing());
+  m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   layout->addWidget(m_picture);
   layout->addWidget(m_summary);
   layout->setSizeConstraint(QLayout::SetFixedSize);

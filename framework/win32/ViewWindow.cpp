@@ -143,7 +143,8 @@ Hwnd CreateView(Hwnd owner, std::string_view caption, int cx, int cy, const View
   RegisterViewClass();
   auto* v = new View{*events, cx, cy, MakeFont(), nullptr, 0, false, false};
   const int line = LineHeight(v->font);
-  const int cyClient = cy + 4 + line + 6;
+  // Two lines for the summary, where a long one breaks.
+  const int cyClient = cy + 4 + 2 * line + 6;
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   RECT r{0, 0, cx, cyClient};
   AdjustWindowRectEx(&r, style, FALSE, 0);
@@ -157,7 +158,7 @@ Hwnd CreateView(Hwnd owner, std::string_view caption, int cx, int cy, const View
   // The summary is a real text control: a screen reader reads it with the
   // window's name.
   v->summary = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 8, cy + 4,
-                               cx - 16, line, h, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSummaryId)),
+                               cx - 16, 2 * line, h, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSummaryId)),
                                GetModuleHandleW(nullptr), nullptr);
   if (v->summary != nullptr) SendMessageW(v->summary, WM_SETFONT, reinterpret_cast<WPARAM>(v->font), FALSE);
   return h;
