@@ -20,7 +20,7 @@
 // echo traffic reaches its socket; all traffic goes to 127.0.0.1.
 //
 //   window_bench [--rounds N] [--shared-net]
-//   window_bench --child window|console|bare|parts COUNT   (one measurement)
+//   window_bench --child window|graph|console|bare|parts COUNT   (one measurement)
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -53,6 +53,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,6 +63,7 @@
 #include "dialogs/EngineWindow.h"
 #include "engine/EchoEngine.h"
 #include "engine/PingCommand.h"
+#include "framework/qt/AfxViewQt.h"
 #include "res/resource.h"
 #include "tests/support/qt/QtTestSupport.h"
 
@@ -229,8 +231,9 @@ std::string Quoted(std::string text) {
 // the Ping button clicked; the time is that of the click, which returns once
 // the run has written its separator and the window has repainted. Also
 // counts the transcript's repaints during the run, and notes the window's
-// first paint after start-up.
-int ChildWindow(int argc, char** argv, unsigned nCount) {
+// first paint after start-up. With bGraph the reply-time graph is open
+// beside the window all the while, and its repaints are counted too.
+int ChildWindow(int argc, char** argv, unsigned nCount, bool bGraph = false) {
   UseOffscreen();
   QApplication app(argc, argv);
   AfxWinInit(argc, argv);
@@ -244,6 +247,7 @@ int ChildWindow(int argc, char** argv, unsigned nCount) {
   CEchoDlg dlg;
   double ms = -1;
   int nFrames = -1;
+  int nGraphFrames = -1;
   std::string text;
   QTimer::singleShot(0, [&] {
     QWidget* window = qtest::Window(dlg);
@@ -259,12 +263,24 @@ int ChildWindow(int argc, char** argv, unsigned nCount) {
     QWidget* ping = qtest::Control(dlg, IDC_PING);
     QCoreApplication::processEvents();
 
+    // The graph opens once the host is typed: it takes the keyboard, and the
+    // click on Ping goes to the button itself.
+    std::unique_ptr<PaintCounter> graphFrames;
+    if (bGraph) {
+      dlg.SendMessage(WM_SYSCOMMAND, IDM_GRAPH, 0);
+      if (AfxViewWidget* graph = dlg.GraphDlg().Impl().widget.data()) {
+        (void)QTest::qWaitForWindowExposed(graph, 2000);
+        graphFrames = std::make_unique<PaintCounter>(graph->Picture());
+      }
+      QCoreApplication::processEvents();
+    }
     auto* pane = qobject_cast<QAbstractScrollArea*>(qtest::Control(dlg, IDC_LOG));
     PaintCounter frames(pane->viewport());
     const auto start = std::chrono::steady_clock::now();
     QTest::mouseClick(ping, Qt::LeftButton, Qt::NoModifier, ping->rect().center());
     ms = Milliseconds(std::chrono::steady_clock::now() - start);
     nFrames = frames.nPaints;
+    nGraphFrames = graphFrames ? graphFrames->nPaints : -1;
     CString transcript;
     dlg.GetDlgItemText(IDC_LOG, transcript);
     text = transcript;
@@ -274,9 +290,9 @@ int ChildWindow(int argc, char** argv, unsigned nCount) {
 
   long nSent = 0, nReceived = 0;
   ReadStatistics(text, nSent, nReceived);
-  std::printf("ms=%.3f sent=%ld received=%ld lines=%ld text_bytes=%zu frames=%d first_paint_ms=%.3f "
+  std::printf("ms=%.3f sent=%ld received=%ld lines=%ld text_bytes=%zu frames=%d graph_frames=%d first_paint_ms=%.3f "
               "start_kb=%ld alert=%s\n",
-              ms, nSent, nReceived, CountLines(text), text.size(), nFrames, first.msSinceExec, first.peakKb,
+              ms, nSent, nReceived, CountLines(text), text.size(), nFrames, nGraphFrames, first.msSinceExec, first.peakKb,
               alerts.boxes.empty() ? "-" : Quoted(alerts.boxes.front().text).c_str());
   std::fflush(stdout);
   plat::InstallDesktop(nullptr);
@@ -580,6 +596,7 @@ int Benchmark(int rounds, bool bShareNet) {
       {"bare_5000", {me, "--child", "bare", count(kLongRun)}, false, 0},
       {"bare_start", {me, "--child", "bare", "0"}, false, 0},
       {"parts_5000", {me, "--child", "parts", count(kLongRun)}, false, 0},
+      {"graph_5000", {me, "--child", "graph", count(kLongRun)}, false, kLongRun},
   };
 
   // Every figure of every round, by job and key; "ms" and "rss_mb" besides
@@ -593,9 +610,9 @@ int Benchmark(int rounds, bool bShareNet) {
   // The runs that a ratio compares go back to back, in a random order, so
   // that each round's ratio meets one load; the other jobs come before or
   // after them.
-  std::vector<double> roundWc, roundLs, roundMem, roundStart, roundStartMem;
+  std::vector<double> roundWc, roundLs, roundMem, roundStart, roundStartMem, roundGc, roundGraphMem;
   for (int round = 1; round <= rounds; ++round) {
-    std::vector<const Job*> compared = {&jobs[0], &jobs[1], &jobs[2]};
+    std::vector<const Job*> compared = {&jobs[0], &jobs[1], &jobs[2], &jobs[7]};
     std::shuffle(compared.begin(), compared.end(), shuffle);
     std::vector<const Job*> bare = {&jobs[4], &jobs[5]};
     std::shuffle(bare.begin(), bare.end(), shuffle);
@@ -615,7 +632,7 @@ int Benchmark(int rounds, bool bShareNet) {
       auto& f = fig[j->name];
       f["ms"].push_back(t);
       f["rss_mb"].push_back(static_cast<double>(o.maxRssKb) / 1024.0);
-      for (const char* key : {"first_paint_ms", "appends_ms", "layout_ms", "repaint_ms", "frame_ms", "frames"})
+      for (const char* key : {"first_paint_ms", "appends_ms", "layout_ms", "repaint_ms", "frame_ms", "frames", "graph_frames"})
         if (o.figures.Has(key)) f[key].push_back(o.figures.Number(key));
       if (o.figures.Has("start_kb")) f["start_mb"].push_back(o.figures.Number("start_kb") / 1024.0);
       if (o.figures.Has("received") && o.figures.Number("received") >= 0)
@@ -636,6 +653,8 @@ int Benchmark(int rounds, bool bShareNet) {
     roundMem.push_back(last("window_5000", "rss_mb") / last("bare_5000", "rss_mb"));
     roundStart.push_back(last("window_5000", "first_paint_ms") / last("bare_start", "first_paint_ms"));
     roundStartMem.push_back(last("window_5000", "start_mb") / last("bare_start", "start_mb"));
+    roundGc.push_back(last("graph_5000", "ms") / last("console_5000", "ms"));
+    roundGraphMem.push_back(last("graph_5000", "rss_mb") / last("bare_5000", "rss_mb"));
     std::printf("  (%.2f, %.2f)\n", roundWc.back(), roundLs.back());
   }
 
@@ -663,6 +682,13 @@ int Benchmark(int rounds, bool bShareNet) {
               Spread(all("parts_5000", "layout_ms"), "%.2f").c_str());
   std::printf("    repaint                 %s ms a frame of new lines; %s frames in a run\n",
               Spread(all("parts_5000", "frame_ms"), "%.2f").c_str(), Spread(all("window_5000", "frames"), "%.0f").c_str());
+  std::printf("window + graph, %u         %s ms; the graph painted %s times\n", kLongRun,
+              Spread(all("graph_5000", "ms"), "%.1f").c_str(), Spread(all("graph_5000", "graph_frames"), "%.0f").c_str());
+  std::printf("ratio window+graph/console  %s (target <= %.2f: %s)\n", Spread(roundGc, "%.3f").c_str(),
+              kTargetWindowOverConsole, verdict(Median(roundGc), kTargetWindowOverConsole));
+  std::printf("peak memory, window + graph %s MB; ratio to the bare dialog %s (target <= %.2f: %s)\n",
+              Spread(all("graph_5000", "rss_mb"), "%.1f").c_str(), Spread(roundGraphMem, "%.3f").c_str(),
+              kTargetMemoryOverBare, verdict(Median(roundGraphMem), kTargetMemoryOverBare));
   std::printf("window, %u requests        %s ms\n", kShortRun, Spread(all("window_1000", "ms"), "%.1f").c_str());
   std::printf("ratio %u/%u               %s (target <= %.2f: %s)\n", kLongRun, kShortRun, Spread(roundLs, "%.3f").c_str(),
               kTargetLongOverShort, verdict(ratioLs, kTargetLongOverShort));
@@ -689,18 +715,18 @@ int Benchmark(int rounds, bool bShareNet) {
               "window_over_console=%.3f long_over_short=%.3f window_5000_mb=%.1f bare_5000_mb=%.1f "
               "memory_over_bare=%.3f window_start_mb=%.1f bare_start_mb=%.1f start_memory_over_bare=%.3f window_first_paint_ms=%.1f "
               "bare_first_paint_ms=%.1f start_over_bare=%.3f appends_ms=%.2f layout_ms=%.2f frame_ms=%.2f "
-              "frames=%.0f lost=%ld\n",
+              "frames=%.0f lost=%ld graph_over_console=%.3f graph_memory_over_bare=%.3f\n",
               w5, med("window_1000", "ms"), c5, med("console_process_5000", "ms"), ratioWc, ratioLs,
               med("window_5000", "rss_mb"), med("bare_5000", "rss_mb"), ratioMem, med("window_5000", "start_mb"),
               med("bare_start", "start_mb"), ratioStartMem, med("window_5000", "first_paint_ms"), med("bare_start", "first_paint_ms"),
               ratioStart, med("parts_5000", "appends_ms"), med("parts_5000", "layout_ms"),
-              med("parts_5000", "frame_ms"), med("window_5000", "frames"), nLost);
+              med("parts_5000", "frame_ms"), med("window_5000", "frames"), nLost, Median(roundGc), Median(roundGraphMem));
   return 0;
 }
 
 int Usage() {
   std::fprintf(stderr, "usage: window_bench [--rounds N] [--shared-net]\n"
-                       "       window_bench --child window|console|bare|parts COUNT\n");
+                       "       window_bench --child window|graph|console|bare|parts COUNT\n");
   return 2;
 }
 
@@ -712,6 +738,7 @@ int main(int argc, char** argv) {
     const unsigned nCount = static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10));
     int qtArgc = 1;
     if (what == "window" && nCount > 0) return ChildWindow(qtArgc, argv, nCount);
+    if (what == "graph" && nCount > 0) return ChildWindow(qtArgc, argv, nCount, true);
     if (what == "console" && nCount > 0) return ChildConsole(nCount);
     if (what == "bare") return ChildBare(qtArgc, argv, nCount);
     if (what == "parts" && nCount > 0) return ChildParts(qtArgc, argv, nCount);

@@ -6,7 +6,8 @@
 # loopback replies that show time=0ms, iputils ping -f as a
 # point of comparison, the cost of one transcript write at 1 KB and at 1 MB;
 # then the main window against the console front end on the same
-# 5000-request run with the window's own work taken apart, a 1000- against a
+# 5000-request run with the window's own work taken apart, the same run with
+# the reply-time graph open beside the window, a 1000- against a
 # 5000-request run in the window, the window's peak memory and start-up time
 # next to a bare Qt dialog's with the same fonts and text (window_bench; left
 # out where Qt 6 is missing); then, where mingw-w64 and Wine are there, the

@@ -5,6 +5,7 @@
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/COptionsDlg.h"
 #include "dialogs/CopyOptions.h"
+#include "engine/EchoEngine.h"
 #include "engine/HostResolution.h"
 #include "platform/StopRequest.h"
 #include "res/Credit.h"
@@ -56,15 +57,18 @@ void CEchoDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CEchoDlg::OnInitDialog() {
   CDialog::OnInitDialog();
 
-  // The About entry at the end of the system menu.
+  // The About entry at the end of the system menu, the graph's entry just
+  // before it, after the same separator.
   if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
     CString strAboutMenu;
     strAboutMenu.LoadString(IDS_ABOUTBOX);
-    if (!strAboutMenu.IsEmpty()) {
-      pSysMenu->AppendMenu(MF_SEPARATOR);
-      pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu.GetString());
-    }
+    CString strGraphMenu;
+    strGraphMenu.LoadString(IDS_GRAPH);
+    if (!strAboutMenu.IsEmpty() || !strGraphMenu.IsEmpty()) pSysMenu->AppendMenu(MF_SEPARATOR);
+    if (!strGraphMenu.IsEmpty()) pSysMenu->AppendMenu(MF_STRING, IDM_GRAPH, strGraphMenu.GetString());
+    if (!strAboutMenu.IsEmpty()) pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu.GetString());
   }
+  AfxAddKeyCommand(this, 'G', TRUE, IDM_GRAPH);
 
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
@@ -88,6 +92,8 @@ void CEchoDlg::OnSysCommand(UINT nID, LPARAM lParam) {
   if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
     CAboutDlg dlgAbout;
     dlgAbout.DoModal();
+  } else if ((nID & 0xFFF0) == IDM_GRAPH) {
+    m_graphDlg.Show(this);
   } else {
     CDialog::OnSysCommand(nID, lParam);
   }
@@ -143,7 +149,10 @@ void CEchoDlg::OnPing() {
   // The run's waits keep the window's events flowing, so that Esc and a
   // close request are seen at once; all other input is dropped.
   plat::SetWaitHook(&CEchoDlg::WhileRunWaits, this);
+  // The graph watches this window's runs, and only these.
+  theEngine.SetObserver(&m_graphDlg.Picture());
   RunPing(*this, m_strHost, m_strAddress, Options());
+  theEngine.SetObserver(nullptr);
   plat::SetWaitHook(nullptr, nullptr);
   m_bRunning = FALSE;
   EndModalState();

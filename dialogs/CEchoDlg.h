@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "dialogs/CGraphDlg.h"
 #include "dialogs/EngineWindow.h"
 #include "engine/PingCommand.h"
 #include "engine/PingOptions.h"
@@ -59,6 +60,14 @@ class CEchoDlg : public CDialog, public IPingSite {
 
   // What the engine writes into and owns its alerts through.
   CEngineWindow m_engineWindow{*this};
+
+  // The reply-time graph, open or not; it watches every run of this window.
+  CGraphDlg m_graphDlg;
+
+ public:
+  CGraphDlg& GraphDlg() { return m_graphDlg; }
+
+ protected:
 
   DECLARE_MESSAGE_MAP()
 };

@@ -92,6 +92,7 @@ void CEchoEngine::Init() {
   m_bStarted = false;
   m_nSent = 0;
   m_dumps.clear();
+  m_nTimeout = 0;
 
   plat::WSADATA wsaData;
   if (plat::WSAStartup(plat::MAKEWORD(2, 2), &wsaData) != 0) {
@@ -103,6 +104,7 @@ void CEchoEngine::Init() {
 }
 
 void CEchoEngine::OpenSocket(int nTimeout) {
+  m_nTimeout = nTimeout;
   m_hSocket = plat::WSASocketA(AF_INET, SOCK_RAW, IPPROTO_ICMP, nullptr, 0,
                                plat::WSA_FLAG_OVERLAPPED);
   if (m_hSocket == plat::INVALID_SOCKET) {
@@ -159,16 +161,25 @@ void CEchoEngine::PrepareBuffers() {
 }
 
 void CEchoEngine::Run(int nCount) {
+  if (m_pObserver != nullptr)
+    m_pObserver->OnRunStart(m_bDestSet ? std::string(plat::inet_ntoa(m_addrDest.sin_addr)) : std::string(),
+                            nCount, m_nTimeout);
   // Without both buffers, or without this run's own destination, there is
   // nothing to send; the alerts have already said why.
-  if (m_pSendBuf == nullptr || m_pRecvBuf == nullptr) return;
-  if (m_hSocket != plat::INVALID_SOCKET && !m_bDestSet) return;
+  if (m_pSendBuf == nullptr || m_pRecvBuf == nullptr || (m_hSocket != plat::INVALID_SOCKET && !m_bDestSet)) {
+    TellEnd(RunEnd::Failed);
+    return;
+  }
 
   m_dwRunStart = plat::GetTickCount();
+  RunEnd end = RunEnd::Finished;
   for (int i = 0; i < nCount; ++i) {
     // A stop asked for by the user ends the run here, before the next
     // request; the statistics then count what was sent.
-    if (plat::StopRequested()) break;
+    if (plat::StopRequested()) {
+      end = RunEnd::Stopped;
+      break;
+    }
     echo::StampRequest(m_pSendBuf, m_nPacketLen, m_wSeq, plat::GetTickCount());
     ++m_wSeq;
 
@@ -179,9 +190,11 @@ void CEchoEngine::Run(int nCount) {
         Alert("timed out");
         ++m_nSent;
         ++m_nLost;  // a request that never left got no reply
+        Tell(RequestOutcome::SendTimeout);
         continue;
       }
       Alert("sendto() failed!");
+      TellEnd(RunEnd::Failed);
       return;
     }
     ++m_nSent;
@@ -199,9 +212,11 @@ void CEchoEngine::Run(int nCount) {
           (err == plat::WSAEINTR && plat::StopRequested())) {
         ++m_nLost;
         AppendToLog("timeout\n");
+        Tell(err == plat::WSAEMSGSIZE ? RequestOutcome::Lost : RequestOutcome::Timeout);
         continue;
       }
       Alert("recvfrom() failed!");
+      TellEnd(RunEnd::Failed);
       return;
     }
     DecodeReply(m_pRecvBuf, nBytes, &m_addrFrom);
@@ -211,6 +226,18 @@ void CEchoEngine::Run(int nCount) {
   // Stopped before its first request, the run sent nothing to report on.
   if (m_nSent == 0 && plat::StopRequested()) return;
   if (m_bShowStats == 1) ReportStatistics(m_nSent);
+  TellEnd(end);
+}
+
+void CEchoEngine::Tell(RequestOutcome outcome, plat::DWORD dwTime, int nTTL, int nBytes) {
+  if (m_pObserver == nullptr) return;
+  RequestResult r;
+  r.nRequest = m_nSent - 1;
+  r.outcome = outcome;
+  r.dwTime = dwTime;
+  r.nTTL = nTTL;
+  r.nBytes = nBytes;
+  m_pObserver->OnRequest(r);
 }
 
 void CEchoEngine::DecodeReply(const char* pBuf, int nBytes, const sockaddr_in* pFrom) {
@@ -231,6 +258,7 @@ void CEchoEngine::DecodeReply(const char* pBuf, int nBytes, const sockaddr_in* p
           static_cast<plat::WORD>(plat::GetCurrentProcessId() & 0xFFFF)) {
     ++m_nLost;
     AppendToLog("timeout\n");
+    Tell(RequestOutcome::Lost);
     return;
   }
 
@@ -241,6 +269,7 @@ void CEchoEngine::DecodeReply(const char* pBuf, int nBytes, const sockaddr_in* p
   if (R > T - m_dwRunStart) {
     ++m_nLost;
     AppendToLog("timeout\n");
+    Tell(RequestOutcome::Lost);
     return;
   }
   // A reply that waited while a dump ran is not charged the dump's time.
@@ -277,6 +306,7 @@ void CEchoEngine::DecodeReply(const char* pBuf, int nBytes, const sockaddr_in* p
   if (R > m_dwMaxTime) m_dwMaxTime = R;
   if (R < m_dwMinTime) m_dwMinTime = R;
   m_dwTotalTime += R;
+  Tell(RequestOutcome::Reply, R, static_cast<int>(bytes[8]), nBytes - 32);
 }
 
 void CEchoEngine::DumpRecordRoute(const char* pBuf) {

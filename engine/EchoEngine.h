@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/RunObserver.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
 
@@ -35,6 +36,10 @@ class CEchoEngine {
 
   // The requests that the last run sent (its statistics' Sent).
   int SentCount() const { return m_nSent; }
+
+  // Who watches the runs, if anyone (no one by default); Init keeps it.
+  void SetObserver(IRunObserver* pObserver) { m_pObserver = pObserver; }
+  IRunObserver* Observer() const { return m_pObserver; }
 
   static constexpr int kBufferSize = 1024;
   static constexpr int kDataSize = 32;
@@ -86,6 +91,14 @@ class CEchoEngine {
   // When each record-route dump of the run began and how long it took: no
   // round trip is charged the time the program spent on a dump.
   std::vector<std::pair<plat::DWORD, plat::DWORD>> m_dumps;
+  // The receive time-out of this run, for its watcher.
+  int m_nTimeout = 0;
+  IRunObserver* m_pObserver = nullptr;
+
+  void Tell(RequestOutcome outcome, plat::DWORD dwTime = 0, int nTTL = 0, int nBytes = 0);
+  void TellEnd(RunEnd end) {
+    if (m_pObserver != nullptr) m_pObserver->OnRunEnd(end);
+  }
 };
 
 extern CEchoEngine theEngine;

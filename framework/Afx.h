@@ -11,3 +11,4 @@
 #include "framework/CWinApp.h"
 #include "framework/CWnd.h"
 #include "framework/Controls.h"
+#include "framework/CViewWnd.h"

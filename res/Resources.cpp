@@ -21,6 +21,7 @@ const IconResource* const kIcons[] = {
 
 const StringResource kStrings[] = {
     {IDS_ABOUTBOX, "关于 Tessaly(&A)..."},
+    {IDS_GRAPH, "响应时间图(&G)...\tCtrl+G"},
     // A control's own string, under its id: what a screen reader calls it
     // when no label stands beside it.
     {IDC_LOG, "Ping 结果"},

@@ -2,9 +2,12 @@
 #pragma once
 
 #define IDM_ABOUTBOX 0x0010
+// Its own sixteen: the About entry's check masks the low four bits.
+#define IDM_GRAPH 0x0020
 #define IDD_ABOUTBOX 100
 #define IDS_ABOUTBOX 101
 #define IDD_MAIN 102
+#define IDS_GRAPH 103
 #define IDR_MAINFRAME 128
 #define IDD_OPTIONS 129
 

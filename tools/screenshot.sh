@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes pictures of the program on a virtual display of its own: the main
-# window after a Ping of localhost, the options dialog and the About box,
-# into docs/screenshots/.
+# window after a Ping of localhost, the options dialog, the About box and
+# the reply-time graph beside the main window, into docs/screenshots/.
 #   bash tools/screenshot.sh            (builds the release preset if needed)
 #   BUILD_DIR=build-mine bash tools/screenshot.sh
 #   bash tools/screenshot.sh --windows  (the Windows program under Wine, in
@@ -50,6 +50,20 @@ if [ "${1:-}" = --windows-driver ]; then
   sleep 0.5
   xdotool key Up Return
   grab "关于 Tessaly" about.png
+  # The reply-time graph beside the main window (the screen is wide enough
+  # for both), showing the Ping above.
+  xdotool key ctrl+g
+  graph=$(timeout 20 xdotool search --sync --onlyvisible --name '^响应时间图 - Tessaly$' | head -n1)
+  [ -n "$graph" ] || { echo "the graph did not open" >&2; exit 1; }
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$graph" | sed 's/^/G_/')"
+  eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/M_/')"
+  left=$((M_X < G_X ? M_X : G_X))
+  top=$((M_Y < G_Y ? M_Y : G_Y))
+  right=$((G_X + G_WIDTH > M_X + M_WIDTH ? G_X + G_WIDTH : M_X + M_WIDTH))
+  bottom=$((G_Y + G_HEIGHT > M_Y + M_HEIGHT ? G_Y + G_HEIGHT : M_Y + M_HEIGHT))
+  import -window root -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$shots/graph.png"
+  echo "wrote $shots/graph.png"
   exit 0
 fi
 
@@ -60,6 +74,8 @@ if [ "${1:-}" = --windows ]; then
   cmake --build "$build_dir" -j "$(nproc)" --target tessaly
   # A Chinese Windows: code page 936, its fonts standing in as on Linux.
   export TESSALY_WINE_LOCALE=${TESSALY_WINE_LOCALE:-zh_CN.UTF-8}
+  # Room for the graph beside the centred main window.
+  export TESSALY_XVFB_SCREEN=${TESSALY_XVFB_SCREEN:-2200x900x24}
   exec tools/wine-window-run.sh "$build_dir/wine" --driver "bash tools/screenshot.sh --windows-driver $shots" \
     "$build_dir/app/tessaly.exe"
 fi
@@ -108,7 +124,7 @@ cleanup() {
 trap cleanup EXIT
 
 # A display of its own, on a number that the X server picks itself.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1600x900x24 -dpi 96 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$scratch/display")"
@@ -173,3 +189,25 @@ xdotool key alt+space
 sleep 0.5
 xdotool key a
 grab_dialog "关于 Tessaly" about.png
+
+# The reply-time graph beside the main window: the window to the screen's
+# left edge, Ctrl+G, then a second Ping that the graph follows; one picture
+# of the part of the screen that holds both.
+xdotool windowmove --sync "$window" 0 0
+xdotool windowfocus --sync "$window"
+sleep 0.3
+xdotool key ctrl+g
+graph=$(timeout 20 xdotool search --sync --onlyvisible --name '^响应时间图 - Tessaly$' | head -n1)
+[ -n "$graph" ] || { echo "the graph did not open" >&2; exit 1; }
+xdotool windowfocus --sync "$window"
+sleep 0.3
+# Settings has had the keyboard since its click: back two tab stops to Ping,
+# and press it.
+xdotool key shift+Tab shift+Tab space
+sleep 3
+eval "$(xdotool getwindowgeometry --shell "$graph" | sed 's/^/G_/')"
+eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/M_/')"
+right=$((G_X + G_WIDTH > M_X + M_WIDTH ? G_X + G_WIDTH : M_X + M_WIDTH))
+bottom=$((G_Y + G_HEIGHT > M_Y + M_HEIGHT ? G_Y + G_HEIGHT : M_Y + M_HEIGHT))
+import -window root -crop "${right}x${bottom}+0+0" +repage "$shots/graph.png"
+echo "wrote $shots/graph.png"

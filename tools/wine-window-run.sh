@@ -92,9 +92,9 @@ case " $* " in
 esac
 
 # Xvfb picks a free display itself, so that runs started together never
-# take the same one.
+# take the same one. TESSALY_XVFB_SCREEN gives a picture more room.
 numfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${TESSALY_XVFB_SCREEN:-1280x800x24}" -dpi 96 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 200); do [ -s "$numfile" ] && break; sleep 0.05; done
 [ -s "$numfile" ] || { echo "Xvfb did not start" >&2; exit 1; }

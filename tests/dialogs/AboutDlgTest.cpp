@@ -224,8 +224,9 @@ TEST_F(AboutDlgTest, SystemMenuEndsWithASeparatorAndTheEntry) {
     CMenu* menu = dlg.GetSystemMenu(FALSE);
     ASSERT_NE(menu, nullptr);
     const int n = menu->GetMenuItemCount();
-    ASSERT_GE(n, 2);
-    EXPECT_EQ(menu->GetMenuItemID(n - 2), 0u) << "a separator before the entry";
+    ASSERT_GE(n, 3);
+    EXPECT_EQ(menu->GetMenuItemID(n - 3), 0u) << "a separator before the entries";
+    EXPECT_EQ(menu->GetMenuItemID(n - 2), static_cast<UINT>(IDM_GRAPH)) << "the graph's entry just before it";
     EXPECT_EQ(menu->GetMenuItemID(n - 1), static_cast<UINT>(IDM_ABOUTBOX));
     CString text;
     menu->GetMenuString(IDM_ABOUTBOX, text, MF_BYCOMMAND);
@@ -247,7 +248,7 @@ TEST_F(AboutDlgTest, TheMenuTheUserOpensHasTheWindowsItemsThenTheEntry) {
   // A window of normal size that cannot be sized by its border: Restore,
   // Size, and nothing else, greyed.
   const std::vector<std::string> expected = {"!还原(&R)", "移动(&M)", "!大小(&S)", "最小化(&N)", "最大化(&X)", "-",
-                                             "关闭(&C)",   "-",       kEntry};
+                                             "关闭(&C)",   "-",       "响应时间图(&G)...", kEntry};
   EXPECT_EQ(seen, expected);
 }
 

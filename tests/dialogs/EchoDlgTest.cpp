@@ -218,8 +218,9 @@ TEST_F(EchoDlgTest, SystemMenuEndsWithTheAboutEntry) {
     CMenu* menu = dlg.GetSystemMenu(FALSE);
     ASSERT_NE(menu, nullptr);
     const int n = menu->GetMenuItemCount();
-    ASSERT_GE(n, 2);
-    EXPECT_EQ(menu->GetMenuItemID(n - 2), 0u);
+    ASSERT_GE(n, 3);
+    EXPECT_EQ(menu->GetMenuItemID(n - 3), 0u);
+    EXPECT_EQ(menu->GetMenuItemID(n - 2), static_cast<UINT>(IDM_GRAPH)) << "the graph's entry just before it";
     EXPECT_EQ(menu->GetMenuItemID(n - 1), static_cast<UINT>(IDM_ABOUTBOX));
     CString text;
     menu->GetMenuString(IDM_ABOUTBOX, text, MF_BYCOMMAND);

@@ -4,10 +4,19 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "framework/Afx.h"
 #include "tests/support/fake/FakePlatform.h"
 #include "platform/StopRequest.h"
+
+namespace {
+
+std::vector<int> g_replyTimes;
+
+}  // namespace
+
+void SetProgramReplyTimes(const int* pTimes, int nTimes) { g_replyTimes.assign(pTimes, pTimes + nTimes); }
 
 int RunProgram(int nSlowReceiveMs, int nSocketError) {
   fake::FakePlatform fake;
@@ -17,6 +26,10 @@ int RunProgram(int nSlowReceiveMs, int nSocketError) {
     fake.onRecv = [nSlowReceiveMs](fake::FakePlatform&) {
       std::this_thread::sleep_for(std::chrono::milliseconds(nSlowReceiveMs));
     };
+  } else if (!g_replyTimes.empty()) {
+    for (int t : g_replyTimes)
+      fake.recvSteps.push_back(t >= 0 ? fake::RecvStep::Reply(static_cast<DWORD>(t)) : fake::RecvStep::Timeout(1000));
+    g_replyTimes.clear();
   } else {
     for (int i = 0; i < 100; ++i) fake.recvSteps.push_back(fake::RecvStep::Reply());
   }

@@ -11,5 +11,10 @@
 // With nSocketError every socket is refused with that code.
 int RunProgram(int nSlowReceiveMs = 0, int nSocketError = 0);
 
+// The round-trip times, in ms, of the requests of the next program's runs
+// (-1: the request times out), for the tests that read the reply-time graph;
+// the program's runs are answered at once otherwise.
+void SetProgramReplyTimes(const int* pTimes, int nTimes);
+
 // The name of the program file, which captions the program's own alerts.
 const char* ProgramFileName();

@@ -1,0 +1,40 @@
+// What a run tells whoever watches it, as it goes: its start, each request's
+// outcome and its end. The engine writes, counts and alerts exactly as it
+// does with no one watching; a watcher only reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// How one request of a run ended.
+enum class RequestOutcome {
+  Reply,        // an accepted echo reply
+  Timeout,      // nothing arrived in time (or the wait gave way to a stop)
+  Lost,         // a datagram came that was not this request's reply
+  SendTimeout,  // the request could not be sent in time
+};
+
+struct RequestResult {
+  int nRequest = 0;  // the request's place in the run, from 0
+  RequestOutcome outcome = RequestOutcome::Timeout;
+  // For a reply only: the round-trip time, the TTL and the byte count as
+  // the reply line writes them ("time=%dms", "TTL=%d", "bytes=%d").
+  std::uint32_t dwTime = 0;
+  int nTTL = 0;
+  int nBytes = 0;
+};
+
+enum class RunEnd {
+  Finished,  // every request of the count went out and was judged
+  Stopped,   // the user stopped it before its count
+  Failed,    // a send or receive failed, or there was nothing to send with
+};
+
+class IRunObserver {
+ public:
+  virtual ~IRunObserver() = default;
+  // strDest: the destination as dotted text, empty when none was set.
+  virtual void OnRunStart(const std::string& strDest, int nCount, int nTimeout) = 0;
+  virtual void OnRequest(const RequestResult& result) = 0;
+  virtual void OnRunEnd(RunEnd end) = 0;
+};

@@ -1,0 +1,27 @@
+// A small drawing surface that a window's picture is written against once:
+// filled rectangles, lines, text and colours, in pixels of the window's
+// client area, never smoothed, so that a picture is the same on every
+// toolkit to the pixel. Free of the toolkits and of the framework's types.
+#pragma once
+
+#include <cstdint>
+
+// A colour as the desktop writes one: 0x00BBGGRR (RGB() gives it).
+using DrawColour = std::uint32_t;
+
+class CDrawContext {
+ public:
+  enum Align { Left, Centre, Right };
+
+  virtual ~CDrawContext() = default;
+
+  // Fills the pixels from (left, top) up to, not including, (right, bottom).
+  virtual void FillRect(int left, int top, int right, int bottom, DrawColour colour) = 0;
+  // A line one pixel wide, both ends included.
+  virtual void Line(int x0, int y0, int x1, int y1, DrawColour colour) = 0;
+  // UTF-8 text whose top edge is at y, placed at x as align says; in the
+  // window's own font.
+  virtual void Text(int x, int y, const char* pszText, DrawColour colour, Align align = Left) = 0;
+  virtual int TextWidth(const char* pszText) = 0;
+  virtual int TextHeight() = 0;
+};

@@ -1,0 +1,178 @@
+// What a watcher of a run is told, in order, for each way a request and a run
+// can end; and that the engine writes, counts and alerts the same, byte for
+// byte, whether anyone watches or not.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/RunObserver.h"
+#include "platform/StopRequest.h"
+#include "tests/engine/EngineFixture.h"
+
+namespace {
+
+using fake::RecvStep;
+using fake::ReplySpec;
+using fake::SendStep;
+
+// Every event as one line of text, so a whole run compares at once.
+class RecordingObserver final : public IRunObserver {
+ public:
+  std::vector<std::string> events;
+
+  void OnRunStart(const std::string& strDest, int nCount, int nTimeout) override {
+    events.push_back("start " + strDest + " count=" + std::to_string(nCount) + " timeout=" +
+                     std::to_string(nTimeout));
+  }
+  void OnRequest(const RequestResult& r) override {
+    std::string e = std::to_string(r.nRequest) + " ";
+    switch (r.outcome) {
+      case RequestOutcome::Reply:
+        e += "reply " + std::to_string(r.dwTime) + "ms TTL=" + std::to_string(r.nTTL) + " bytes=" +
+             std::to_string(r.nBytes);
+        break;
+      case RequestOutcome::Timeout: e += "timeout"; break;
+      case RequestOutcome::Lost: e += "lost"; break;
+      case RequestOutcome::SendTimeout: e += "send-timeout"; break;
+    }
+    events.push_back(e);
+  }
+  void OnRunEnd(RunEnd end) override {
+    events.push_back(end == RunEnd::Finished ? "end finished" : end == RunEnd::Stopped ? "end stopped" : "end failed");
+  }
+};
+
+struct ObserverCase {
+  const char* name;
+  std::function<void(fake::FakePlatform&)> script;
+  int nCount;
+  std::vector<std::string> events;
+};
+
+// One run on a fresh fake platform; what it wrote and alerted, and what the
+// observer (if any) was told.
+struct RunRecord {
+  std::string transcript;
+  std::vector<std::string> alerts;
+  int nSendCalls = 0;
+  int nLostShown = 0;
+};
+
+RunRecord RunCase(const ObserverCase& c, IRunObserver* pObserver) {
+  plat::ClearStop();
+  fake::FakeEnvironment env;
+  enginetest::ReplyCountGuard replies{1};
+  CEchoEngine engine;
+  engine.SetObserver(pObserver);
+  c.script(env.platform);
+  EchoRunSettings s;
+  s.pszDest = "127.0.0.1";
+  s.nCount = c.nCount;
+  s.bShowTTL = 1;
+  s.bShowBytes = 1;
+  s.hDlg = env.hwnd();
+  RunEcho(engine, s);
+  plat::ClearStop();
+  return {env.Transcript(), env.AlertTexts(), env.platform.nSendCalls};
+}
+
+class RunObserver : public ::testing::TestWithParam<ObserverCase> {};
+
+TEST_P(RunObserver, IsToldEachOutcomeInOrderAndChangesNothing) {
+  const ObserverCase& c = GetParam();
+  const RunRecord alone = RunCase(c, nullptr);
+  RecordingObserver observer;
+  const RunRecord watched = RunCase(c, &observer);
+  EXPECT_EQ(observer.events, c.events);
+  EXPECT_EQ(watched.transcript, alone.transcript);
+  EXPECT_EQ(watched.alerts, alone.alerts);
+  EXPECT_EQ(watched.nSendCalls, alone.nSendCalls);
+}
+
+TEST(RunObserverDefault, NoneUnlessOneIsSetAndInitKeepsIt) {
+  CEchoEngine engine;
+  EXPECT_EQ(engine.Observer(), nullptr);
+  RecordingObserver observer;
+  engine.SetObserver(&observer);
+  fake::FakeEnvironment env;
+  engine.Init();
+  EXPECT_EQ(engine.Observer(), &observer);
+  engine.Close();
+}
+
+ReplySpec Type(plat::BYTE byType) {
+  ReplySpec s;
+  s.byType = byType;
+  return s;
+}
+
+const char* const kStart3 = "start 127.0.0.1 count=3 timeout=1000";
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, RunObserver,
+    ::testing::Values(
+        ObserverCase{"ThreeReplies",
+                     [](auto& p) {
+                       for (plat::DWORD ms : {3u, 1u, 250u}) p.recvSteps.push_back(RecvStep::Reply(ms));
+                     },
+                     3,
+                     {kStart3, "0 reply 3ms TTL=64 bytes=32", "1 reply 1ms TTL=64 bytes=32",
+                      "2 reply 250ms TTL=64 bytes=32", "end finished"}},
+        ObserverCase{"TtlAndBytesAsTheLineShowsThem",
+                     [](auto& p) {
+                       ReplySpec s;
+                       s.byTTL = 200;
+                       s.nHeaderLen = 24;
+                       s.options = std::vector<plat::BYTE>(40, 0x01);
+                       p.recvSteps.push_back(RecvStep::Reply(9, s));
+                     },
+                     1,
+                     {"start 127.0.0.1 count=1 timeout=1000", "0 reply 9ms TTL=200 bytes=36", "end finished"}},
+        ObserverCase{"ReceiveTimeOut",
+                     [](auto& p) { p.recvSteps = {RecvStep::Reply(5), RecvStep::Timeout(1000), RecvStep::Reply(7)}; },
+                     3, {kStart3, "0 reply 5ms TTL=64 bytes=32", "1 timeout", "2 reply 7ms TTL=64 bytes=32", "end finished"}},
+        ObserverCase{"ErrorDatagramCountedLost",
+                     [](auto& p) { p.recvSteps = {RecvStep::Reply(2, Type(3)), RecvStep::Reply(4), RecvStep::Reply(1, Type(8))}; },
+                     3, {kStart3, "0 lost", "1 reply 4ms TTL=64 bytes=32", "2 lost", "end finished"}},
+        ObserverCase{"ForeignReplyShortAndOversizedCountedLost",
+                     [](auto& p) {
+                       ReplySpec other;
+                       other.wIdentifier = 0x1234;
+                       p.recvSteps = {RecvStep::Reply(1, other), RecvStep::Bytes({0x45}),
+                                      RecvStep::Fail(plat::WSAEMSGSIZE)};
+                     },
+                     3, {kStart3, "0 lost", "1 lost", "2 lost", "end finished"}},
+        ObserverCase{"SendTimeOut",
+                     [](auto& p) {
+                       p.sendSteps = {SendStep::Ok(), SendStep::Timeout(1000), SendStep::Ok()};
+                       p.recvSteps = {RecvStep::Reply(2), RecvStep::Reply(6)};
+                     },
+                     3, {kStart3, "0 reply 2ms TTL=64 bytes=32", "1 send-timeout", "2 reply 6ms TTL=64 bytes=32", "end finished"}},
+        ObserverCase{"SendFails",
+                     [](auto& p) {
+                       p.sendSteps = {SendStep::Ok(), SendStep::Fail(plat::WSAENETUNREACH)};
+                       p.recvSteps = {RecvStep::Reply(2)};
+                     },
+                     3, {kStart3, "0 reply 2ms TTL=64 bytes=32", "end failed"}},
+        ObserverCase{"ReceiveFails",
+                     [](auto& p) { p.recvSteps = {RecvStep::Timeout(), RecvStep::Fail(plat::WSAENETDOWN)}; },
+                     3, {kStart3, "0 timeout", "end failed"}},
+        ObserverCase{"StoppedDuringTheSecondWait",
+                     [](auto& p) {
+                       for (int i = 0; i < 4; ++i) p.recvSteps.push_back(RecvStep::Timeout(1000));
+                       p.onRecv = [](fake::FakePlatform& f) {
+                         if (f.nRecvCalls == 2) plat::RequestStop();
+                       };
+                     },
+                     4, {"start 127.0.0.1 count=4 timeout=1000", "0 timeout", "1 timeout", "end stopped"}},
+        ObserverCase{"NoSocket",
+                     [](auto& p) { p.socketResults = {plat::WSAEACCES}; },
+                     3, {"start  count=3 timeout=1000", "end failed"}},
+        ObserverCase{"NoBuffers",
+                     [](auto& p) { p.failingAllocs = {p.nAllocs + 1}; },
+                     3, {kStart3, "end failed"}}),
+    enginetest::CaseName{});
+
+}  // namespace
