@@ -18,7 +18,7 @@ test_packages=(
   xvfb xauth x11-utils imagemagick xdotool
   iproute2 nftables iputils-ping procps util-linux
   clang libclang-rt-14-dev valgrind
-  desktop-file-utils dpkg-dev file man-db lintian
+  desktop-file-utils dpkg-dev file man-db lintian devscripts appstream
 )
 # The Windows build and its tests under Wine: wine32 is an i386 package.
 windows_packages=(
