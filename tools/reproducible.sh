@@ -33,9 +33,9 @@ build() {
     cp "${packages[@]}" "$out"/
   else
     (cd "$clone" && cmake --preset release >/dev/null && cmake --build --preset release -j "$jobs" >/dev/null &&
-      cd build/release && cpack -G DEB -B "$out/cpack" >/dev/null) || return 1
+      cd build/release && cpack -G DEB -B "$out/cpack" >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log" >&2; return 1; }
     mv "$out"/cpack/*.deb "$out"/cpack/*.ddeb "$out"/
-    rm -rf "$out/cpack"
+    rm -rf "$out/cpack" "$out/cpack.log"
   fi
 }
 

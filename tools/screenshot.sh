@@ -64,7 +64,8 @@ fi
 build_dir=${BUILD_DIR:-build/release}
 shots=docs/screenshots
 
-bash tools/deps.sh
+# What the pictures need, and no more: an ordinary user may run this.
+bash tools/deps.sh --screenshot
 if [ ! -x "$build_dir/app/tessaly" ]; then
   cmake --preset release -B "$build_dir" >/dev/null
 fi

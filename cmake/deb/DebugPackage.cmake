@@ -5,7 +5,8 @@
 # from the root, the .debug files are data (0644), and
 # /usr/share/doc/tessaly-dbgsym links to tessaly's, whose copyright and
 # changelog it shares, as dh_strip's packages do. dpkg-deb packs the result
-# with the same times (SOURCE_DATE_EPOCH), owners and order every time.
+# with the same times (SOURCE_DATE_EPOCH), modes, owners and order every
+# time.
 find_program(TESSALY_DPKG_DEB dpkg-deb REQUIRED)
 foreach(ddeb IN LISTS CPACK_PACKAGE_FILES)
   if(NOT ddeb MATCHES "\\.ddeb$")
@@ -29,6 +30,8 @@ foreach(ddeb IN LISTS CPACK_PACKAGE_FILES)
 
   file(MAKE_DIRECTORY ${tree}/usr/share/doc)
   file(CREATE_LINK ${CPACK_PACKAGE_NAME} ${tree}/usr/share/doc/${CPACK_PACKAGE_NAME}-dbgsym SYMBOLIC)
+  # CPack made the folders with the builder's umask.
+  execute_process(COMMAND find ${tree} -type d -exec chmod 0755 {} + COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND find ${tree} -exec touch -h -d @$ENV{SOURCE_DATE_EPOCH} {} +
                   COMMAND_ERROR_IS_FATAL ANY)
   file(REMOVE ${ddeb})
