@@ -32,7 +32,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # the programs itself once it has split off their debug information.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_STRIP_FILES OFF)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb/DebugPackage.cmake)
+# Packed again for the same bytes every time, the debug package in Debian's
+# form: see deb/Repack.cmake.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb/Repack.cmake)
 # The compiler's name and version, which Debian strips from its binaries.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb/DropComments.cmake)
 # The files' times: see SourceDateEpoch.cmake.
