@@ -25,6 +25,8 @@
 #                  in any way), to show what a loaded machine does to the
 #                  figures
 #   BUILD_DIR=... bench/run.sh  build somewhere other than build/bench
+#   JOBS=N bench/run.sh         at most N parallel jobs in the build (default:
+#                               the number of processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -60,7 +62,7 @@ if ! cmake --preset bench -B "$build" >"$configure_log" 2>&1; then
   fi
 fi
 rm -f "$configure_log"
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]}" >/dev/null
 bench=$build/bench/engine_bench
 window_bench=$build/bench/window_bench
 [ -x "$window_bench" ] && [ ${#targets[@]} -gt 1 ] || window_bench=

@@ -27,7 +27,20 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
+# The programs go in stripped; their debug information goes into a package of
+# its own beside them, tessaly-dbgsym (.ddeb), found by build id as Debian's
+# are (/usr/lib/debug/.build-id/), which gdb and debuginfod read. CPack strips
+# the programs itself once it has split off their debug information.
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_STRIP_FILES OFF)
+# Packed again for the same bytes every time, the debug package in Debian's
+# form: see deb/Repack.cmake.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb/Repack.cmake)
+# The compiler's name and version, which Debian strips from its binaries.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb/DropComments.cmake)
+# The files' times: see SourceDateEpoch.cmake.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/deb/CPackProjectConfig.cmake)
+set(CPACK_TESSALY_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 # The window's labels need both fonts (see the framework's font substitutes).
 if(TESSALY_WITH_WINDOW)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, fonts-wqy-microhei, fonts-arphic-uming, qt6-wayland")

@@ -3,6 +3,7 @@
 # that are not there yet. Safe to run again.
 #   bash tools/deps.sh           everything, tests included
 #   bash tools/deps.sh --build   only what building and running need
+#   bash tools/deps.sh --screenshot  those, and what tools/screenshot.sh needs
 # As root it installs what is missing; as anyone else it names the missing
 # packages and the one command that installs them, and fails.
 set -euo pipefail
@@ -14,11 +15,14 @@ build_packages=(
   fonts-wqy-microhei fonts-arphic-uming
   libcap2-bin
 )
+screenshot_packages=(
+  xvfb xauth x11-utils imagemagick xdotool
+)
 test_packages=(
-  xvfb xauth x11-utils imagemagick xdotool openbox weston qt6-wayland
+  openbox weston qt6-wayland
   iproute2 nftables iputils-ping procps util-linux
   clang libclang-rt-14-dev valgrind
-  desktop-file-utils dpkg-dev file man-db lintian
+  desktop-file-utils dpkg-dev file man-db lintian devscripts appstream
 )
 # The Windows build and its tests under Wine: wine32 is an i386 package.
 windows_packages=(
@@ -26,7 +30,11 @@ windows_packages=(
 )
 
 packages=("${build_packages[@]}")
-[ "${1:-}" = --build ] || packages+=("${test_packages[@]}" "${windows_packages[@]}")
+case ${1:-} in
+  --build) ;;
+  --screenshot) packages+=("${screenshot_packages[@]}") ;;
+  *) packages+=("${screenshot_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

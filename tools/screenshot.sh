@@ -4,6 +4,7 @@
 # the reply-time graph beside the main window, into docs/screenshots/.
 #   bash tools/screenshot.sh            (builds the release preset if needed)
 #   BUILD_DIR=build-mine bash tools/screenshot.sh
+#   JOBS=N bash tools/screenshot.sh     (at most N parallel jobs in the build)
 #   bash tools/screenshot.sh --windows  (the Windows program under Wine, in
 #                                        build/windows, into
 #                                        docs/screenshots/windows/)
@@ -71,7 +72,7 @@ if [ "${1:-}" = --windows ]; then
   build_dir=${BUILD_DIR:-build/windows}
   shots=docs/screenshots/windows
   if [ ! -f "$build_dir/CMakeCache.txt" ]; then cmake --preset windows >/dev/null; fi
-  cmake --build "$build_dir" -j "$(nproc)" --target tessaly
+  cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" --target tessaly
   # A Chinese Windows: code page 936, its fonts standing in as on Linux.
   export TESSALY_WINE_LOCALE=${TESSALY_WINE_LOCALE:-zh_CN.UTF-8}
   # Room for the graph beside the centred main window.
@@ -99,11 +100,12 @@ if [ "$mode" = --dark ]; then
   export QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark
 fi
 
-bash tools/deps.sh
+# What the pictures need, and no more: an ordinary user may run this.
+bash tools/deps.sh --screenshot
 if [ ! -x "$build_dir/app/tessaly" ]; then
   cmake --preset release -B "$build_dir" >/dev/null
 fi
-cmake --build "$build_dir" -j "$(nproc)" --target tessaly tessaly-probe
+cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" --target tessaly tessaly-probe
 bin=$build_dir/app/tessaly
 # The main picture shows a Ping that works: without the right to ping, say
 # what root must run, and stop.

@@ -2,12 +2,13 @@
 # Sets up what is missing, builds, and starts Tessaly's window.
 #   bash tools/start.sh
 # The terminal front end is built alongside: build/release/console/tessaly-console HOST
+# JOBS=N bounds the build's parallel jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/deps.sh --build
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target tessaly tessaly-console tessaly-probe
+cmake --build --preset release -j "${JOBS:-$(nproc)}" --target tessaly tessaly-console tessaly-probe
 
 # Ping sockets need no right where the system opens them to this user's
 # group; otherwise the probe that the programs start needs cap_net_raw,

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: the tests' build
 # (preset "tests"), the release build with its tests ("release-tests", the
-# package's configuration), a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer ("asan"), the 32-bit Windows build ("windows",
-# mingw-w64) with its package and its tests under Wine, the Linux
-# end-to-end tables included, then the fuzz targets for a bounded time
+# package's configuration), the packages built twice from two clones and
+# compared byte for byte (tools/reproducible.sh), a build under
+# AddressSanitizer and UndefinedBehaviorSanitizer ("asan"), the 32-bit
+# Windows build ("windows", mingw-w64) with its package and its tests under
+# Wine, the Linux end-to-end tables included, and its package built twice,
+# then the fuzz targets for a bounded time
 # (FUZZ_SECONDS, 30 by default). The configurations are those of
 # CMakePresets.json; a build that fails stops the run with its error. JOBS
 # bounds the parallel jobs (default: the number of processors).
@@ -38,6 +40,8 @@ echo "== build and test (preset tests)"
 run_suite tests
 echo "== the release build with its tests (preset release-tests)"
 run_suite release-tests
+echo "== the packages of the last commit, built twice, are the same bytes"
+JOBS=$jobs bash tools/reproducible.sh || status=1
 echo "== build and test under ASan and UBSan (preset asan)"
 run_suite asan
 echo "== the Windows build and its package; its tests under Wine (preset windows)"
@@ -51,6 +55,8 @@ windows_suite() {
   # Wine prefixes of network namespaces that earlier runs made.
   find build/windows/wine -maxdepth 1 -name 'ns-*' -mmin +5 -exec rm -rf {} + 2>/dev/null || true
   isolated ctest --preset windows -j "$jobs" || status=1
+  echo "== the Windows zip and installer of the last commit, built twice, are the same bytes"
+  JOBS=$jobs bash tools/reproducible.sh --windows || status=1
 }
 windows_suite
 if [ -f tools/fuzz.sh ]; then

@@ -6,6 +6,11 @@ set(stage ${PACKAGE_DIR}/${PACKAGE_NAME})
 file(REMOVE_RECURSE ${PACKAGE_DIR})
 file(MAKE_DIRECTORY ${stage})
 
+# The package's time (SOURCE_DATE_EPOCH, by default the last commit's): strip
+# writes it into the programs' headers, and every file gets it (below).
+include(${CMAKE_CURRENT_LIST_DIR}/../SourceDateEpoch.cmake)
+tessaly_source_date_epoch(${SOURCE_DIR})
+
 set(names)
 string(REPLACE "|" ";" PROGRAMS "${PROGRAMS}")
 foreach(program IN LISTS PROGRAMS)
@@ -28,7 +33,24 @@ copy_text(${CMAKE_CURRENT_LIST_DIR}/README.txt ${stage}/README.txt)
 copy_text(${SOURCE_DIR}/LICENSE ${stage}/LICENSE.txt)
 list(APPEND names README.txt LICENSE.txt)
 
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${PACKAGE_DIR}/${PACKAGE_NAME}.zip --format=zip
+# The same bytes from every build of one commit: every file gets the
+# package's time and the same mode whatever the umask, and the zip's DOS
+# times are written in UTC rather than in the builder's time zone. The
+# installer keeps the files' times too.
+foreach(name IN LISTS names)
+  if(name MATCHES "\\.exe$")
+    file(CHMOD ${stage}/${name} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                            WORLD_READ WORLD_EXECUTE)
+  else()
+    file(CHMOD ${stage}/${name} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
+endforeach()
+file(CHMOD ${stage} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
+execute_process(COMMAND touch -d @$ENV{SOURCE_DATE_EPOCH} ${names} .
+                WORKING_DIRECTORY ${stage} COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC
+                        ${CMAKE_COMMAND} -E tar cf ${PACKAGE_DIR}/${PACKAGE_NAME}.zip --format=zip
                         ${PACKAGE_NAME}
                 WORKING_DIRECTORY ${PACKAGE_DIR} COMMAND_ERROR_IS_FATAL ANY)
 message(STATUS "Package: ${PACKAGE_DIR}/${PACKAGE_NAME}.zip")

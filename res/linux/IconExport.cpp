@@ -1,6 +1,10 @@
 // Writes the application icon's images as PNG files for the desktop's icon
 // theme, from the same data that the window shows:
 //   tessaly-icon-export SIZE OUT.png
+// A size that the icon has no image of is drawn from the largest image whose
+// size divides it, each of its pixels a square of SIZE / its size pixels, so
+// that launchers and software centres get the same picture, sharp, at 48, 64,
+// 128 and 256 pixels.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -69,24 +73,42 @@ int main(int argc, char** argv) {
   const int size = std::atoi(argv[1]);
   const IconResource* icon = FindIconResource(IDR_MAINFRAME);
   const IconImage* image = nullptr;
-  for (int i = 0; icon != nullptr && i < icon->nImages; ++i)
-    if (icon->pImages[i].nSize == size) image = &icon->pImages[i];
+  for (int i = 0; size > 0 && size <= 1024 && icon != nullptr && i < icon->nImages; ++i) {
+    const IconImage& candidate = icon->pImages[i];
+    if (size % candidate.nSize == 0 && (image == nullptr || candidate.nSize > image->nSize))
+      image = &candidate;
+  }
   if (image == nullptr) {
-    std::fprintf(stderr, "%s: the icon has no %d x %d image\n", argv[0], size, size);
+    std::fprintf(stderr, "%s: the icon has no image to draw %s x %s from\n", argv[0], argv[1], argv[1]);
     return 1;
   }
+  const int scale = size / image->nSize;
+
+  // An indexed image: the icon's palette and, after it, one transparent
+  // entry; a byte per pixel keeps the large sizes small without a deflater.
+  const std::size_t colours = std::strlen(icon->pszPaletteKeys);
+  if (colours > 255) {
+    std::fprintf(stderr, "%s: the icon has more than 255 colours\n", argv[0]);
+    return 1;
+  }
+  const auto transparent = static_cast<unsigned char>(colours);
+  std::vector<unsigned char> palette, alpha;
+  for (std::size_t i = 0; i < colours; ++i) {
+    palette.push_back(static_cast<unsigned char>(icon->pPalette[i] >> 16));
+    palette.push_back(static_cast<unsigned char>(icon->pPalette[i] >> 8));
+    palette.push_back(static_cast<unsigned char>(icon->pPalette[i]));
+    alpha.push_back(0xFF);
+  }
+  palette.insert(palette.end(), {0, 0, 0});
+  alpha.push_back(0x00);
 
   std::vector<unsigned char> raw;
   for (int y = 0; y < size; ++y) {
     raw.push_back(0);  // no filter
     for (int x = 0; x < size; ++x) {
-      const char key = image->ppRows[y][x];
+      const char key = image->ppRows[y / scale][x / scale];
       const char* found = key == '.' ? nullptr : std::strchr(icon->pszPaletteKeys, key);
-      const std::uint32_t rgb = found != nullptr ? icon->pPalette[found - icon->pszPaletteKeys] : 0;
-      raw.push_back(static_cast<unsigned char>(rgb >> 16));
-      raw.push_back(static_cast<unsigned char>(rgb >> 8));
-      raw.push_back(static_cast<unsigned char>(rgb));
-      raw.push_back(found != nullptr ? 0xFF : 0x00);
+      raw.push_back(found != nullptr ? static_cast<unsigned char>(found - icon->pszPaletteKeys) : transparent);
     }
   }
 
@@ -94,8 +116,10 @@ int main(int argc, char** argv) {
   std::vector<unsigned char> header;
   PutBe32(header, static_cast<std::uint32_t>(size));
   PutBe32(header, static_cast<std::uint32_t>(size));
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
+  header.insert(header.end(), {8, 3, 0, 0, 0});  // 8-bit palette indices
   Chunk(png, "IHDR", header);
+  Chunk(png, "PLTE", palette);
+  Chunk(png, "tRNS", alpha);
   Chunk(png, "IDAT", ZlibStored(raw));
   Chunk(png, "IEND", {});
 

@@ -1,17 +1,79 @@
 #include "tests/e2e/E2eSupport.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 #include "tests/support/transcript/ExpectedTranscript.h"
 
 namespace e2e {
 
+namespace {
+
+// Whether a user other than the owner may run the program: it and every
+// folder above it let others in.
+bool OthersCanRun(const std::filesystem::path& program) {
+  std::filesystem::path p = std::filesystem::absolute(program);
+  struct stat st{};
+  if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+  do {
+    p = p.parent_path();
+    if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+  } while (p != p.root_path());
+  return true;
+}
+
+// A copy of a program in a folder of its own that anyone may enter, made
+// once per test process and removed when it ends (by that process only, not
+// by a child that ends through exit()).
+class ReachableCopy {
+ public:
+  explicit ReachableCopy(const std::string& program) : owner_(::getpid()) {
+    char tmpl[] = "/tmp/tessaly-e2e-console-XXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) return;
+    dir_ = tmpl;
+    const std::string path = dir_ + "/" + std::filesystem::path(program).filename().string();
+    std::error_code error;
+    if (!std::filesystem::copy_file(program, path, error)) return;
+    ::chmod(dir_.c_str(), 0755);
+    ::chmod(path.c_str(), 0755);
+    path_ = path;
+  }
+  ~ReachableCopy() {
+    if (!dir_.empty() && ::getpid() == owner_) {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir_, ignored);
+    }
+  }
+  ReachableCopy(const ReachableCopy&) = delete;
+  ReachableCopy& operator=(const ReachableCopy&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  pid_t owner_;
+  std::string dir_;
+  std::string path_;
+};
+
+}  // namespace
+
 // TESSALY_E2E_CONSOLE names another console to drive with the same tests:
 // the Windows build runs them against its console under Wine this way.
+// The tests run the console as user nobody too: from a build tree that
+// other users cannot enter (a clone in a folder of mode 700) they run a
+// copy of it.
 std::string ConsolePath() {
   const char* other = std::getenv("TESSALY_E2E_CONSOLE");
-  return other != nullptr && *other != '\0' ? other : TESSALY_CONSOLE_PATH;
+  if (other != nullptr && *other != '\0') return other;
+  static const std::string path = [] {
+    if (OthersCanRun(TESSALY_CONSOLE_PATH)) return std::string(TESSALY_CONSOLE_PATH);
+    static const ReachableCopy copy(TESSALY_CONSOLE_PATH);
+    return copy.path().empty() ? std::string(TESSALY_CONSOLE_PATH) : copy.path();
+  }();
+  return path;
 }
 std::string PeerPath() { return TESSALY_CRAFTED_PEER_PATH; }
 std::string ProbePath() { return TESSALY_PROBE_PATH; }

@@ -35,6 +35,13 @@ cleanup() {
 # nobody has to reach the copy, and writes only into its own directory.
 chmod 755 "$scratch"
 mkdir -m 777 "$scratch/nobody"
+# The build tree may be closed to other users (a clone in a folder of mode
+# 700): nobody loads the probe plugin from a copy of its own.
+if [ -n "$probe_dir" ]; then
+  cp -r "$probe_dir" "$scratch/probe"
+  chmod -R a+rX "$scratch/probe"
+  probe_dir=$scratch/probe
+fi
 cmake --install "$build" --prefix "$scratch/usr" >"$scratch/log" 2>&1 || {
   cat "$scratch/log" >&2
   fail "cmake --install failed"

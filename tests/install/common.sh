@@ -58,13 +58,14 @@ check_tree() {
     [ "$(desktop_value "$desktop" Exec)" = tessaly ] || fail "Exec is not tessaly"
     [ "$(desktop_value "$desktop" Icon)" = tessaly ] || fail "Icon is not tessaly"
   fi
-  for size in 16 32; do
+  for size in 16 32 48 64 128 256; do
     local png=$root/share/icons/hicolor/${size}x${size}/apps/tessaly.png
     expect_file "$png"
     [ -f "$png" ] || continue
     [ "$(png_size "$png")" = "${size}x${size}" ] || fail "$png is not a ${size}x${size} PNG: $(file -b "$png")"
     file -b "$png" | grep -q "PNG image data, $size x $size" || fail "file(1) does not see a ${size}x${size} PNG in $png"
   done
+  check_metainfo "$root" "$version"
   # Man pages compressed, as Debian's own; each renders without a warning.
   local man page
   for page in tessaly-console tessaly; do
@@ -79,9 +80,97 @@ check_tree() {
   done
   local doc=$root/share/doc/tessaly
   expect_file "$doc/copyright"
+  [ -f "$doc/copyright" ] && check_copyright "$doc/copyright"
   expect_file "$doc/changelog.gz"
   if [ -f "$doc/changelog.gz" ]; then
     zcat "$doc/changelog.gz" | head -1 | grep -q "^tessaly ($version) " ||
       fail "the changelog does not start with version $version"
   fi
+}
+
+# The text of the first ELEMENT of an XML file that holds it on one line.
+xml_text() {
+  sed -n "s|^ *<$2[^>]*>\\([^<]*\\)</$2>.*|\\1|p" "$1" | head -n1
+}
+
+# The AppStream metainfo: one file named after its id, which appstreamcli
+# accepts even when pedantic, and which says what the desktop entry it
+# launches says; its newest release is this version, of the changelog's date.
+check_metainfo() {
+  local root=$1 version=$2 files metainfo id desktop report
+  files=("$root"/share/metainfo/*.metainfo.xml)
+  [ ${#files[@]} -eq 1 ] && [ -f "${files[0]}" ] || { fail "not one metainfo file: ${files[*]}"; return; }
+  metainfo=${files[0]}
+  id=$(basename "$metainfo" .metainfo.xml)
+  [ "$(xml_text "$metainfo" id)" = "$id" ] || fail "the metainfo's id is not its file's name $id"
+  if command -v appstreamcli >/dev/null; then
+    report=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) ||
+      fail "appstreamcli refuses the metainfo: $report"
+    # Not even a pedantic hint.
+    [ "$(echo "$report" | grep -c '^[EWIP]: ')" -eq 0 ] || fail "appstreamcli has remarks: $report"
+  else
+    echo "appstreamcli check skipped: appstream is not installed"
+  fi
+  desktop=$root/share/applications/$(xml_text "$metainfo" launchable)
+  if [ ! -f "$desktop" ]; then
+    fail "the metainfo launches $desktop, which is not installed"
+  else
+    [ "$(xml_text "$metainfo" name)" = "$(desktop_value "$desktop" Name)" ] || fail "the metainfo's name is not the desktop entry's"
+    [ "$(xml_text "$metainfo" summary)" = "$(desktop_value "$desktop" Comment)" ] ||
+      fail "the metainfo's summary is not the desktop entry's Comment"
+    grep -q "<binary>$(desktop_value "$desktop" Exec)</binary>" "$metainfo" || fail "the metainfo does not provide the desktop entry's program"
+  fi
+  local binary
+  for binary in $(sed -n 's|.*<binary>\([^<]*\)</binary>.*|\1|p' "$metainfo"); do
+    [ -x "$root/bin/$binary" ] || fail "the metainfo provides $binary, which is not installed"
+  done
+  local release changelog_date
+  release=$(grep -m1 '<release ' "$metainfo")
+  changelog_date=$(zcat "$root/share/doc/tessaly/changelog.gz" 2>/dev/null | sed -n 's/^ -- .*  //p' | head -n1)
+  case $release in
+    *" version=\"$version\" date=\"$(date -u -d "$changelog_date" +%Y-%m-%d 2>/dev/null)\""*) ;;
+    *) fail "the newest release is not $version of $changelog_date: $release" ;;
+  esac
+  [ "$(grep -c '<caption>' "$metainfo")" -eq "$(grep -c '<screenshot[ >]' "$metainfo")" ] || fail "a screenshot has no caption"
+}
+
+# Debian's machine-readable copyright form (DEP-5): a header that names the
+# format, then paragraphs of fields, each continued on lines that start with
+# a space; every Files paragraph has Copyright and License, and every licence
+# that one names by a short name alone has its text in a paragraph of its own.
+check_copyright() {
+  local problems
+  problems=$(awk '
+    function end_paragraph() {
+      if (!fields) return
+      if (paragraph == 1 && header_format != "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        print "the header does not name the format: " header_format
+      if (paragraph > 1 && has["Files"]) {
+        if (!has["Copyright"]) print "Files " has["Files"] " has no Copyright"
+        if (!has["License"]) print "Files " has["Files"] " has no License"
+        else if (!texted) named[has["License"]] = 1
+      }
+      if (paragraph > 1 && !has["Files"] && has["License"]) {
+        if (!texted) print "License " has["License"] " has no text"
+        given[has["License"]] = 1
+      }
+      delete has; fields = 0; texted = 0
+    }
+    /^[ \t]*$/ { end_paragraph(); next }
+    /^[ \t]/ { if (!fields) print "line " NR " continues nothing"; if (last == "License") texted = 1; next }
+    /^[A-Za-z][A-Za-z0-9-]*:/ {
+      if (!fields) paragraph++
+      fields++
+      last = $0; sub(/:.*/, "", last)
+      value = $0; sub(/^[^:]*:[ \t]*/, "", value)
+      has[last] = value
+      if (paragraph == 1 && last == "Format") header_format = value
+      next
+    }
+    { print "line " NR " is no field: " $0 }
+    END {
+      end_paragraph()
+      for (l in named) if (!(l in given)) print "no text for the licence " l
+    }' "$1")
+  [ -z "$problems" ] || fail "$1 is not in the machine-readable form: $problems"
 }

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` makes a Debian package that holds the installed tree under
 # /usr with stripped binaries, depends on setcap's package and on the two
-# fonts the labels need, passes lintian without an error, and grants
-# cap_net_raw to the probe alone after install;
+# fonts the labels need, and grants cap_net_raw to the probe alone after
+# install, and beside it a debug-symbols package with the debug information
+# of those binaries; both pass lintian -I --pedantic without an error or a
+# warning, and, in a hardened build (HARDENED ON), without a hardening tag,
+# and hardening-check passes on the packaged programs;
 # as root, its postinst is run and an ordinary user pings with what it left.
-#   deb.sh BUILD_DIR VERSION
+#   deb.sh BUILD_DIR VERSION [HARDENED]
 . "$(dirname "$0")/common.sh"
-build=$1 version=$2
+build=$1 version=$2 hardened=${3:-OFF}
 
 # The package and cpack's staging stay in the scratch directory.
 (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out") >"$scratch/log" 2>&1 || {
@@ -20,6 +23,8 @@ debs=("$scratch"/out/*.deb)
   exit 1
 }
 deb=${debs[0]}
+ddeb=$scratch/out/tessaly-dbgsym_${version}_$(dpkg --print-architecture).ddeb
+[ -f "$ddeb" ] || fail "no debug-symbols package: $(ls "$scratch/out")"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = tessaly ] || fail "Package is '$(field Package)'"
@@ -57,11 +62,57 @@ check_tree "$scratch/root/usr" "$version"
 for prog in bin/tessaly bin/tessaly-console lib/tessaly/tessaly-probe; do
   file -b "$scratch/root/usr/$prog" | grep -q ', stripped' || fail "$prog is not stripped: $(file -b "$scratch/root/usr/$prog")"
 done
-# lintian: no error; its other findings are printed for the log.
+if [ "$hardened" = ON ]; then
+  if command -v hardening-check >/dev/null; then
+    # Without the control-flow marker, which Debian 12's start files lack
+    # (see hardening.sh).
+    for prog in bin/tessaly bin/tessaly-console lib/tessaly/tessaly-probe; do
+      hardening-check --nocfprotection "$scratch/root/usr/$prog" >"$scratch/hardening" 2>&1 ||
+        fail "hardening-check refuses the packaged $prog: $(cat "$scratch/hardening")"
+    done
+  else
+    echo "hardening-check skipped: devscripts is not installed"
+  fi
+fi
+
+# The debug-symbols package: Debian's form, one .debug file per packaged
+# program under its build id, with its debug information and depending on
+# this very version.
+if [ -f "$ddeb" ]; then
+  ddeb_field() { dpkg-deb -f "$ddeb" "$1"; }
+  [ "$(ddeb_field Package)" = tessaly-dbgsym ] || fail "debug package is '$(ddeb_field Package)'"
+  [ "$(ddeb_field Depends)" = "tessaly (= $version)" ] || fail "debug package depends on '$(ddeb_field Depends)'"
+  [ "$(ddeb_field Auto-Built-Package)" = debug-symbols ] || fail "debug package is not marked debug-symbols"
+  mkdir "$scratch/dbgsym"
+  dpkg-deb -x "$ddeb" "$scratch/dbgsym" || fail "dpkg-deb -x of the debug package failed"
+  for prog in bin/tessaly bin/tessaly-console lib/tessaly/tessaly-probe; do
+    id=$(readelf -n "$scratch/root/usr/$prog" | sed -n 's/.*Build ID: \([0-9a-f]*\)/\1/p')
+    debug=$scratch/dbgsym/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
+    if [ -z "$id" ] || [ ! -f "$debug" ]; then
+      fail "no debug file for $prog (build id '$id')"
+    else
+      readelf -S "$debug" 2>/dev/null | grep -q ' \.debug_info ' || fail "the debug file of $prog has no .debug_info"
+      case " $(ddeb_field Build-Ids) " in *" $id "*) ;; *) fail "Build-Ids lacks $prog's $id" ;; esac
+    fi
+  done
+  [ "$(readlink "$scratch/dbgsym/usr/share/doc/tessaly-dbgsym")" = tessaly ] ||
+    fail "the debug package's doc folder is not tessaly's"
+fi
+
+# lintian, as pedantic as it gets: no error, no warning, and in a hardened
+# build no hardening tag; its other findings are printed for the log.
 if command -v lintian >/dev/null; then
-  lintian --allow-root "$deb" >"$scratch/lintian" 2>&1
-  cat "$scratch/lintian"
-  ! grep -q '^E: ' "$scratch/lintian" || fail "lintian reports errors: $(grep '^E: ' "$scratch/lintian")"
+  for package in "$deb" "$ddeb"; do
+    [ -f "$package" ] || continue
+    lintian -I --pedantic --allow-root "$package" >"$scratch/lintian" 2>&1
+    cat "$scratch/lintian"
+    ! grep -Eq '^[EW]: ' "$scratch/lintian" ||
+      fail "lintian reports errors or warnings on ${package##*/}: $(grep -E '^[EW]: ' "$scratch/lintian")"
+    if [ "$hardened" = ON ]; then
+      ! grep -q ' hardening-' "$scratch/lintian" ||
+        fail "lintian finds the hardening missing in ${package##*/}: $(grep ' hardening-' "$scratch/lintian")"
+    fi
+  done
 else
   echo "lintian check skipped: lintian is not installed"
 fi

@@ -16,8 +16,8 @@ out=$("$scratch/usr/bin/tessaly-console" --version)
 # Nothing of the build's own tools comes along.
 extra=$(cd "$scratch/usr" && find . -type f | grep -v -e '^./bin/tessaly$' -e '^./bin/tessaly-console$' \
   -e '^./lib/tessaly/tessaly-probe$' \
-  -e '^./share/applications/tessaly.desktop$' -e '^./share/icons/hicolor/16x16/apps/tessaly.png$' \
-  -e '^./share/icons/hicolor/32x32/apps/tessaly.png$' -e '^./share/man/man1/tessaly-console.1.gz$' \
+  -e '^./share/applications/tessaly.desktop$' -e '^./share/icons/hicolor/\([0-9]*\)x\1/apps/tessaly.png$' \
+  -e '^./share/metainfo/[a-z0-9.]*\.metainfo\.xml$' -e '^./share/man/man1/tessaly-console.1.gz$' \
   -e '^./share/man/man1/tessaly.1.gz$' -e '^./share/doc/tessaly/copyright$' -e '^./share/doc/tessaly/changelog.gz$')
 [ -z "$extra" ] || fail "installed files nobody asked for: $extra"
 exit $((failures > 0))
