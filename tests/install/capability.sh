@@ -36,11 +36,11 @@ cleanup() {
 chmod 755 "$scratch"
 mkdir -m 777 "$scratch/nobody"
 # The build tree may be closed to other users (a clone in a folder of mode
-# 700): nobody loads the probe plugin from a copy of its own.
-if [ -n "$probe_dir" ]; then
-  cp -r "$probe_dir" "$scratch/probe"
-  chmod -R a+rX "$scratch/probe"
-  probe_dir=$scratch/probe
+# 700): nobody loads the attack plugin from a copy of its own.
+if [ -n "$plugins" ]; then
+  cp -r "$plugins" "$scratch/plugins"
+  chmod -R a+rX "$scratch/plugins"
+  plugins=$scratch/plugins
 fi
 cmake --install "$build" --prefix "$scratch/usr" >"$scratch/log" 2>&1 || {
   cat "$scratch/log" >&2
