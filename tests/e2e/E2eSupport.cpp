@@ -26,21 +26,25 @@ bool OthersCanRun(const std::filesystem::path& program) {
   return true;
 }
 
-// A copy of a program in a folder of its own that anyone may enter, made
-// once per test process and removed when it ends (by that process only, not
-// by a child that ends through exit()).
+// A copy of the console and its probe in a folder of their own that anyone
+// may enter, laid out as in the build tree (the console finds the probe at
+// ../lib/tessaly/ beside itself), made once per test process and removed
+// when it ends (by that process only, not by a child that ends through
+// exit()).
 class ReachableCopy {
  public:
-  explicit ReachableCopy(const std::string& program) : owner_(::getpid()) {
+  ReachableCopy() : owner_(::getpid()) {
     char tmpl[] = "/tmp/tessaly-e2e-console-XXXXXX";
     if (::mkdtemp(tmpl) == nullptr) return;
     dir_ = tmpl;
-    const std::string path = dir_ + "/" + std::filesystem::path(program).filename().string();
-    std::error_code error;
-    if (!std::filesystem::copy_file(program, path, error)) return;
     ::chmod(dir_.c_str(), 0755);
-    ::chmod(path.c_str(), 0755);
-    path_ = path;
+    const std::string console = Copy(TESSALY_CONSOLE_PATH, "console");
+    const std::string probe = Copy(TESSALY_PROBE_PATH, "lib/tessaly");
+    const std::string refuseBind = Copy(TESSALY_REFUSE_BIND_PATH, "support");
+    if (console.empty() || probe.empty() || refuseBind.empty()) return;
+    console_ = console;
+    probe_ = probe;
+    refuseBind_ = refuseBind;
   }
   ~ReachableCopy() {
     if (!dir_.empty() && ::getpid() == owner_) {
@@ -50,33 +54,63 @@ class ReachableCopy {
   }
   ReachableCopy(const ReachableCopy&) = delete;
   ReachableCopy& operator=(const ReachableCopy&) = delete;
-  const std::string& path() const { return path_; }
+  const std::string& console() const { return console_; }
+  const std::string& probe() const { return probe_; }
+  const std::string& refuseBind() const { return refuseBind_; }
 
  private:
+  std::string Copy(const std::string& program, const std::string& folder) {
+    std::error_code error;
+    std::filesystem::path to = std::filesystem::path(dir_) / folder;
+    std::filesystem::create_directories(to, error);
+    if (error) return "";
+    for (std::filesystem::path p = to; p != dir_; p = p.parent_path()) ::chmod(p.c_str(), 0755);
+    to /= std::filesystem::path(program).filename();
+    if (!std::filesystem::copy_file(program, to, error)) return "";
+    ::chmod(to.c_str(), 0755);
+    return to.string();
+  }
+
   pid_t owner_;
   std::string dir_;
-  std::string path_;
+  std::string console_;
+  std::string probe_;
+  std::string refuseBind_;
 };
+
+struct Programs {
+  std::string console;
+  std::string probe;
+  std::string refuseBind;
+};
+
+// The tests run the console as user nobody too: from a build tree that
+// other users cannot enter (a clone in a folder of mode 700) they run a
+// copy of it, with a copy of its probe where it looks for one, and of the
+// library that the tests preload into it.
+const Programs& OurPrograms() {
+  static const Programs programs = [] {
+    const Programs built{TESSALY_CONSOLE_PATH, TESSALY_PROBE_PATH, TESSALY_REFUSE_BIND_PATH};
+    if (OthersCanRun(built.console) && OthersCanRun(built.probe) && OthersCanRun(built.refuseBind)) return built;
+    static const ReachableCopy copy;
+    if (copy.console().empty()) return built;
+    return Programs{copy.console(), copy.probe(), copy.refuseBind()};
+  }();
+  return programs;
+}
 
 }  // namespace
 
 // TESSALY_E2E_CONSOLE names another console to drive with the same tests:
 // the Windows build runs them against its console under Wine this way.
-// The tests run the console as user nobody too: from a build tree that
-// other users cannot enter (a clone in a folder of mode 700) they run a
-// copy of it.
 std::string ConsolePath() {
   const char* other = std::getenv("TESSALY_E2E_CONSOLE");
   if (other != nullptr && *other != '\0') return other;
-  static const std::string path = [] {
-    if (OthersCanRun(TESSALY_CONSOLE_PATH)) return std::string(TESSALY_CONSOLE_PATH);
-    static const ReachableCopy copy(TESSALY_CONSOLE_PATH);
-    return copy.path().empty() ? std::string(TESSALY_CONSOLE_PATH) : copy.path();
-  }();
-  return path;
+  return OurPrograms().console;
 }
 std::string PeerPath() { return TESSALY_CRAFTED_PEER_PATH; }
-std::string ProbePath() { return TESSALY_PROBE_PATH; }
+std::string ProbePath() { return OurPrograms().probe; }
+std::string RefuseBindPath() { return OurPrograms().refuseBind; }
 
 void GrantProbe() {
   static const bool granted = [] {

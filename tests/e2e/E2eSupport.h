@@ -37,6 +37,8 @@ void UsePath(const tnet::Namespace& ns, Path p);
 std::vector<std::string> Unprivileged(const std::vector<std::string>& argv);
 // The built probe, and the capability it needs, given once per process.
 std::string ProbePath();
+// The library that refuses every bind(), where the console as nobody can load it.
+std::string RefuseBindPath();
 void GrantProbe();
 // argv as the path runs it.
 std::vector<std::string> OnPath(Path p, const std::vector<std::string>& argv);

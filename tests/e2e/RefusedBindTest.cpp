@@ -13,7 +13,7 @@ TEST(RefusedBind, PingSocketRepliesAreStillTheRuns) {
   e2e::UsePath(net.client, e2e::Path::PingSocket);
   const tnet::RunResult r = net.client.Exec(
       // A sanitized console takes the library after its runtime.
-      e2e::Unprivileged({"env", std::string("LD_PRELOAD=") + TESSALY_REFUSE_BIND_PATH,
+      e2e::Unprivileged({"env", "LD_PRELOAD=" + e2e::RefuseBindPath(),
                          "ASAN_OPTIONS=verify_asan_link_order=0", e2e::ConsolePath(),
                          "-c", "3", "--no-date", "--ttl", "--bytes", net.peerAddr}),
       Millis(30000));
