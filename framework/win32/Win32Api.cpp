@@ -90,13 +90,23 @@ CHARRANGE Selection(HWND h) {
 }
 
 // Replaces the selection with t, in the window's format when it set one.
+// Each change of a long text costs the control a layout (some 25 ms with
+// thousands of lines under Wine): where nothing is selected, as for the
+// run's lines at the end, the format goes to the insertion point first, so
+// that the text goes in formatted with one change instead of two.
 LRESULT ReplaceInFormat(HWND h, const std::wstring& t, bool bCanUndo) {
-  const LONG start = Selection(h).cpMin;
+  const CHARRANGE sel = Selection(h);
+  const LONG start = sel.cpMin;
+  const auto it = TypingFormats().find(h);
+  const bool formatFirst = it != TypingFormats().end() && sel.cpMin == sel.cpMax;
+  if (formatFirst) {
+    CHARFORMATW f = it->second;
+    SendMessageW(h, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&f));
+  }
   SETTEXTEX st{static_cast<DWORD>(ST_SELECTION | (bCanUndo ? ST_KEEPUNDO : 0)), kUtf16};
   LRESULT done = SendMessageW(h, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(t.c_str()));
   if (done == 0) done = SendMessageW(h, EM_REPLACESEL, bCanUndo ? TRUE : FALSE, reinterpret_cast<LPARAM>(t.c_str()));
-  const auto it = TypingFormats().find(h);
-  if (it != TypingFormats().end()) {
+  if (it != TypingFormats().end() && !formatFirst) {
     const LONG end = Selection(h).cpMax;
     CHARRANGE inserted{start, end};
     SendMessageW(h, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&inserted));

@@ -6,6 +6,7 @@
 #include "tests/win32window/WindowUser.h"  // <windows.h> first
 
 #include <oleacc.h>
+#include <richedit.h>
 
 #include <cstdio>
 #include <string>
@@ -217,6 +218,39 @@ TEST_F(Win32Window, ClearLeavesTheClearBannerOnly) {
   ASSERT_TRUE(WaitForRunEnd());
   Click(Item(IDC_CLEAR));
   EXPECT_TRUE(WaitUntil([&] { return Log() == kClearBanner; })) << Log();
+}
+
+// The banner and every line of a run, and what follows a Clear, in the
+// window's one character format, not the control's own.
+TEST_F(Win32Window, TheTranscriptKeepsTheWindowsFormatThroughARunAndAClear) {
+  // What the text holds, not the paragraph mark that always ends it.
+  const auto format = [&] {
+    GETTEXTLENGTHEX gl{GTL_NUMCHARS | GTL_PRECISE, 1200};
+    const auto n = static_cast<LONG>(SendMessageW(Item(IDC_LOG), EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
+    CHARRANGE all{0, n - 2};
+    SendMessageW(Item(IDC_LOG), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
+    CHARFORMATW cf{};
+    cf.cbSize = sizeof cf;
+    SendMessageW(Item(IDC_LOG), EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+    CHARRANGE end{-1, -1};
+    SendMessageW(Item(IDC_LOG), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+    const DWORD one = CFM_FACE | CFM_SIZE | CFM_COLOR;  // the same over all the text
+    return (cf.dwMask & one) == one ? user::U(cf.szFaceName) + " " + std::to_string(cf.yHeight) + " " +
+                                          std::to_string(cf.crTextColor)
+                                    : "mixed formats";
+  };
+  const std::string windows = "微软雅黑 190 0";
+  EXPECT_EQ(format(), windows);
+  Type("localhost");
+  Key(VK_RETURN);
+  ASSERT_TRUE(WaitForRunEnd());
+  EXPECT_EQ(format(), windows) << Log();
+  Click(Item(IDC_CLEAR));
+  ASSERT_TRUE(WaitUntil([&] { return Log() == kClearBanner; })) << Log();
+  EXPECT_EQ(format(), windows);
+  Click(Item(IDC_PING));
+  ASSERT_TRUE(WaitForRunEnd());
+  EXPECT_EQ(format(), windows) << Log();
 }
 
 TEST_F(Win32Window, EscEndsTheProgram) {
