@@ -12,7 +12,8 @@
 # next to a bare Qt dialog's with the same fonts and text (window_bench; left
 # out where Qt 6 is missing); then, where mingw-w64 and Wine are there, the
 # Windows window against the Windows console, both under Wine, on the same
-# 5000 requests at a time-out of 0, and Esc to the statistics in the window
+# 5000 requests at a time-out of 0, Esc to the statistics in the window, and
+# the window's Clear of those 5000 lines, timed apart from the runs
 # (win32_window_bench, preset bench-windows).
 #
 # Needs root for the raw ICMP socket; all traffic goes to 127.0.0.1.
@@ -152,7 +153,9 @@ figures=$(sed -n 's/^figures: //p' "$log")
 window_ms=$(printf '%s\n' "$figures" | sed -n 's/.*window_5000_ms=\([0-9]*\).*/\1/p')
 window_lost=$(printf '%s\n' "$figures" | sed -n 's/.*lost=\([0-9]*\).*/\1/p')
 esc_ms=$(printf '%s\n' "$figures" | sed -n 's/.*esc_ms=\([0-9]*\).*/\1/p')
+clear_ms=$(printf '%s\n' "$figures" | sed -n 's/.*clear_ms=\([0-9]*\).*/\1/p')
 echo "console (Wine)    ${console_ms} ms for 5000 requests at time-out 0 (median; Wine's start taken out), ${console_lost} lost in all"
 echo "window (Wine)     ${window_ms} ms for the same run (median), ${window_lost} lost in all (target: none)"
 awk -v w="$window_ms" -v c="$console_ms" 'BEGIN { if (c > 0) printf "ratio             %.2f window / console (target: at most 1.5)\n", w / c }'
 echo "Esc to statistics ${esc_ms} ms in the window, 5000 lines above (median; target: at most 100)"
+echo "Clear             ${clear_ms} ms in the window with 5000 lines (median; before each run after the first, not in its time)"

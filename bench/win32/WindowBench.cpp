@@ -2,8 +2,9 @@
 // 5000 requests at a time-out of 0 take in the window (bench/run.sh times the
 // console on the same run), how many of them it lost, and how long Esc takes
 // to the statistics while a run waits on a silent host with the transcript
-// scrolled far down. The window is the real one over the real platform; the
-// driver presses its buttons and keys with posted messages.
+// scrolled far down; apart from the runs, how long Clear takes with the 5000
+// lines of the run before. The window is the real one over the real
+// platform; the driver presses its buttons and keys with posted messages.
 //
 // Needs the right to a raw socket (root under Wine) and a silent loopback
 // address: bench/run.sh runs it in a network namespace of its own where
@@ -89,9 +90,15 @@ int main(int argc, char** argv) {
   HWND log = GetDlgItem(dlg, IDC_LOG);
 
   std::vector<double> runs;
+  std::vector<double> clears;  // of a 5000-line transcript: every round's but the first
   int lostAll = 0;
   for (int r = 0; r < rounds; ++r) {
-    Press(dlg, IDC_CLEAR);
+    // The Clear is sent, not posted: the run's clock starts once the window
+    // has cleared (a Clear of a long transcript takes seconds under Wine).
+    const auto clear = Clock::now();
+    SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDC_CLEAR, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDC_CLEAR)));
+    const double clearMs = MsSince(clear);
+    if (r > 0) clears.push_back(clearMs);
     Sleep(100);
     SetBenchRun("127.0.0.1", 5000, 0);
     const auto start = Clock::now();
@@ -106,8 +113,8 @@ int main(int argc, char** argv) {
     const int replies = Count(text, "Reply from");
     lostAll += lost;
     runs.push_back(ms);
-    std::printf("round %d: window, 5000 requests at time-out 0: %.0f ms, %d replies, %d lost\n", r + 1, ms,
-                replies, lost);
+    std::printf("round %d: window, 5000 requests at time-out 0: %.0f ms, %d replies, %d lost (Clear before it %.0f ms)\n",
+                r + 1, ms, replies, lost, clearMs);
     std::fflush(stdout);
   }
 
@@ -128,7 +135,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
-  std::printf("figures: window_5000_ms=%.0f lost=%d esc_ms=%.0f\n", Median(runs), lostAll, Median(escs));
+  std::printf("figures: window_5000_ms=%.0f lost=%d esc_ms=%.0f clear_ms=%.0f\n", Median(runs), lostAll, Median(escs),
+              Median(clears));
   std::fflush(stdout);
   PostMessageW(dlg, WM_CLOSE, 0, 0);
   program.join();

@@ -57,6 +57,9 @@ void AfxFlushText(afxw::Hwnd h);
 // Whether it is time for the waiting text to go in: a frame since the last
 // time, and nine times as long as that took.
 bool AfxTextDue();
+// The next insertion of waiting text waits a while longer (a run about to
+// end: its last lines go in with what waits).
+void AfxDeferText();
 // Puts every control's waiting text in, then paints hTop (null: no paint).
 void AfxFlushAllText(afxw::Hwnd hTop);
 // A control that is gone.

@@ -153,7 +153,12 @@ BOOL CWnd::IsZoomed() const { return m_pImpl->hWnd != nullptr && afxw::IsZoomed(
 
 namespace {
 
-void CancelWhileHeld(void* ctx, bool bClose) { static_cast<CWnd*>(ctx)->OnCancelWhileHeld(bClose ? TRUE : FALSE); }
+void CancelWhileHeld(void* ctx, bool bClose) {
+  // The run ends now: the lines that wait go in with its last ones, in one
+  // insertion when the hold ends, not in one of their own first.
+  AfxDeferText();
+  static_cast<CWnd*>(ctx)->OnCancelWhileHeld(bClose ? TRUE : FALSE);
+}
 
 }  // namespace
 

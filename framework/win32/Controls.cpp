@@ -76,7 +76,11 @@ int CComboBox::GetLBText(int nIndex, CString& rString) const {
   return rString.GetLength();
 }
 
+// While lines wait (a run), the selection is the end, where they go: a
+// selection of the end and a replacement there join them, so that the run's
+// last lines go in with one insertion rather than one each.
 void CRichEditCtrl::SetSel(long nStartChar, long nEndChar) {
+  if (nStartChar == -1 && nEndChar == -1 && AfxHasQueuedText(H(this))) return;
   AfxFlushText(H(this));
   if (H(this) != nullptr) afxw::RichSetSel(H(this), nStartChar, nEndChar);
 }
@@ -88,6 +92,10 @@ void CRichEditCtrl::GetSel(long& nStartChar, long& nEndChar) const {
 }
 
 void CRichEditCtrl::ReplaceSel(LPCTSTR lpszNewText, BOOL bCanUndo) {
+  if (bCanUndo == FALSE && AfxHasQueuedText(H(this))) {
+    AfxQueueText(H(this), lpszNewText != nullptr ? lpszNewText : "");
+    return;
+  }
   AfxFlushText(H(this));
   if (H(this) != nullptr) afxw::RichReplaceSel(H(this), lpszNewText != nullptr ? lpszNewText : "", bCanUndo != FALSE);
 }

@@ -4,6 +4,7 @@
 // and go in together, at most once a frame and, when the insertions are
 // dear, no more often than keeps them within a tenth of the time. Every
 // read of a control takes its waiting text in first.
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -13,6 +14,9 @@
 namespace {
 
 constexpr std::int64_t kFrameMs = 16;
+// How long waiting text may wait for a run's last lines after Esc: long
+// enough for the run to end, short enough that lines still show if not.
+constexpr std::int64_t kDeferMs = 250;
 
 std::int64_t NowMs() {
   using namespace std::chrono;
@@ -53,6 +57,8 @@ void AfxFlushText(afxw::Hwnd h) {
 }
 
 bool AfxTextDue() { return !State().texts.empty() && NowMs() >= State().nextDueMs; }
+
+void AfxDeferText() { State().nextDueMs = std::max(State().nextDueMs, NowMs() + kDeferMs); }
 
 void AfxFlushAllText(afxw::Hwnd hTop) {
   Pending& p = State();

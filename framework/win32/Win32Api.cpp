@@ -73,6 +73,7 @@ std::string LineFeeds(std::wstring text) {
 // through the ANSI code page, and what that page lacks ("☆" in 1252) turns
 // into '?'. Its text messages with code page 1200 take UTF-16 as it is.
 constexpr UINT kUtf16 = 1200;
+constexpr long kRemovePiece = 8192;
 
 // The format that a transcript's window set for what is typed or inserted.
 // The control itself forgets it as soon as the caret moves, and gives text
@@ -90,13 +91,23 @@ CHARRANGE Selection(HWND h) {
 }
 
 // Replaces the selection with t, in the window's format when it set one.
+// Each change of a long text costs the control a layout (some 25 ms with
+// thousands of lines under Wine): where nothing is selected, as for the
+// run's lines at the end, the format goes to the insertion point first, so
+// that the text goes in formatted with one change instead of two.
 LRESULT ReplaceInFormat(HWND h, const std::wstring& t, bool bCanUndo) {
-  const LONG start = Selection(h).cpMin;
+  const CHARRANGE sel = Selection(h);
+  const LONG start = sel.cpMin;
+  const auto it = TypingFormats().find(h);
+  const bool formatFirst = it != TypingFormats().end() && sel.cpMin == sel.cpMax;
+  if (formatFirst) {
+    CHARFORMATW f = it->second;
+    SendMessageW(h, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&f));
+  }
   SETTEXTEX st{static_cast<DWORD>(ST_SELECTION | (bCanUndo ? ST_KEEPUNDO : 0)), kUtf16};
   LRESULT done = SendMessageW(h, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(t.c_str()));
   if (done == 0) done = SendMessageW(h, EM_REPLACESEL, bCanUndo ? TRUE : FALSE, reinterpret_cast<LPARAM>(t.c_str()));
-  const auto it = TypingFormats().find(h);
-  if (it != TypingFormats().end()) {
+  if (it != TypingFormats().end() && !formatFirst) {
     const LONG end = Selection(h).cpMax;
     CHARRANGE inserted{start, end};
     SendMessageW(h, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&inserted));
@@ -143,7 +154,21 @@ void SetText(Hwnd h, std::string_view text) {
     // transcript keeps the one character format its window gave it.
     // An empty control keeps the format set at its insertion point only as
     // long as the selection stays where it is.
-    if (RichTextLength(h) > 0) {
+    // A long text goes from its end, a piece at a time: Wine's control
+    // takes time for each paragraph it removes that grows with the text
+    // before it, and the whole of 5000 lines at once costs seconds.
+    long n = RichTextLength(h);
+    if (n > kRemovePiece) {
+      SendMessageW(W(h), WM_SETREDRAW, FALSE, 0);
+      for (; n > 0; n -= std::min(n, kRemovePiece)) {
+        CHARRANGE piece{std::max(0L, n - kRemovePiece), n};
+        SendMessageW(W(h), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&piece));
+        SendMessageW(W(h), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+      }
+      SendMessageW(W(h), WM_SETREDRAW, TRUE, 0);
+      InvalidateRect(W(h), nullptr, TRUE);
+    }
+    if (n > 0) {
       CHARRANGE all{0, -1};
       SendMessageW(W(h), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
     }

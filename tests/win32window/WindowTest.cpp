@@ -6,6 +6,7 @@
 #include "tests/win32window/WindowUser.h"  // <windows.h> first
 
 #include <oleacc.h>
+#include <richedit.h>
 
 #include <cstdio>
 #include <string>
@@ -217,6 +218,55 @@ TEST_F(Win32Window, ClearLeavesTheClearBannerOnly) {
   ASSERT_TRUE(WaitForRunEnd());
   Click(Item(IDC_CLEAR));
   EXPECT_TRUE(WaitUntil([&] { return Log() == kClearBanner; })) << Log();
+}
+
+// The face, size and colour of all of a transcript's text, or "mixed
+// formats"; what the text holds, not the paragraph mark that always ends it.
+std::string LogFormat(HWND log) {
+  GETTEXTLENGTHEX gl{GTL_NUMCHARS | GTL_PRECISE, 1200};
+  const auto n = static_cast<LONG>(SendMessageW(log, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
+  CHARRANGE all{0, n - 2};
+  SendMessageW(log, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
+  CHARFORMATW cf{};
+  cf.cbSize = sizeof cf;
+  SendMessageW(log, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+  CHARRANGE end{-1, -1};
+  SendMessageW(log, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+  const DWORD one = CFM_FACE | CFM_SIZE | CFM_COLOR;  // the same over all the text
+  if ((cf.dwMask & one) != one) return "mixed formats";
+  return user::U(cf.szFaceName) + " " + std::to_string(cf.yHeight) + " " + std::to_string(cf.crTextColor);
+}
+
+const std::string kWindowsFormat = "微软雅黑 190 0";
+
+// The banner and every line of a run, and what follows a Clear, in the
+// window's one character format, not the control's own.
+TEST_F(Win32Window, TheTranscriptKeepsTheWindowsFormatThroughARunAndAClear) {
+  EXPECT_EQ(LogFormat(Item(IDC_LOG)), kWindowsFormat);
+  Type("localhost");
+  Key(VK_RETURN);
+  ASSERT_TRUE(WaitForRunEnd());
+  EXPECT_EQ(LogFormat(Item(IDC_LOG)), kWindowsFormat) << Log();
+  Click(Item(IDC_CLEAR));
+  ASSERT_TRUE(WaitUntil([&] { return Log() == kClearBanner; })) << Log();
+  EXPECT_EQ(LogFormat(Item(IDC_LOG)), kWindowsFormat);
+  Click(Item(IDC_PING));
+  ASSERT_TRUE(WaitForRunEnd());
+  EXPECT_EQ(LogFormat(Item(IDC_LOG)), kWindowsFormat) << Log();
+}
+
+// A transcript of thousands of lines, which the window removes a piece at a
+// time, leaves the banner only too, in the window's format.
+TEST_F(Win32Window, ClearOfALongTranscriptLeavesTheClearBannerOnly) {
+  std::wstring lines;
+  for (int i = 0; i < 2000; ++i) lines += L"Reply from 127.0.0.1: bytes=32 time<1ms TTL=64 " + std::to_wstring(i) + L"\r\n";
+  CHARRANGE end{-1, -1};
+  SendMessageW(Item(IDC_LOG), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+  SendMessageW(Item(IDC_LOG), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(lines.c_str()));
+  ASSERT_GT(Log().size(), 90000u);
+  Click(Item(IDC_CLEAR));
+  EXPECT_TRUE(WaitUntil([&] { return Log() == kClearBanner; })) << Log().size() << " characters left";
+  EXPECT_EQ(LogFormat(Item(IDC_LOG)), kWindowsFormat);
 }
 
 TEST_F(Win32Window, EscEndsTheProgram) {
