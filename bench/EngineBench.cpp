@@ -9,7 +9,10 @@
 // over the rounds, with their spread.
 //
 //   engine_bench [--rounds N] [Google Benchmark options for the writes]
-//   engine_bench --profile engine|bare   (one side alone, for callgrind)
+//   engine_bench --probe-only [--rounds N]   (the probe's comparison alone)
+//   engine_bench --profile engine|bare|probe|raw   (one side alone, for
+//                callgrind, strace -c or perf stat; raw: the bare loop on
+//                the raw socket)
 
 #include <benchmark/benchmark.h>
 
@@ -453,6 +456,7 @@ int main(int argc, char** argv) {
   ::close(probe);
 
   int nRounds = kDefaultRounds;
+  bool bProbeOnly = false;
   std::vector<char*> args{argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
@@ -460,17 +464,23 @@ int main(int argc, char** argv) {
       if (nRounds <= 0) return 2;
     } else if (std::strcmp(argv[i], "--profile") == 0 && i + 1 < argc) {
       const std::string side = argv[++i];
-      const Side s = side == "engine" ? RunEngine(kRunsPerRound) : RunBareLoop(kRunsPerRound);
+      const Side s = side == "engine"  ? RunEngine(kRunsPerRound)
+                     : side == "probe" ? RunEngineThroughProbe(kRunsPerRound)
+                     : side == "raw"   ? RunBareLoop(kRunsPerRound, true)
+                                       : RunBareLoop(kRunsPerRound);
       std::printf("%s: %.3f us/request %s\n", side.c_str(), s.dUsPerRequest, s.strError.c_str());
       return s.strError.empty() ? 0 : 1;
+    } else if (std::strcmp(argv[i], "--probe-only") == 0) {
+      bProbeOnly = true;
     } else {
       args.push_back(argv[i]);
     }
   }
 
   std::string engineFigures;
-  if (!CompareWithBareLoop(nRounds, engineFigures)) return 1;
+  if (!bProbeOnly && !CompareWithBareLoop(nRounds, engineFigures)) return 1;
   if (!CompareProbeWithRawLoop(nRounds, engineFigures)) return 1;
+  if (bProbeOnly) return 0;
 
   benchmark::RegisterBenchmark(kWriteName, BM_TranscriptWrite)
       ->Arg(1 << 10)

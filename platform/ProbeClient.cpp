@@ -132,10 +132,10 @@ bool ProbeClient::ReadOne(int waitMs) {
     errno = ENOTCONN;
     return false;
   }
-  // Two at a time: the probe sends a loopback reply and the send's outcome
-  // together.
+  // A few at a time: datagrams that came while the engine was busy.
   constexpr unsigned kAtOnce = 2;
-  alignas(8) static thread_local std::uint8_t buf[kAtOnce][sizeof(probe::DatagramHeader) + probe::kMaxDatagram];
+  alignas(8) static thread_local std::uint8_t
+      buf[kAtOnce][sizeof(probe::Status) + sizeof(probe::DatagramHeader) + probe::kMaxDatagram];
   iovec iov[kAtOnce];
   mmsghdr msgs[kAtOnce] = {};
   for (unsigned i = 0; i < kAtOnce; ++i) {
@@ -157,28 +157,38 @@ bool ProbeClient::ReadOne(int waitMs) {
   return true;
 }
 
+bool ProbeClient::AcceptDatagram(const std::uint8_t* buf, std::size_t len) {
+  probe::DatagramHeader h;
+  if (len < sizeof h || buf[0] != probe::kDatagram) return false;
+  std::memcpy(&h, buf, sizeof h);
+  // A full queue drops what comes, as a socket's receive buffer does.
+  if (m_queue.size() >= kMaxQueued) return true;
+  ProbeDatagram d;
+  d.bytes.assign(buf + sizeof h, buf + len);
+  d.length = h.length;
+  d.from = h.from;
+  d.arrivalNs = h.arrivalNs;
+  m_queue.push_back(std::move(d));
+  return true;
+}
+
 bool ProbeClient::Accept(const std::uint8_t* buf, std::size_t len) {
   if (len == 0) {
     errno = ECONNRESET;  // the probe is gone
     return false;
   }
   switch (buf[0]) {
-    case probe::kDatagram: {
-      probe::DatagramHeader h;
-      if (len < sizeof h) break;
-      std::memcpy(&h, buf, sizeof h);
-      // A full queue drops what comes, as a socket's receive buffer does.
-      if (m_queue.size() >= kMaxQueued) return true;
-      ProbeDatagram d;
-      d.bytes.assign(buf + sizeof h, buf + len);
-      d.length = h.length;
-      d.from = h.from;
-      d.arrivalNs = h.arrivalNs;
-      m_queue.push_back(std::move(d));
+    case probe::kDatagram:
+      if (!AcceptDatagram(buf, len)) break;
       return true;
-    }
-    case probe::kReady:
     case probe::kSent:
+      // The loopback reply that came before the send's outcome was known.
+      if (len > sizeof m_status) {
+        if (!AcceptDatagram(buf + sizeof m_status, len - sizeof m_status)) break;
+        len = sizeof m_status;
+      }
+      [[fallthrough]];
+    case probe::kReady:
       if (len != sizeof m_status) break;
       std::memcpy(&m_status, buf, sizeof m_status);
       m_bHaveStatus = true;

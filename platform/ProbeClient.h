@@ -67,6 +67,8 @@ class ProbeClient {
   // One message as read; false (errno) when it ends the channel or is no
   // message of the probe's.
   bool Accept(const std::uint8_t* message, std::size_t len);
+  // A datagram's header and bytes; false when they are not one.
+  bool AcceptDatagram(const std::uint8_t* part, std::size_t len);
 
   int m_fd = -1;
   pid_t m_pid = -1;

@@ -26,7 +26,9 @@ enum Kind : std::uint8_t {
   kSync = 2,   // just the kind: "hand over what has arrived, then kSynced"
   // probe -> platform
   kReady = 0x81,     // Status: the socket is open and every right given up
-  kSent = 0x82,      // Status: the outcome of one kSend
+  kSent = 0x82,      // Status: the outcome of one kSend; a datagram that
+                     // came with it may follow in the same message
+                     // (DatagramHeader and its bytes after the Status)
   kDatagram = 0x83,  // DatagramHeader, then the datagram's first bytes
   kSynced = 0x84,
 };

@@ -116,8 +116,9 @@ void Pace() {
 
 // Hands over what has arrived and is about the client's requests; at most
 // `limit` datagrams, so that the client's requests are not kept waiting.
-// `then`, when given, goes out after the datagrams, in the same system call
-// as the last one.
+// `then`, when given, goes out after the datagrams, in one message with the
+// last one: the client takes both with one receive, and neither side pays
+// for a second message.
 void HandOver(int limit, const probe::Status* then = nullptr) {
   for (int i = 0; i < limit; ++i) {
     sockaddr_in from{};
@@ -137,17 +138,16 @@ void HandOver(int limit, const probe::Status* then = nullptr) {
     h.from = from.sin_addr.s_addr;
     h.length = static_cast<std::uint32_t>(whole);
     h.arrivalNs = arrival;
-    iovec parts[2] = {{&h, sizeof h},
+    const bool bLast = then != nullptr && i + 1 == limit;
+    iovec parts[3] = {{const_cast<probe::Status*>(then), bLast ? sizeof *then : 0},
+                      {&h, sizeof h},
                       {g_datagram, kept < probe::kMaxDatagram ? kept : probe::kMaxDatagram}};
-    iovec tail{const_cast<probe::Status*>(then), sizeof *then};
-    mmsghdr msgs[2] = {};
-    msgs[0].msg_hdr.msg_iov = parts;
-    msgs[0].msg_hdr.msg_iovlen = 2;
-    msgs[1].msg_hdr.msg_iov = &tail;
-    msgs[1].msg_hdr.msg_iovlen = 1;
-    const unsigned count = then != nullptr && i + 1 == limit ? 2 : 1;
-    if (::sendmmsg(kChannel, msgs, count, MSG_NOSIGNAL) != static_cast<int>(count)) End(0);
-    if (count == 2) return;
+    msghdr msg{};
+    msg.msg_iov = bLast ? parts : parts + 1;
+    msg.msg_iovlen = bLast ? 3 : 2;
+    const std::size_t total = (bLast ? parts[0].iov_len : 0) + parts[1].iov_len + parts[2].iov_len;
+    if (::sendmsg(kChannel, &msg, MSG_NOSIGNAL) != static_cast<ssize_t>(total)) End(0);
+    if (bLast) return;
   }
   if (then != nullptr) Tell(then, sizeof *then);
 }
