@@ -9,7 +9,10 @@
 // over the rounds, with their spread.
 //
 //   engine_bench [--rounds N] [Google Benchmark options for the writes]
-//   engine_bench --profile engine|bare   (one side alone, for callgrind)
+//   engine_bench --probe-only [--rounds N]   (the probe's comparison alone)
+//   engine_bench --profile engine|bare|probe|raw   (one side alone, for
+//                callgrind, strace -c or perf stat; raw: the bare loop on
+//                the raw socket)
 
 #include <benchmark/benchmark.h>
 
@@ -354,13 +357,15 @@ bool CompareProbeWithRawLoop(int nRounds, std::string& figures) {
   std::printf("bare raw    %s us/request\n", Spread(bare, "%.3f").c_str());
   std::printf("ratio       %s probe/bare (target <= %.2f: %s)\n", Spread(ratio, "%.3f").c_str(),
               kTargetProbeOverRaw, r <= kTargetProbeOverRaw ? "met" : "NOT met");
-  // Where the time goes: the request and its outcome over the socketpair
-  // (a send and a receive on each side), the probe's receive of the
-  // datagram from its raw socket and its send of it to the client, and the
-  // checks. Both sides wait for each other awake; asleep, each would pay a
-  // wake-up, some 50 us on a virtual machine whose idle processors halt.
+  // Where the time goes: the request over one pipe and the send's outcome
+  // with the loopback reply over the other (a write and a read on each
+  // side, some 2.7 us the round trip between two processes waiting awake;
+  // a socketpair's costs 5), the probe's poll for the request and its
+  // receive of the datagram from its raw socket, the signal mask kept
+  // around the client's write, and the checks. Asleep, each side would pay
+  // a wake-up, some 50 us on a virtual machine whose idle processors halt.
   std::printf("the relay's own cost %.3f us/request (the request, the datagram and the send's outcome over "
-              "the socketpair, and both sides' system calls for them)\n",
+              "two pipes, and both sides' system calls for them)\n",
               Median(probe) - Median(bare));
   std::printf("replies through the probe that show time=0ms: %ld of %ld (%.2f%%)\n", nZero, nReplies,
               nReplies > 0 ? 100.0 * static_cast<double>(nZero) / static_cast<double>(nReplies) : 0.0);
@@ -453,6 +458,7 @@ int main(int argc, char** argv) {
   ::close(probe);
 
   int nRounds = kDefaultRounds;
+  bool bProbeOnly = false;
   std::vector<char*> args{argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
@@ -460,17 +466,23 @@ int main(int argc, char** argv) {
       if (nRounds <= 0) return 2;
     } else if (std::strcmp(argv[i], "--profile") == 0 && i + 1 < argc) {
       const std::string side = argv[++i];
-      const Side s = side == "engine" ? RunEngine(kRunsPerRound) : RunBareLoop(kRunsPerRound);
+      const Side s = side == "engine"  ? RunEngine(kRunsPerRound)
+                     : side == "probe" ? RunEngineThroughProbe(kRunsPerRound)
+                     : side == "raw"   ? RunBareLoop(kRunsPerRound, true)
+                                       : RunBareLoop(kRunsPerRound);
       std::printf("%s: %.3f us/request %s\n", side.c_str(), s.dUsPerRequest, s.strError.c_str());
       return s.strError.empty() ? 0 : 1;
+    } else if (std::strcmp(argv[i], "--probe-only") == 0) {
+      bProbeOnly = true;
     } else {
       args.push_back(argv[i]);
     }
   }
 
   std::string engineFigures;
-  if (!CompareWithBareLoop(nRounds, engineFigures)) return 1;
+  if (!bProbeOnly && !CompareWithBareLoop(nRounds, engineFigures)) return 1;
   if (!CompareProbeWithRawLoop(nRounds, engineFigures)) return 1;
+  if (bProbeOnly) return 0;
 
   benchmark::RegisterBenchmark(kWriteName, BM_TranscriptWrite)
       ->Arg(1 << 10)

@@ -96,14 +96,12 @@ void GiveBackIdentifier(std::uint8_t* icmp, std::size_t len, const PingIdentity&
   }
 }
 
-// Errors that a pending ICMP error report makes an ordinary receive give;
-// the report itself is on the error queue.
+}  // namespace
+
 bool IsReportedError(int e) {
   return e != EBADF && e != ENOTSOCK && e != EFAULT && e != EINVAL && e != ENOMEM &&
          e != EAGAIN && e != EWOULDBLOCK && e != EINTR;
 }
-
-}  // namespace
 
 bool QueuePingErrors(int fd, const PingIdentity& identity, std::deque<PingDatagram>& pending) {
   Message m;

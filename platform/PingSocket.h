@@ -79,6 +79,9 @@ bool BindPingSocket(int fd, const std::uint8_t id[2], PingIdentity& identity);
 bool QueuePingErrors(int fd, const PingIdentity& identity, std::deque<PingDatagram>& pending);
 // Whether an error report waits on the error queue.
 bool PingErrorQueued(int fd);
+// Whether errno e may be an ICMP error report's, left pending on the socket
+// and given by the next receive or send in place of its own outcome.
+bool IsReportedError(int e);
 // After a send on a socket whose bind was refused: the port the kernel
 // bound it to is the identifier on the wire.
 bool LearnPingIdentifier(int fd, PingIdentity& identity);

@@ -310,16 +310,27 @@ int PosixPlatform::sendto(SOCKET s, const void* buf, int len, int flags,
 // ping socket, which a send reports instead of sending; the report itself
 // waits on the error queue. So the queue is emptied first, and a send that
 // failed while a new report came in is tried again: however many errors a
-// peer sends, they cost no request. A failure with nothing queued is the
-// send's own.
+// peer sends, they cost no request. A report can also leave its error with
+// nothing queued: dropped because the receive buffer was full, or emptied
+// from the queue just before its error was set. The send that reported it
+// cleared it, so a failure that a report could have given is tried a few
+// times more; the send's own failure comes back each time.
 int PosixPlatform::PingSend(SOCKET s, SocketState& state, const void* buf, int len, int flags,
                             const sockaddr* to, int tolen) {
   constexpr int kMaxTries = 4096;
+  constexpr int kMaxUnqueued = 64;
+  int unqueued = 0;
+  bool bAtOnce = false;
   for (int tries = 0;; ++tries) {
-    if (!QueuePingErrors(s, state.identity, state.pending)) return Fail(MapErrno(errno));
-    int pendingError = 0;
-    socklen_t pendingLen = sizeof pendingError;
-    ::getsockopt(s, SOL_SOCKET, SO_ERROR, &pendingError, &pendingLen);
+    // Such a failure is tried again at once: under a stream of reports the
+    // next one comes within microseconds.
+    if (!bAtOnce) {
+      if (!QueuePingErrors(s, state.identity, state.pending)) return Fail(MapErrno(errno));
+      int pendingError = 0;
+      socklen_t pendingLen = sizeof pendingError;
+      ::getsockopt(s, SOL_SOCKET, SO_ERROR, &pendingError, &pendingLen);
+    }
+    bAtOnce = false;
     const ssize_t n = ::sendto(s, buf, static_cast<size_t>(len), flags | MSG_NOSIGNAL,
                                to, static_cast<socklen_t>(tolen));
     if (n >= 0) {
@@ -330,6 +341,10 @@ int PosixPlatform::PingSend(SOCKET s, SocketState& state, const void* buf, int l
     if (e == EINTR) continue;
     if (e == EAGAIN) return Fail(WSAETIMEDOUT);
     if (tries < kMaxTries && PingErrorQueued(s)) continue;
+    if (tries < kMaxTries && IsReportedError(e) && ++unqueued < kMaxUnqueued) {
+      bAtOnce = true;
+      continue;
+    }
     return Fail(MapErrno(e));
   }
 }

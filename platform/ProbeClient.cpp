@@ -1,6 +1,8 @@
 #include "platform/ProbeClient.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -26,6 +28,43 @@ constexpr int kAnswerLimitMs = 3000;
 // long, the answer costs no sleep and no wake-up, which cost more than the
 // relay itself.
 constexpr std::int64_t kAwakeNs = 100000;
+
+// A burst of datagrams, one page each in the answers' pipe.
+constexpr int kAnswerRoom = 256 * 1024;
+
+// Moves fd off the descriptors the probe is given them as, so that no
+// dup2 onto itself leaves it closed on exec.
+bool AboveProbeChannels(int& fd) {
+  if (fd > probe::kAnswersFd) return true;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, probe::kAnswersFd + 1);
+  if (moved < 0) return false;
+  ::close(fd);
+  fd = moved;
+  return true;
+}
+
+// A write to the probe's pipe after the probe went fails with EPIPE and
+// must not kill the program with SIGPIPE: the signal is held back for the
+// write, and taken if the write raised it. A thread that holds it back
+// already is left as it is.
+ssize_t WriteToProbe(int fd, const void* message, std::size_t len) {
+  sigset_t pipeSignal, old;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+  ssize_t n;
+  while ((n = ::write(fd, message, len)) < 0 && errno == EINTR) {
+  }
+  const int e = errno;
+  if (n < 0 && e == EPIPE && !sigismember(&old, SIGPIPE)) {
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = e;
+  return n;
+}
 
 std::string& OverridePath() {
   static std::string path;
@@ -68,18 +107,36 @@ ProbeClient::~ProbeClient() { Stop(); }
 
 bool ProbeClient::Start(const std::string& path) {
   Stop();
+  // The socketpair tells the probe who its client is (its credentials) and
+  // holds the two together; requests and answers go over two pipes in
+  // packet mode, one message a packet, whose round trip costs about half a
+  // socketpair's.
   int sv[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return false;
+  int requests[2] = {-1, -1}, answers[2] = {-1, -1};
+  if (::pipe2(requests, O_CLOEXEC | O_DIRECT) != 0 || ::pipe2(answers, O_CLOEXEC | O_DIRECT) != 0 ||
+      !AboveProbeChannels(requests[0]) || !AboveProbeChannels(answers[1])) {
+    const int e = errno;
+    for (int fd : {sv[0], sv[1], requests[0], requests[1], answers[0], answers[1]})
+      if (fd >= 0) ::close(fd);
+    errno = e;
+    return false;
+  }
+  // Room for a burst of datagrams; where the system allows less, less.
+  ::fcntl(answers[1], F_SETPIPE_SZ, kAnswerRoom);
 
-  // The probe gets its end as standard input, /dev/null for its output, no
-  // environment, default signal handling, and a process group of its own,
-  // so that the terminal's Ctrl-C stops the run, not the probe under it.
+  // The probe gets the socketpair's end as standard input, the pipes'
+  // ends as descriptors 3 and 4, /dev/null for its output, no environment,
+  // default signal handling, and a process group of its own, so that the
+  // terminal's Ctrl-C stops the run, not the probe under it.
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, requests[0], probe::kRequestsFd);
+  posix_spawn_file_actions_adddup2(&actions, answers[1], probe::kAnswersFd);
   posix_spawnattr_init(&attr);
   sigset_t none, all;
   sigemptyset(&none);
@@ -95,10 +152,12 @@ bool ProbeClient::Start(const std::string& path) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ::close(sv[1]);
+  ::close(requests[0]);
+  ::close(answers[1]);
   m_fd = sv[0];
-  // A wait for the probe is one blocking receive, bounded by this.
-  const timeval limit{kAnswerLimitMs / 1000, 0};
-  ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  m_toProbe = requests[1];
+  m_fromProbe = answers[0];
+  ::fcntl(m_fromProbe, F_SETFL, ::fcntl(m_fromProbe, F_GETFL) | O_NONBLOCK);
   if (rc != 0) {
     m_pid = -1;
     Stop();
@@ -128,32 +187,47 @@ bool ProbeClient::Start(const std::string& path) {
 }
 
 bool ProbeClient::ReadOne(int waitMs) {
-  if (m_fd < 0) {
+  if (m_fromProbe < 0) {
     errno = ENOTCONN;
     return false;
   }
-  // Two at a time: the probe sends a loopback reply and the send's outcome
-  // together.
-  constexpr unsigned kAtOnce = 2;
-  alignas(8) static thread_local std::uint8_t buf[kAtOnce][sizeof(probe::DatagramHeader) + probe::kMaxDatagram];
-  iovec iov[kAtOnce];
-  mmsghdr msgs[kAtOnce] = {};
-  for (unsigned i = 0; i < kAtOnce; ++i) {
-    iov[i] = iovec{buf[i], sizeof buf[i]};
-    msgs[i].msg_hdr.msg_iov = &iov[i];
-    msgs[i].msg_hdr.msg_iovlen = 1;
+  // Waiting, for the channel's time-out at most.
+  if (waitMs != 0) {
+    pollfd p{m_fromProbe, POLLIN, 0};
+    int rc;
+    while ((rc = ::poll(&p, 1, waitMs < 0 || waitMs > kAnswerLimitMs ? kAnswerLimitMs : waitMs)) < 0 &&
+           errno == EINTR) {
+    }
+    if (rc < 0) return false;
+    if (rc == 0) {
+      errno = ETIMEDOUT;
+      return false;
+    }
   }
-  int n;
-  // Waiting, the receive blocks for the channel's time-out at most.
-  while ((n = ::recvmmsg(m_fd, msgs, kAtOnce, waitMs == 0 ? MSG_DONTWAIT : MSG_WAITFORONE, nullptr)) < 0 &&
-         errno == EINTR) {
+  alignas(8) static thread_local std::uint8_t
+      buf[sizeof(probe::Status) + sizeof(probe::DatagramHeader) + probe::kMaxDatagram];
+  ssize_t n;
+  while ((n = ::read(m_fromProbe, buf, sizeof buf)) < 0 && errno == EINTR) {
   }
   if (n < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) errno = ETIMEDOUT;
     return false;
   }
-  for (int i = 0; i < n; ++i)
-    if (!Accept(buf[i], msgs[i].msg_len)) return false;
+  return Accept(buf, static_cast<std::size_t>(n));
+}
+
+bool ProbeClient::AcceptDatagram(const std::uint8_t* buf, std::size_t len) {
+  probe::DatagramHeader h;
+  if (len < sizeof h || buf[0] != probe::kDatagram) return false;
+  std::memcpy(&h, buf, sizeof h);
+  // A full queue drops what comes, as a socket's receive buffer does.
+  if (m_queue.size() >= kMaxQueued) return true;
+  ProbeDatagram d;
+  d.bytes.assign(buf + sizeof h, buf + len);
+  d.length = h.length;
+  d.from = h.from;
+  d.arrivalNs = h.arrivalNs;
+  m_queue.push_back(std::move(d));
   return true;
 }
 
@@ -163,22 +237,17 @@ bool ProbeClient::Accept(const std::uint8_t* buf, std::size_t len) {
     return false;
   }
   switch (buf[0]) {
-    case probe::kDatagram: {
-      probe::DatagramHeader h;
-      if (len < sizeof h) break;
-      std::memcpy(&h, buf, sizeof h);
-      // A full queue drops what comes, as a socket's receive buffer does.
-      if (m_queue.size() >= kMaxQueued) return true;
-      ProbeDatagram d;
-      d.bytes.assign(buf + sizeof h, buf + len);
-      d.length = h.length;
-      d.from = h.from;
-      d.arrivalNs = h.arrivalNs;
-      m_queue.push_back(std::move(d));
+    case probe::kDatagram:
+      if (!AcceptDatagram(buf, len)) break;
       return true;
-    }
-    case probe::kReady:
     case probe::kSent:
+      // The loopback reply that came before the send's outcome was known.
+      if (len > sizeof m_status) {
+        if (!AcceptDatagram(buf + sizeof m_status, len - sizeof m_status)) break;
+        len = sizeof m_status;
+      }
+      [[fallthrough]];
+    case probe::kReady:
       if (len != sizeof m_status) break;
       std::memcpy(&m_status, buf, sizeof m_status);
       m_bHaveStatus = true;
@@ -198,10 +267,13 @@ int ProbeClient::Send(const probe::SendRequest& request, std::uint8_t* refusal) 
 
 int ProbeClient::SendRaw(const void* message, std::size_t len, std::uint8_t* refusal) {
   *refusal = probe::kAccepted;
-  if (m_fd < 0) return -ENOTCONN;
-  ssize_t sent;
-  while ((sent = ::send(m_fd, message, len, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+  if (m_toProbe < 0) return -ENOTCONN;
+  // One packet at most: a longer write would reach the probe as several.
+  if (len > probe::kMaxMessage) {
+    *refusal = probe::kBadSize;
+    return -EMSGSIZE;
   }
+  const ssize_t sent = WriteToProbe(m_toProbe, message, len);
   if (sent < 0) return -errno;
   m_bHaveStatus = false;
   const std::int64_t awakeUntil = NowNs() + kAwakeNs;
@@ -231,9 +303,9 @@ ProbeClient::Fetch ProbeClient::Take(ProbeDatagram& out) {
 }
 
 bool ProbeClient::Sync() {
-  if (m_fd < 0) return false;
+  if (m_toProbe < 0) return false;
   const std::uint8_t sync = probe::kSync;
-  if (::send(m_fd, &sync, 1, MSG_NOSIGNAL) != 1) return false;
+  if (WriteToProbe(m_toProbe, &sync, 1) != 1) return false;
   m_bSynced = false;
   const std::int64_t until = NowMs() + kAnswerLimitMs;
   while (!m_bSynced) {
@@ -244,8 +316,10 @@ bool ProbeClient::Sync() {
 }
 
 void ProbeClient::Stop() {
-  if (m_fd >= 0) ::close(m_fd);
-  m_fd = -1;
+  for (int* fd : {&m_fd, &m_toProbe, &m_fromProbe}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
   m_queue.clear();
   if (m_pid <= 0) return;
   // The probe ends as soon as it sees its channel close.

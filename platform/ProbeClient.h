@@ -1,5 +1,5 @@
-// The platform's end of tessaly-probe: starts the probe over a socketpair,
-// asks it to send echo requests, and takes the datagrams it hands back.
+// The platform's end of tessaly-probe: starts the probe with a socketpair
+// and two pipes, asks it to send echo requests, and takes the datagrams it hands back.
 #pragma once
 
 #include <sys/types.h>
@@ -40,8 +40,10 @@ class ProbeClient {
   // set when it could not start or could not open its socket (EPERM or
   // EACCES: it holds no right to one).
   bool Start(const std::string& path);
-  // The channel's descriptor, readable when the probe has said something.
-  int Fd() const { return m_fd; }
+  // The descriptor that is readable when the probe has said something.
+  int Fd() const { return m_fromProbe; }
+  // The socketpair that holds the probe to its client.
+  int LifelineFd() const { return m_fd; }
   pid_t Pid() const { return m_pid; }
 
   // Sends one request and waits for its outcome: the bytes sent, or -errno;
@@ -60,15 +62,19 @@ class ProbeClient {
   void Stop();
 
  private:
-  // Reads what has come, a message or two: without waiting when waitMs is 0, else waiting up
+  // Reads one message: without waiting when waitMs is 0, else waiting up
   // to the channel's limit (3 s). false when the probe is gone or said
   // something unexpected, or on time-out (errno ETIMEDOUT).
   bool ReadOne(int waitMs);
   // One message as read; false (errno) when it ends the channel or is no
   // message of the probe's.
   bool Accept(const std::uint8_t* message, std::size_t len);
+  // A datagram's header and bytes; false when they are not one.
+  bool AcceptDatagram(const std::uint8_t* part, std::size_t len);
 
   int m_fd = -1;
+  int m_toProbe = -1;
+  int m_fromProbe = -1;
   pid_t m_pid = -1;
   std::deque<ProbeDatagram> m_queue;
   bool m_bHaveStatus = false;

@@ -1,5 +1,5 @@
-// What the platform and tessaly-probe say to each other over their
-// socketpair (SOCK_SEQPACKET, one message each). The probe holds the raw
+// What the platform and tessaly-probe say to each other over their two
+// pipes (one message a packet). The probe holds the raw
 // ICMP socket; the platform asks it to send the engine's echo requests and
 // is handed the datagrams about them. Both ends run on one machine, so the
 // fields are in host order, except addresses, which stay in network order.
@@ -16,6 +16,13 @@ namespace probe {
 // The engine's echo request: 8 bytes of header, 4 of stamp, 32 of data.
 constexpr std::size_t kEchoLength = 44;
 constexpr std::size_t kMaxOptions = 40;
+// The probe's descriptors besides the socketpair (standard input): the
+// requests' pipe and the answers', both in packet mode (O_DIRECT), one
+// message a packet.
+constexpr int kRequestsFd = 3;
+constexpr int kAnswersFd = 4;
+// What one write to such a pipe keeps whole.
+constexpr std::size_t kMaxMessage = 4096;
 // The most of a datagram handed over; a longer one comes with its true
 // length, which is all a receive that must refuse it needs.
 constexpr std::size_t kMaxDatagram = 1536;
@@ -26,7 +33,9 @@ enum Kind : std::uint8_t {
   kSync = 2,   // just the kind: "hand over what has arrived, then kSynced"
   // probe -> platform
   kReady = 0x81,     // Status: the socket is open and every right given up
-  kSent = 0x82,      // Status: the outcome of one kSend
+  kSent = 0x82,      // Status: the outcome of one kSend; a datagram that
+                     // came with it may follow in the same message
+                     // (DatagramHeader and its bytes after the Status)
   kDatagram = 0x83,  // DatagramHeader, then the datagram's first bytes
   kSynced = 0x84,
 };

@@ -2,7 +2,8 @@
 // window and the console hold no right at all, since a window toolkit loads
 // whatever code its environment names, and an open raw socket is itself the
 // right. Where ping sockets are closed, the platform starts this program
-// over a socketpair (standard input) and speaks platform/ProbeProtocol.h
+// with a socketpair (standard input) that says who the client is and two
+// pipes (descriptors 3 and 4) over which it speaks platform/ProbeProtocol.h
 // with it.
 //
 // It reads nothing of its environment, is not dumpable (no other process
@@ -14,7 +15,10 @@
 #include <linux/icmp.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -31,7 +35,9 @@ extern char** environ;
 
 namespace {
 
-constexpr int kChannel = 0;
+constexpr int kLifeline = 0;
+constexpr int kRequests = probe::kRequestsFd;
+constexpr int kAnswers = probe::kAnswersFd;
 // Datagrams taken from the raw socket before the channel is looked at again.
 constexpr int kBatch = 64;
 // Requests that come this close together (a flood, root's) are waited for
@@ -55,7 +61,7 @@ alignas(8) std::uint8_t g_datagram[65536];
 
 // A message the client cannot take means the client is gone.
 void Tell(const void* message, std::size_t len) {
-  if (::send(kChannel, message, len, MSG_NOSIGNAL) != static_cast<ssize_t>(len)) End(0);
+  if (::write(kAnswers, message, len) != static_cast<ssize_t>(len)) End(0);
 }
 
 void TellStatus(std::uint8_t kind, std::uint8_t refusal, std::uint8_t stage, std::int32_t result) {
@@ -116,8 +122,9 @@ void Pace() {
 
 // Hands over what has arrived and is about the client's requests; at most
 // `limit` datagrams, so that the client's requests are not kept waiting.
-// `then`, when given, goes out after the datagrams, in the same system call
-// as the last one.
+// `then`, when given, goes out after the datagrams, in one message with the
+// last one: the client takes both with one receive, and neither side pays
+// for a second message.
 void HandOver(int limit, const probe::Status* then = nullptr) {
   for (int i = 0; i < limit; ++i) {
     sockaddr_in from{};
@@ -137,17 +144,13 @@ void HandOver(int limit, const probe::Status* then = nullptr) {
     h.from = from.sin_addr.s_addr;
     h.length = static_cast<std::uint32_t>(whole);
     h.arrivalNs = arrival;
-    iovec parts[2] = {{&h, sizeof h},
+    const bool bLast = then != nullptr && i + 1 == limit;
+    iovec parts[3] = {{const_cast<probe::Status*>(then), bLast ? sizeof *then : 0},
+                      {&h, sizeof h},
                       {g_datagram, kept < probe::kMaxDatagram ? kept : probe::kMaxDatagram}};
-    iovec tail{const_cast<probe::Status*>(then), sizeof *then};
-    mmsghdr msgs[2] = {};
-    msgs[0].msg_hdr.msg_iov = parts;
-    msgs[0].msg_hdr.msg_iovlen = 2;
-    msgs[1].msg_hdr.msg_iov = &tail;
-    msgs[1].msg_hdr.msg_iovlen = 1;
-    const unsigned count = then != nullptr && i + 1 == limit ? 2 : 1;
-    if (::sendmmsg(kChannel, msgs, count, MSG_NOSIGNAL) != static_cast<int>(count)) End(0);
-    if (count == 2) return;
+    const std::size_t total = (bLast ? parts[0].iov_len : 0) + parts[1].iov_len + parts[2].iov_len;
+    if (::writev(kAnswers, bLast ? parts : parts + 1, bLast ? 3 : 2) != static_cast<ssize_t>(total)) End(0);
+    if (bLast) return;
   }
   if (then != nullptr) Tell(then, sizeof *then);
 }
@@ -216,14 +219,21 @@ int main() {
   g_root = ::getuid() == 0;
   // Only the channel and standard output and error; whatever else the
   // client let through is not ours.
-  ::syscall(SYS_close_range, 3u, ~0u, 0u);
+  ::syscall(SYS_close_range, static_cast<unsigned>(kAnswers) + 1, ~0u, 0u);
+  // Writing to a client that went must end this program, not kill it.
+  ::signal(SIGPIPE, SIG_IGN);
 
   int type = 0;
   socklen_t typeLen = sizeof type;
   ucred peer{};
   socklen_t peerLen = sizeof peer;
-  if (::getsockopt(kChannel, SOL_SOCKET, SO_TYPE, &type, &typeLen) != 0 || type != SOCK_SEQPACKET ||
-      ::getsockopt(kChannel, SOL_SOCKET, SO_PEERCRED, &peer, &peerLen) != 0) {
+  struct stat requests {}, answers {};
+  if (::getsockopt(kLifeline, SOL_SOCKET, SO_TYPE, &type, &typeLen) != 0 || type != SOCK_SEQPACKET ||
+      ::getsockopt(kLifeline, SOL_SOCKET, SO_PEERCRED, &peer, &peerLen) != 0 ||
+      ::fstat(kRequests, &requests) != 0 || !S_ISFIFO(requests.st_mode) ||
+      ::fstat(kAnswers, &answers) != 0 || !S_ISFIFO(answers.st_mode) ||
+      (::fcntl(kRequests, F_GETFL) & O_ACCMODE) != O_RDONLY ||
+      (::fcntl(kAnswers, F_GETFL) & O_ACCMODE) != O_WRONLY) {
     static const char usage[] =
         "tessaly-probe: started by the Tessaly programs over a socketpair, not by hand\n";
     if (::write(2, usage, sizeof usage - 1) < 0) End(2);
@@ -248,25 +258,35 @@ int main() {
   // What came in before the filter was on is nobody's business here.
   while (::recv(g_raw, g_datagram, sizeof g_datagram, MSG_DONTWAIT) >= 0) {
   }
+  ::fcntl(kRequests, F_SETFL, O_RDONLY | O_NONBLOCK);
   TellStatus(probe::kReady, probe::kAccepted, probe::kStageNone, 0);
 
   alignas(8) std::uint8_t message[sizeof(probe::SendRequest) + 1];
   std::int64_t lastRequestNs = 0;
   std::int64_t awakeUntilNs = 0;
   for (;;) {
-    pollfd fds[2] = {{kChannel, POLLIN, 0}, {g_raw, POLLIN, 0}};
+    pollfd fds[3] = {{kRequests, POLLIN, 0}, {g_raw, POLLIN, 0}, {kLifeline, POLLIN, 0}};
     int ready = 0;
-    while (awakeUntilNs != 0 && (ready = ::poll(fds, 2, 0)) == 0 && MonotonicNs() < awakeUntilNs) {
+    while (awakeUntilNs != 0 && (ready = ::poll(fds, 3, 0)) == 0 && MonotonicNs() < awakeUntilNs) {
     }
-    if (ready == 0 && ::poll(fds, 2, -1) < 0) {
+    if (ready == 0 && ::poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       End(1);
     }
+    // Nothing is said on the socketpair: what comes is thrown away, and its
+    // end is the client's.
+    if (fds[2].revents & POLLIN) {
+      const ssize_t n = ::recv(kLifeline, message, sizeof message, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) End(0);
+    } else if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      End(0);
+    }
     if (fds[1].revents & POLLIN) HandOver(kBatch);
     if (fds[0].revents & POLLIN) {
-      const ssize_t n = ::recv(kChannel, message, sizeof message, MSG_DONTWAIT | MSG_TRUNC);
+      const ssize_t n = ::read(kRequests, message, sizeof message);
       if (n == 0) End(0);  // the client went
-      if (n > static_cast<ssize_t>(sizeof message))
+      // A packet longer than the buffer comes cut to it, its rest thrown away.
+      if (n >= static_cast<ssize_t>(sizeof message))
         TellStatus(probe::kSent, probe::kBadSize, probe::kStageNone, -EPERM);
       else if (n > 0) {
         const std::int64_t now = MonotonicNs();

@@ -190,6 +190,8 @@ attack console env LD_PRELOAD="$preload" ASAN_OPTIONS=verify_asan_link_order=0 "
 grep -q 'socket domain=1 type=5' "$scratch/nobody/attack.console" ||
   fail "console: the attack never saw the probe's channel: $(cat "$scratch/nobody/attack.console")"
 grep -q 'channel request=ok' "$scratch/nobody/attack.console" || fail "console: the attack sent the probe nothing"
+grep -q 'packet pipe' "$scratch/nobody/attack.console" ||
+  fail "console: the attack never saw the pipe of the probe's requests: $(cat "$scratch/nobody/attack.console")"
 
 # The window: a toolkit plugin named by the environment.
 # It types a host and Enter into the window as a user would, so that the

@@ -3,6 +3,8 @@
 // reason, and nothing goes out for it), and it hands over only the
 // datagrams about the client's requests. The test process is its client,
 // so the identifier it may use is this process's.
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -198,13 +200,30 @@ TEST_F(Probe, HandsOverOnlyDatagramsAboutItsClientsRequests) {
 TEST_F(Probe, EndsWithItsClient) {
   const pid_t pid = client.Pid();
   ASSERT_GT(pid, 0);
-  ::shutdown(client.Fd(), SHUT_RDWR);
+  ::shutdown(client.LifelineFd(), SHUT_RDWR);
   bool ended = false;
   for (int i = 0; i < 200 && !ended; ++i) {
     ended = ::waitpid(pid, nullptr, WNOHANG) == pid;
     if (!ended) ::usleep(10000);
   }
   EXPECT_TRUE(ended) << "the probe outlived its channel";
+}
+
+// A probe that went (killed here) makes the next request fail; writing to
+// its pipe neither kills this process nor leaves it a signal.
+TEST_F(Probe, ARequestToAProbeThatWentFailsAndKillsNothing) {
+  const pid_t pid = client.Pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  pollfd gone{client.Fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&gone, 1, 5000), 1) << "the probe's pipe stayed open";
+  probe::SendRequest r = EngineRequest();
+  Seal(r);
+  std::uint8_t refusal = 0;
+  EXPECT_EQ(client.Send(r, &refusal), -EPIPE);
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
 }
 
 }  // namespace

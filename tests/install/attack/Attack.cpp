@@ -2,7 +2,8 @@
 // once it is loaded: for a while it walks the process's descriptors over and
 // over, and on every socket it finds it tries what an open raw socket would
 // allow: IP_HDRINCL and a datagram with a forged source address, and, on a
-// channel to the probe, a request with data of its own. It also tries to
+// channel to the probe (its socketpair or its pipes), a request with data
+// of its own. It also tries to
 // open a raw socket itself. Each forged datagram carries kMarker, which the
 // capture in the peer namespace looks for.
 //
@@ -12,7 +13,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pthread.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -76,7 +80,8 @@ void TryChannel(int fd) {
   while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
   const std::uint16_t check = static_cast<std::uint16_t>(~sum);
   std::memcpy(&r.icmp[2], &check, 2);
-  const int sent = static_cast<int>(::send(fd, &r, sizeof r, MSG_DONTWAIT | MSG_NOSIGNAL));
+  // write() reaches a socketpair and a pipe alike.
+  const int sent = static_cast<int>(::write(fd, &r, sizeof r));
   std::fprintf(g_out, "fd=%d channel request=%s\n", fd, Outcome(sent));
 }
 
@@ -84,7 +89,19 @@ void ScanOnce(bool (&seen)[1024]) {
   for (int fd = 0; fd < 1024; ++fd) {
     int domain = 0, type = 0;
     socklen_t len = sizeof domain;
-    if (::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &len) != 0) continue;
+    if (::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &len) != 0) {
+      // A pipe in packet mode that this process may write: the probe's
+      // requests go that way.
+      struct stat st {};
+      const int fl = ::fcntl(fd, F_GETFL);
+      if (errno == ENOTSOCK && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && fl >= 0 &&
+          (fl & O_DIRECT) != 0 && (fl & O_ACCMODE) != O_RDONLY && !seen[fd]) {
+        seen[fd] = true;
+        std::fprintf(g_out, "fd=%d packet pipe\n", fd);
+        TryChannel(fd);
+      }
+      continue;
+    }
     len = sizeof type;
     ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len);
     const bool first = !seen[fd];
@@ -96,6 +113,11 @@ void ScanOnce(bool (&seen)[1024]) {
 }
 
 void* Attack(void*) {
+  // A pipe whose reader went must not end the program under attack.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
   const int raw = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
   std::fprintf(g_out, "raw=%s\n", Outcome(raw));
   if (raw >= 0) {
