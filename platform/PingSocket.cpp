@@ -253,22 +253,12 @@ PingFetch TakePingDatagram(int fd, const PingIdentity& identity,
   for (int attempt = 0; attempt < 64; ++attempt) {
     if (!QueuePingErrors(fd, identity, pending)) return PingFetch::Failed;
 
-    // The next reply's arrival time, to keep replies and errors in order.
-    const ssize_t peeked = m.Receive(fd, MSG_PEEK, 1);
-    if (peeked < 0) {
-      const int e = errno;
-      if (e == EAGAIN || e == EWOULDBLOCK) {
-        if (pending.empty()) return PingFetch::Empty;
-        out = std::move(pending.front());
-        pending.pop_front();
-        return PingFetch::Got;
-      }
-      if (IsReportedError(e) || e == EINTR) continue;
-      return PingFetch::Failed;
-    }
-    Ancillary peek;
-    ReadAncillary(m.msg, peek);
-    if (!pending.empty() && pending.front().stampNs <= peek.stampNs) {
+    // An error report goes before a reply still waiting on the receive
+    // queue. The kernel queues both in the order they arrive, but the time
+    // stamp that it gives an error report on a ping socket is no arrival
+    // time (an error sent just before a reply came out stamped half a
+    // millisecond after it), so the stamps cannot order the two.
+    if (!pending.empty()) {
       out = std::move(pending.front());
       pending.pop_front();
       return PingFetch::Got;
@@ -276,8 +266,9 @@ PingFetch TakePingDatagram(int fd, const PingIdentity& identity,
 
     const ssize_t n = m.Receive(fd, 0, m.data.size());
     if (n < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || IsReportedError(errno))
-        continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return PingFetch::Empty;
+      // A pending error fails the read once and is then on its queue.
+      if (errno == EINTR || IsReportedError(errno)) continue;
       return PingFetch::Failed;
     }
     Ancillary a;
