@@ -13,18 +13,19 @@
 namespace {
 
 QtMessageHandler g_pfnToolkit = nullptr;
-std::mutex g_mutex;
+std::recursive_mutex g_mutex;
 QString g_strLast;
 QElapsedTimer g_sinceLast;
 
 void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  {
-    const std::lock_guard<std::mutex> lock(g_mutex);
-    // The same text again within a second says nothing new.
-    if (message == g_strLast && g_sinceLast.isValid() && g_sinceLast.elapsed() < 1000) return;
-    g_strLast = message;
-    g_sinceLast.start();
-  }
+  // The line is written under the lock: the thread whose repeat is dropped
+  // may end the program as soon as it returns, and the line must be out by
+  // then.
+  const std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  // The same text again within a second says nothing new.
+  if (message == g_strLast && g_sinceLast.isValid() && g_sinceLast.elapsed() < 1000) return;
+  g_strLast = message;
+  g_sinceLast.start();
   if (g_pfnToolkit != nullptr) {
     g_pfnToolkit(type, context, message);
   } else {
