@@ -270,6 +270,18 @@ void PrintTo(const RealCase& c, std::ostream* os) { *os << c.name; }
 
 class EchoDlgRealStop : public ::testing::TestWithParam<RealCase> {};
 
+// A second from now, Esc or a close request, as the case asks; `since`
+// starts then.
+void StopOneSecondIn(CEchoDlg& dlg, bool bClose, QElapsedTimer& since) {
+  QTimer::singleShot(1000, [&dlg, bClose, &since] {
+    since.start();
+    if (bClose)
+      qtest::Window(dlg)->close();
+    else
+      QTest::keyClick(qtest::Window(dlg), Qt::Key_Escape);
+  });
+}
+
 TEST_P(EchoDlgRealStop, StopsWithinAFewTensOfMillisecondsInAThreeSecondWait) {
   std::string why;
   if (!EnterSilentNamespace(why)) GTEST_SKIP() << why;
@@ -286,13 +298,7 @@ TEST_P(EchoDlgRealStop, StopsWithinAFewTensOfMillisecondsInAThreeSecondWait) {
     static_cast<CComboBox*>(dlg.GetDlgItem(IDC_HOST))->SetFocus();
     qtest::TypeText("127.0.0.1");
     // One second into the first 3000 ms wait.
-    QTimer::singleShot(1000, [&] {
-      sinceRequest.start();
-      if (bClose)
-        qtest::Window(dlg)->close();
-      else
-        QTest::keyClick(qtest::Window(dlg), Qt::Key_Escape);
-    });
+    StopOneSecondIn(dlg, bClose, sinceRequest);
     qtest::Click(Control(dlg, IDC_PING));
     stopMs = sinceRequest.isValid() ? sinceRequest.elapsed() : -1;
     if (!bClose) {
@@ -409,13 +415,7 @@ TEST_P(EchoDlgLookupStop, OneSecondIntoALookupThatNeverEndsThePingStopsAndTheNex
     dlg.GetDlgItemText(IDC_LOG, banner);
     static_cast<CComboBox*>(dlg.GetDlgItem(IDC_HOST))->SetFocus();
     qtest::TypeText("slow.tessaly.test");
-    QTimer::singleShot(1000, [&] {
-      sinceRequest.start();
-      if (bClose)
-        qtest::Window(dlg)->close();
-      else
-        QTest::keyClick(qtest::Window(dlg), Qt::Key_Escape);
-    });
+    StopOneSecondIn(dlg, bClose, sinceRequest);
     QElapsedTimer sincePing;
     sincePing.start();
     qtest::Click(Control(dlg, IDC_PING));
