@@ -109,18 +109,28 @@ LookupEnd LookUpHostUnlessStopped(HostLookup lookup, const std::string& name, st
     RunWaitHook();
   }
   auto shared = std::make_shared<HostAnswer>();
+  std::thread worker;
   try {
-    std::thread(LookUpHost, lookup, shared, name).detach();
+    worker = std::thread(LookUpHost, lookup, shared, name);
   } catch (const std::system_error&) {
     // No thread to be had: the look-up runs here, and holds the caller.
     --g_nRunning;
     return lookup(name, canonical, addrs) ? LookupEnd::Found : LookupEnd::NotFound;
   }
   std::unique_lock<std::mutex> lock(shared->mutex);
-  if (!WaitUnlessStopped(lock, shared->changed, [&] { return shared->bDone; })) return LookupEnd::Stopped;
+  if (!WaitUnlessStopped(lock, shared->changed, [&] { return shared->bDone; })) {
+    worker.detach();
+    return LookupEnd::Stopped;
+  }
   canonical = shared->canonical;
   addrs = shared->addrs;
-  return shared->bFound ? LookupEnd::Found : LookupEnd::NotFound;
+  const bool bFound = shared->bFound;
+  lock.unlock();
+  // The thread has answered and is ending. Waiting for its end lets it give
+  // back what the resolver keeps for each thread before the program, which
+  // may end next, goes on.
+  worker.join();
+  return bFound ? LookupEnd::Found : LookupEnd::NotFound;
 }
 
 void LookUpNamesWithin(NameLookup lookup, const in_addr* pAddrs, int n, int nLimitMs,
@@ -130,6 +140,7 @@ void LookUpNamesWithin(NameLookup lookup, const in_addr* pAddrs, int n, int nLim
   auto shared = std::make_shared<Lookups>();
   shared->names.resize(static_cast<std::size_t>(n));
   shared->done.assign(static_cast<std::size_t>(n), false);
+  std::vector<std::thread> workers(static_cast<std::size_t>(n));
 
   for (int i = 0; i < n; ++i) {
     pNames[i].clear();
@@ -142,7 +153,7 @@ void LookUpNamesWithin(NameLookup lookup, const in_addr* pAddrs, int n, int nLim
       ++shared->nPending;
     }
     try {
-      std::thread(LookUp, lookup, shared, i, pAddrs[i]).detach();
+      workers[static_cast<std::size_t>(i)] = std::thread(LookUp, lookup, shared, i, pAddrs[i]);
     } catch (const std::system_error&) {
       // No thread to be had: this address goes without a name.
       const std::lock_guard<std::mutex> lock(shared->mutex);
@@ -166,8 +177,19 @@ void LookUpNamesWithin(NameLookup lookup, const in_addr* pAddrs, int n, int nLim
       lock.lock();
     }
   }
+  std::vector<bool> done = shared->done;
   for (int i = 0; i < n; ++i)
-    if (shared->done[static_cast<std::size_t>(i)]) pNames[i] = shared->names[static_cast<std::size_t>(i)];
+    if (done[static_cast<std::size_t>(i)]) pNames[i] = shared->names[static_cast<std::size_t>(i)];
+  lock.unlock();
+  // Those that answered are ending: waited for, as for a forward look-up.
+  // Those still asking go on alone until the resolver gives up.
+  for (std::size_t i = 0; i < workers.size(); ++i) {
+    if (!workers[i].joinable()) continue;
+    if (done[i])
+      workers[i].join();
+    else
+      workers[i].detach();
+  }
 }
 
 }  // namespace plat
