@@ -105,3 +105,35 @@ TEST_F(Loopback, ThroughTheProbeLoopbackRepliesStillTakeUnderAMillisecond) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through the probe as an ordinary user, the times are the round trips:
+// each request is paced once, before its stamp, and nothing holds it back
+// between its stamp and its send. A probe that paced it again would put
+// many hundreds of these replies at 1 ms or more. A busy machine may late
+// wake either process now and then and push a run's figures over, so a run
+// that misses them is tried again, twice at most; a hold in the relay
+// misses them every time.
+TEST_F(Loopback, ThroughTheProbeAnOrdinaryUsersLoopbackTimesAreTheRoundTrips) {
+  tnet::Namespace ns;
+  e2e::UsePath(ns, e2e::Path::Probe);
+  std::string runs;
+  bool bMet = false;
+  for (int attempt = 0; attempt < 3 && !bMet; ++attempt) {
+    const tnet::RunResult r =
+        ns.Exec(e2e::OnPath(e2e::Path::Probe, {e2e::ConsolePath(), "-c", "1000", "--no-date", "127.0.0.1"}),
+                Millis(120000));
+    e2e::ExpectCleanEnd(r);
+    ASSERT_NE(r.out.find("Sent = 1000, Received = 1000, Lost = 0"), std::string::npos) << r.Describe();
+    const std::vector<unsigned> times = e2e::ReplyTimes(r.out);
+    const auto atZero = std::count(times.begin(), times.end(), 0u);
+    const auto late = std::count_if(times.begin(), times.end(), [](unsigned t) { return t >= 2; });
+    runs += " " + std::to_string(atZero) + " at 0 ms and " + std::to_string(late) + " at 2 ms or more;";
+    bMet = atZero >= 900 && late <= 5;
+  }
+  RecordProperty("runs", runs);
+  EXPECT_TRUE(bMet) << "wanted at least 900 of 1000 at 0 ms and at most 5 at 2 ms or more:" << runs;
+}
+
+}  // namespace
