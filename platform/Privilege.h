@@ -21,4 +21,12 @@ void SetNeitherSocketAllowed(bool bRefused);
 // The console's one line of advice for that case (no trailing newline).
 const char* NoSocketAdvice();
 
+// True once a run found no ICMP identifier free for it: other running
+// Tessaly programs of the network namespace hold every one
+// (IcmpIdentifier.h).
+bool NoIdentifierFree();
+void SetNoIdentifierFree(bool bNone);
+// The console's line for that case (no trailing newline).
+const char* NoIdentifierText();
+
 }  // namespace plat

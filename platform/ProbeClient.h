@@ -38,13 +38,17 @@ class ProbeClient {
 
   // Starts the probe at path and waits until it is ready; false with errno
   // set when it could not start or could not open its socket (EPERM or
-  // EACCES: it holds no right to one).
+  // EACCES: it holds no right to one; EADDRINUSE: other runs hold every
+  // identifier).
   bool Start(const std::string& path);
   // The descriptor that is readable when the probe has said something.
   int Fd() const { return m_fromProbe; }
   // The socketpair that holds the probe to its client.
   int LifelineFd() const { return m_fd; }
   pid_t Pid() const { return m_pid; }
+  // The identifier the probe holds for this client, its wire bytes: the
+  // engine's own unless another run holds that one.
+  const std::uint8_t* Identifier() const { return m_id; }
 
   // Sends one request and waits for its outcome: the bytes sent, or -errno;
   // *refusal says why the probe refused it, if it did.
@@ -80,6 +84,7 @@ class ProbeClient {
   bool m_bHaveStatus = false;
   probe::Status m_status{};
   bool m_bSynced = false;
+  std::uint8_t m_id[2] = {0, 0};
 };
 
 }  // namespace plat

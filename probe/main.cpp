@@ -9,9 +9,10 @@
 // It reads nothing of its environment, is not dumpable (no other process
 // of the user may read its memory or take its descriptors), opens its raw
 // ICMP socket, gives up every capability for good, and then serves its one
-// client, the process that started it: it sends only the engine's echo
-// requests and hands back only the datagrams about them. It ends when its
-// client goes.
+// client, the process that started it: it holds an ICMP identifier no
+// other run holds (platform/IcmpIdentifier.h), sends only the engine's echo
+// requests with it and hands back only the datagrams about them. It ends
+// when its client goes.
 #include <linux/capability.h>
 #include <linux/icmp.h>
 #include <netinet/in.h>
@@ -30,6 +31,7 @@
 #include <cstring>
 
 #include "platform/IcmpFilter.h"
+#include "platform/IcmpIdentifier.h"
 #include "platform/ProbeFloor.h"
 #include "platform/ProbeProtocol.h"
 
@@ -119,6 +121,14 @@ void KeepToTheFloor() {
   }
 }
 
+// The request is stamped again as it leaves: the client's stamp was taken
+// before the request came over the pipe, and waking this program up for it
+// takes a tenth of a millisecond or more, which is no part of the round
+// trip.
+void Stamp(probe::SendRequest& r) {
+  probe::Restamp(r, static_cast<std::uint32_t>(MonotonicNs() / 1000000));
+}
+
 // Hands over what has arrived and is about the client's requests; at most
 // `limit` datagrams, so that the client's requests are not kept waiting.
 // `then`, when given, goes out after the datagrams, in one message with the
@@ -193,6 +203,7 @@ void Serve(const std::uint8_t* message, std::size_t len) {
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = r.dest;
     KeepToTheFloor();
+    Stamp(r);
     for (;;) {
       const ssize_t n = ::sendto(g_raw, r.icmp, sizeof r.icmp, MSG_NOSIGNAL,
                                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
@@ -243,8 +254,15 @@ int main() {
     if (::write(2, usage, sizeof usage - 1) < 0) End(2);
     End(2);
   }
-  // The client's identifier is the low 16 bits of its process id.
+  // The engine's identifier is the low 16 bits of the client's process id;
+  // where another run holds it, the next free one, which the client puts
+  // in the engine's place on the way out and back. Held until this program
+  // ends.
   probe::IdentifierOf(static_cast<std::uint32_t>(peer.pid), g_id);
+  std::uint16_t wire = 0;
+  if (plat::ReserveFreeIdentifier(plat::WireIdentifier(g_id), &wire) < 0)
+    NotReady(probe::kStageIdentifier, errno);
+  plat::WireBytes(wire, g_id);
 
   g_raw = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
   if (g_raw < 0) NotReady(probe::kStageSocket, errno);
@@ -263,7 +281,7 @@ int main() {
   while (::recv(g_raw, g_datagram, sizeof g_datagram, MSG_DONTWAIT) >= 0) {
   }
   ::fcntl(kRequests, F_SETFL, O_RDONLY | O_NONBLOCK);
-  TellStatus(probe::kReady, probe::kAccepted, probe::kStageNone, 0);
+  TellStatus(probe::kReady, probe::kAccepted, probe::kStageNone, probe::ReadyResult(g_id));
 
   alignas(8) std::uint8_t message[sizeof(probe::SendRequest) + 1];
   std::int64_t lastRequestNs = 0;

@@ -139,7 +139,7 @@ Outcome StartOn(const Pair& pair) {
     probe::Status ready{};
     pollfd p{answers[0], POLLIN, 0};
     if (::poll(&p, 1, kLimitMs) == 1 && ::read(answers[0], &ready, sizeof ready) == sizeof ready &&
-        ready.kind == probe::kReady && ready.result == 0)
+        ready.kind == probe::kReady && ready.result >= 0)
       o.bReady = true;
     // Its client gone, a probe that got ready ends too.
     for (int fd : {requests[1], answers[0], pair.mine}) ::close(fd);
