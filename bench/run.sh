@@ -162,7 +162,7 @@ for path in ping probe raw; do
       for (i = 2; i <= k; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
       return a[int((k + 1) / 2)]
     }
-    $1 == p { k++; ms[k] = $2; zero[k] = $3; zs[k] = $3; late[k] = $4; lt += $4; if ($5 != "-") { pk++; pm[pk] = $5 } }
+    $1 == p { k++; ms[k] = $2; zero[k] = $3; zs[k] = $3; lt += $4; if ($4 > ml) ml = $4; if ($5 != "-") { pk++; pm[pk] = $5 } }
     END {
       if (k == 0) exit
       lo = hi = zs[1]; for (i = 2; i <= k; i++) { if (zs[i] < lo) lo = zs[i]; if (zs[i] > hi) hi = zs[i] }
@@ -173,9 +173,12 @@ for path in ping probe raw; do
         if (pk > 0) printf ", iputils ping -i 0.002 as the same user %d ms)", median(pm, pk)
         else printf ", iputils ping -i 0.002 does not run as that user here)"
       }
-      printf "\n                  %.1f%% of replies at time=0ms [%.1f-%.1f], %d at 2 ms or more in all %d rounds",
-             median(zero, k) / 10, lo / 10, hi / 10, lt, k
-      printf "%s\n", p == "raw" ? "" : " (target through the probe: at least 90%, at most 5 a round)"
+      share = median(zero, k) / 10
+      printf "\n                  %.1f%% of replies at time=0ms [%.1f-%.1f], %d at 2 ms or more in all %d rounds (%d at most in one)",
+             share, lo / 10, hi / 10, lt, k, ml
+      if (p == "probe")
+        printf " (target: at least 90%% and at most 5 a round: %s)", share >= 90 && ml <= 5 ? "ok" : "MISSED"
+      printf "\n"
     }' "$log"
 done
 

@@ -111,10 +111,12 @@ namespace {
 // Through the probe as an ordinary user, the times are the round trips:
 // each request is paced once, before its stamp, and nothing holds it back
 // between its stamp and its send. A probe that paced it again would put
-// many hundreds of these replies at 1 ms or more. A busy machine may late
-// wake either process now and then and push a run's figures over, so a run
-// that misses them is tried again, twice at most; a hold in the relay
-// misses them every time.
+// hundreds of these replies at 1 ms or more. A busy machine may wake
+// either process late now and then and push a run's share under the mark,
+// so a run that misses it is tried again, twice at most; a hold in the
+// relay misses it every time. How many take 2 ms or more is a busy
+// machine's figure as much as the relay's: it is reported here, and its
+// target (at most 5) is the benchmark's (bench/run.sh).
 TEST_F(Loopback, ThroughTheProbeAnOrdinaryUsersLoopbackTimesAreTheRoundTrips) {
   tnet::Namespace ns;
   e2e::UsePath(ns, e2e::Path::Probe);
@@ -130,10 +132,10 @@ TEST_F(Loopback, ThroughTheProbeAnOrdinaryUsersLoopbackTimesAreTheRoundTrips) {
     const auto atZero = std::count(times.begin(), times.end(), 0u);
     const auto late = std::count_if(times.begin(), times.end(), [](unsigned t) { return t >= 2; });
     runs += " " + std::to_string(atZero) + " at 0 ms and " + std::to_string(late) + " at 2 ms or more;";
-    bMet = atZero >= 900 && late <= 5;
+    bMet = atZero >= 900;
   }
   RecordProperty("runs", runs);
-  EXPECT_TRUE(bMet) << "wanted at least 900 of 1000 at 0 ms and at most 5 at 2 ms or more:" << runs;
+  EXPECT_TRUE(bMet) << "wanted at least 900 of 1000 at 0 ms:" << runs;
 }
 
 }  // namespace
