@@ -131,6 +131,9 @@ SOCKET PosixPlatform::OpenEchoSocket() {
       Fail(MapErrno(e));
       return INVALID_SOCKET;
     }
+    // Replies and errors are put in arrival order by their receive stamps;
+    // one that came before the stamps were on has none to go by.
+    WaitForReceiveStamps();
     SocketState state;
     state.kind = Kind::Ping;
     m_sockets[fd] = std::move(state);
