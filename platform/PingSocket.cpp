@@ -111,8 +111,13 @@ void GiveBackIdentifier(std::uint8_t* icmp, std::size_t len, const PingIdentity&
   }
 }
 
-// A stamp the kernel took as it read the datagram is no earlier than the read.
-bool IsArrivalStamp(std::int64_t stampNs, const Message& m) { return stampNs != 0 && stampNs < m.readNs; }
+// A stamp the kernel took as it read the datagram is no earlier than the
+// read; but so is the stamp of one that came in just after the read began,
+// so this guess is only for a socket whose stamps were not seen on.
+bool IsArrivalStamp(std::int64_t stampNs, const Message& m, const PingIdentity& identity) {
+  if (stampNs == 0) return false;
+  return identity.bStampsOn || stampNs < m.readNs;
+}
 
 // Into its place by arrival; where the socket cannot tell, after what is there.
 void Enqueue(std::deque<PingDatagram>& pending, PingDatagram d) {
@@ -155,7 +160,7 @@ bool WaitForReceiveStamps() {
       if (m.Receive(fd, 0, 1) < 0) break;
       Ancillary a;
       ReadAncillary(m.msg, a);
-      on = IsArrivalStamp(a.stampNs, m);
+      on = a.stampNs != 0 && a.stampNs < m.readNs;
       if (!on) {
         const timespec pause{0, 100000};
         ::nanosleep(&pause, nullptr);
@@ -205,7 +210,7 @@ bool QueuePingErrors(int fd, const PingIdentity& identity, std::deque<PingDatagr
     d.from.sin_family = AF_INET;
     d.from.sin_addr = report.outer.src;
     d.stampNs = a.stampNs;
-    d.bArrivalStamp = IsArrivalStamp(a.stampNs, m);
+    d.bArrivalStamp = IsArrivalStamp(a.stampNs, m, identity);
     Enqueue(pending, std::move(d));
   }
   return true;
@@ -345,7 +350,7 @@ PingFetch TakePingDatagram(int fd, const PingIdentity& identity,
         d.from.sin_family = AF_INET;
         d.from.sin_addr = m.name.sin_addr;
         d.stampNs = a.stampNs;
-        d.bArrivalStamp = IsArrivalStamp(a.stampNs, m);
+        d.bArrivalStamp = IsArrivalStamp(a.stampNs, m, identity);
         d.bReply = true;
         Enqueue(pending, std::move(d));
         if (!QueuePingErrors(fd, identity, pending)) return PingFetch::Failed;

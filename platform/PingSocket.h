@@ -48,12 +48,16 @@ struct IcmpErrorReport {
 };
 std::vector<std::uint8_t> BuildErrorDatagram(const IcmpErrorReport& report);
 
-// How the socket's identifier stands to the engine's.
+// How the socket's identifier stands to the engine's, and what its receive
+// stamps tell.
 struct PingIdentity {
   bool bBound = false;
   bool bRewrite = false;  // replies carry `kernel`; the engine wants `engine`
   std::uint8_t engine[2] = {0, 0};
   std::uint8_t kernel[2] = {0, 0};
+  // Receive stamps were seen on before the first request (WaitForReceiveStamps),
+  // so every stamp is an arrival's: the socket holds them on.
+  bool bStampsOn = false;
 };
 
 // One datagram ready for the engine.
@@ -63,7 +67,8 @@ struct PingDatagram {
   std::int64_t stampNs = 0;  // the kernel's receive stamp (CLOCK_REALTIME)
   // The stamp was taken as the datagram came in, not as it was read: the
   // kernel stamps a datagram that came before its receive stamps were on
-  // when it is read.
+  // when it is read. Where they were not seen on, a stamp no earlier than
+  // the read is taken for one of those.
   bool bArrivalStamp = false;
   bool bReply = false;  // from the receive queue, not the error queue
 };

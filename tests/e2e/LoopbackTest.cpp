@@ -105,3 +105,32 @@ TEST_F(Loopback, ThroughTheProbeLoopbackRepliesStillTakeUnderAMillisecond) {
 }
 
 }  // namespace
+
+namespace {
+
+// 0.0.0.0 is the local host to the kernel, whichever socket sends to it:
+// the replies come from 127.0.0.1, and the run is the same on every path.
+class ZeroAddress : public ::testing::TestWithParam<e2e::Path> {
+ protected:
+  void SetUp() override { E2E_SKIP_UNLESS_ROOT(); }
+};
+
+TEST_P(ZeroAddress, IsTheLocalHostOnEveryPath) {
+  tnet::Namespace ns;
+  e2e::UsePath(ns, GetParam());
+  const tnet::RunResult r = ns.Exec(
+      e2e::OnPath(GetParam(), {e2e::ConsolePath(), "-c", "3", "--no-date", "--bytes", "--ttl", "0.0.0.0"}),
+      Millis(30000));
+  e2e::ExpectCleanEnd(r);
+  EXPECT_EQ(r.exitCode, 0) << r.Describe();
+  const std::string reply = "Reply from 127.0.0.1: bytes=32 time=Nms TTL=64\n";
+  EXPECT_EQ(e2e::MaskTimes(r.out), e2e::ExpectedTranscript("0.0.0.0", "0.0.0.0", {reply, reply, reply}, true, 3))
+      << r.Describe();
+  EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, ZeroAddress,
+                         ::testing::Values(e2e::Path::Raw, e2e::Path::PingSocket, e2e::Path::Probe),
+                         [](const auto& tpi) { return e2e::PathName(tpi.param); });
+
+}  // namespace
