@@ -40,6 +40,21 @@ bool WinsockNameOf(in_addr addr, std::string& name) {
   return win32::NameOfAddress(addr.s_addr, name);
 }
 
+// Winsock's own order, the hosts file's or the name server's; IPv4 only,
+// as the engine reads four bytes.
+bool WinsockHostByName(const std::string& name, std::string& canonical, std::vector<in_addr>& addrs) {
+  win32::HostEntry entry;
+  if (!win32::HostByNameOnItsOwn(name.c_str(), entry)) return false;
+  if (entry.addrType != AF_INET || entry.length != 4) return false;
+  for (const std::string& bytes : entry.addresses) {
+    in_addr a{};
+    std::memcpy(&a, bytes.data(), sizeof a);
+    addrs.push_back(a);
+  }
+  canonical = entry.name.empty() ? name : entry.name;
+  return true;
+}
+
 std::int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -513,12 +528,23 @@ hostent* WinsockPlatform::gethostbyname(const char* name) {
     Fail(WSAEFAULT);
     return nullptr;
   }
-  win32::HostEntry entry;
-  if (!win32::HostByName(name, entry)) {
-    FailWithSystemError();
-    return nullptr;
+  // On a thread of its own: a name server that never answers holds the
+  // look-up for the resolver's whole time-out, and the window must go on
+  // painting and taking Esc and its close request meanwhile.
+  std::string canonical;
+  std::vector<in_addr> addrs;
+  switch (LookUpHostUnlessStopped(&WinsockHostByName, name, canonical, addrs)) {
+    case LookupEnd::Found: {
+      std::vector<std::string> bytes;
+      for (const in_addr& a : addrs) bytes.emplace_back(reinterpret_cast<const char*>(&a), sizeof a);
+      return FillHost(canonical, bytes, AF_INET, 4);
+    }
+    case LookupEnd::Stopped: Fail(WSAEINTR); return nullptr;
+    case LookupEnd::NotFound: break;
   }
-  return FillHost(entry.name, entry.addresses, entry.addrType, entry.length);
+  // The look-up's own error stayed on its thread.
+  Fail(WSAEOTHER);
+  return nullptr;
 }
 
 hostent* WinsockPlatform::gethostbyaddr(const void* addr, int len, int type) {

@@ -6,6 +6,11 @@ SKIP=77
 failures=0
 pids=()
 
+# A UTF-8 locale, whatever the caller's: xdotool matches the window's
+# Chinese captions only in one, and the POSIX locale (what `su -` gives)
+# is none.
+export LC_ALL=C.UTF-8
+
 scratch=$(mktemp -d /tmp/tessaly-desktop.XXXXXX)
 # The toolkit wants a runtime directory of the user's own; CI has none.
 export XDG_RUNTIME_DIR=$scratch/runtime

@@ -391,7 +391,8 @@ TEST_P(AboutDlgCommandId, OpensTheBox) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(LowBits, AboutDlgCommandId, ::testing::Range(0x0010u, 0x0020u));
+INSTANTIATE_TEST_SUITE_P(LowBits, AboutDlgCommandId, ::testing::Range(0x0010u, 0x0020u),
+                         [](const ::testing::TestParamInfo<UINT>& i) { return "Id" + std::to_string(i.param); });
 
 // --- Leaving the box ----------------------------------------------------------------------
 
