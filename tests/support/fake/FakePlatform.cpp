@@ -452,7 +452,15 @@ std::string FakePlatform::FormatCurrentTime(const char* pszFormat) {
   return strNow;
 }
 
+bool FakePlatform::PauseUnlessStopped(DWORD nMs) {
+  if (plat::StopRequested()) return false;
+  pauses.push_back(nMs);
+  dwTick += nMs;
+  return !plat::StopRequested();
+}
+
 void FakePlatform::ClearRecords() {
+  pauses.clear();
   startupVersions.clear();
   nCleanups = 0;
   nBadCleanups = 0;
