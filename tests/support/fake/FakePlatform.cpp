@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Privilege.h"
 #include "platform/StopRequest.h"
 
 namespace fake {
@@ -253,6 +254,7 @@ plat::SOCKET FakePlatform::WSASocketA(int, int, int, void*, unsigned, DWORD) {
   } else if (m_nStartups == 0) {
     result = plat::WSANOTINITIALISED;
   }
+  plat::SetNeitherSocketAllowed(result != 0 && bRefusalIsForWantOfRight);
   if (result != 0) {
     Fail(result);
     return plat::INVALID_SOCKET;

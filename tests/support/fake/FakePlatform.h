@@ -125,6 +125,9 @@ class FakePlatform final : public plat::IPlatform {
   // else fails with that code. Once they run out a socket is given, as long
   // as a start-up is in force (as on the real system).
   std::deque<int> socketResults;
+  // A refused socket was refused for want of the right to any kind of
+  // socket, as the real platforms tell their front ends.
+  bool bRefusalIsForWantOfRight = false;
   // Error codes of setsockopt per (level, option); absent means success.
   std::map<std::pair<int, int>, int> optionErrors;
   std::deque<SendStep> sendSteps;  // then every send succeeds
