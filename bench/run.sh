@@ -5,6 +5,9 @@
 # tessaly-probe against the bare loop on a raw socket with the share of its
 # loopback replies that show time=0ms, iputils ping -f as a
 # point of comparison, the cost of one transcript write at 1 KB and at 1 MB;
+# how late a receive time-out ends, how soon a time-out of zero returns,
+# how soon SIGINT ends the console's wait, and root's 100 requests against
+# an ordinary user's paced ones (timing_bench);
 # then the main window against the console front end on the same
 # 5000-request run with the window's own work taken apart, the same run with
 # the reply-time graph open beside the window, a 1000- against a
@@ -48,14 +51,14 @@ build=${BUILD_DIR:-build/bench}
 
 # The bench preset of CMakePresets.json; without Qt 6, bench-console, which
 # leaves the window out. Any other configure failure is reported as it is.
-targets=(engine_bench window_bench)
+targets=(engine_bench timing_bench window_bench)
 echo "== building ${targets[*]} (preset bench, Release) in $build"
 configure_log=$(mktemp)
 if ! cmake --preset bench -B "$build" >"$configure_log" 2>&1; then
   if grep -q 'package configuration file provided by "Qt6"' "$configure_log"; then
     echo "== no Qt 6 to build the window with: window_bench is left out"
     cmake --preset bench-console -B "$build" >/dev/null
-    targets=(engine_bench)
+    targets=(engine_bench timing_bench)
   else
     cat "$configure_log" >&2
     rm -f "$configure_log"
@@ -65,8 +68,9 @@ fi
 rm -f "$configure_log"
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]}" >/dev/null
 bench=$build/bench/engine_bench
+timing_bench=$build/bench/timing_bench
 window_bench=$build/bench/window_bench
-[ -x "$window_bench" ] && [ ${#targets[@]} -gt 1 ] || window_bench=
+[ -x "$window_bench" ] && [ ${#targets[@]} -gt 2 ] || window_bench=
 
 if [ "$(id -u)" -ne 0 ]; then
   "$bench"  # says why it measures nothing
@@ -109,6 +113,12 @@ if command -v ping >/dev/null && ping -V 2>&1 | grep -q iputils; then
     END { printf "iputils ping -f   %s [%s-%s] us/request (its own elapsed time / 5000, %d rounds)\n",
           v[int((NR + 1) / 2)], v[1], v[NR], n }'
 fi
+
+echo
+echo "== timing_bench, $rounds rounds ($load): time-outs, a stop, root's pace against a user's"
+unshare --net -- sh -c 'ip link set lo up && exec "$@"' sh "$timing_bench" --rounds "$rounds" >"$log" 2>&1 ||
+  { cat "$log"; exit 1; }
+cat "$log"
 
 if [ -n "$window_bench" ]; then
   echo

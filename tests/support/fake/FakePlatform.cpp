@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Privilege.h"
 #include "platform/StopRequest.h"
 
 namespace fake {
@@ -253,6 +254,7 @@ plat::SOCKET FakePlatform::WSASocketA(int, int, int, void*, unsigned, DWORD) {
   } else if (m_nStartups == 0) {
     result = plat::WSANOTINITIALISED;
   }
+  plat::SetNeitherSocketAllowed(result != 0 && bRefusalIsForWantOfRight);
   if (result != 0) {
     Fail(result);
     return plat::INVALID_SOCKET;
@@ -453,7 +455,15 @@ std::string FakePlatform::FormatCurrentTime(const char* pszFormat) {
   return strNow;
 }
 
+bool FakePlatform::PauseUnlessStopped(DWORD nMs) {
+  if (plat::StopRequested()) return false;
+  pauses.push_back(nMs);
+  dwTick += nMs;
+  return !plat::StopRequested();
+}
+
 void FakePlatform::ClearRecords() {
+  pauses.clear();
   startupVersions.clear();
   nCleanups = 0;
   nBadCleanups = 0;
