@@ -5,6 +5,9 @@
 # tessaly-probe against the bare loop on a raw socket with the share of its
 # loopback replies that show time=0ms, iputils ping -f as a
 # point of comparison, the cost of one transcript write at 1 KB and at 1 MB;
+# how late a receive time-out ends, how soon a time-out of zero returns,
+# how soon SIGINT ends the console's wait, and root's 100 requests against
+# an ordinary user's paced ones (timing_bench);
 # the console as an ordinary user on a ping socket and through the probe,
 # paced, against its paced time and iputils ping -i 0.002, with the share of
 # loopback replies at time=0ms on each path (root's raw socket beside them);
@@ -51,14 +54,14 @@ build=${BUILD_DIR:-build/bench}
 
 # The bench preset of CMakePresets.json; without Qt 6, bench-console, which
 # leaves the window out. Any other configure failure is reported as it is.
-targets=(engine_bench window_bench tessaly-console tessaly-probe)
+targets=(engine_bench timing_bench window_bench tessaly-console tessaly-probe)
 echo "== building ${targets[*]} (preset bench, Release) in $build"
 configure_log=$(mktemp)
 if ! cmake --preset bench -B "$build" >"$configure_log" 2>&1; then
   if grep -q 'package configuration file provided by "Qt6"' "$configure_log"; then
     echo "== no Qt 6 to build the window with: window_bench is left out"
     cmake --preset bench-console -B "$build" >/dev/null
-    targets=(engine_bench tessaly-console tessaly-probe)
+    targets=(engine_bench timing_bench tessaly-console tessaly-probe)
   else
     cat "$configure_log" >&2
     rm -f "$configure_log"
@@ -68,8 +71,9 @@ fi
 rm -f "$configure_log"
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]}" >/dev/null
 bench=$build/bench/engine_bench
+timing_bench=$build/bench/timing_bench
 window_bench=$build/bench/window_bench
-[ -x "$window_bench" ] && [ "${targets[1]}" = window_bench ] || window_bench=
+[ -x "$window_bench" ] && [ "${targets[2]}" = window_bench ] || window_bench=
 console=$build/console/tessaly-console
 probe=$build/lib/tessaly/tessaly-probe
 
@@ -181,6 +185,11 @@ for path in ping probe raw; do
       printf "\n"
     }' "$log"
 done
+echo
+echo "== timing_bench, $rounds rounds ($load): time-outs, a stop, root's pace against a user's"
+unshare --net -- sh -c 'ip link set lo up && exec "$@"' sh "$timing_bench" --rounds "$rounds" >"$log" 2>&1 ||
+  { cat "$log"; exit 1; }
+cat "$log"
 
 if [ -n "$window_bench" ]; then
   echo

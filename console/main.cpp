@@ -68,5 +68,7 @@ int main(int argc, char** argv) {
     WriteConsoleText(stderr, std::string(kProgram) + ": " + plat::NoSocketAdvice() + "\n");
   if (plat::NoIdentifierFree())
     WriteConsoleText(stderr, std::string(kProgram) + ": " + plat::NoIdentifierText() + "\n");
+  if (!plat::HelperLost().empty())
+    WriteConsoleText(stderr, std::string(kProgram) + ": " + plat::HelperLost() + "\n");
   return Finish(ExitStatus(outcome), window.WriteError());
 }

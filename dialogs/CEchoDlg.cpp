@@ -7,6 +7,7 @@
 #include "dialogs/CopyOptions.h"
 #include "engine/EchoEngine.h"
 #include "engine/HostResolution.h"
+#include "platform/Privilege.h"
 #include "platform/StopRequest.h"
 #include "res/Credit.h"
 #include "res/resource.h"
@@ -151,13 +152,22 @@ void CEchoDlg::OnPing() {
   plat::SetWaitHook(&CEchoDlg::WhileRunWaits, this);
   // The graph watches this window's runs, and only these.
   theEngine.SetObserver(&m_graphDlg.Picture());
+  // What the system said of the last run's socket is not this Ping's.
+  plat::SetNeitherSocketAllowed(false);
   RunPing(*this, m_strHost, m_strAddress, Options());
   theEngine.SetObserver(nullptr);
   plat::SetWaitHook(nullptr, nullptr);
   m_bRunning = FALSE;
   EndModalState();
   if (pPing != nullptr) pPing->EnableWindow(TRUE);
-  if (m_bCloseAfterRun) OnCancel();
+  if (m_bCloseAfterRun) {
+    OnCancel();
+    return;
+  }
+  // The engine's alerts name the calls that failed; where the system refused
+  // this user every kind of socket, the window names the remedy too, as the
+  // console does, in a box of its own: the transcript stays what the run wrote.
+  if (plat::NeitherSocketAllowed()) MessageBox(plat::NoSocketAdvice());
 }
 
 void CEchoDlg::WhileRunWaits(void* pDlg) { static_cast<CEchoDlg*>(pDlg)->UpdateWindow(); }

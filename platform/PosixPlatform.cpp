@@ -125,6 +125,7 @@ SOCKET PosixPlatform::WSASocketA(int af, int type, int protocol, void*,
 SOCKET PosixPlatform::OpenEchoSocket() {
   SetNeitherSocketAllowed(false);
   SetNoIdentifierFree(false);
+  SetHelperLost(std::string());
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
   if (fd >= 0) {
     if (!PreparePingSocket(fd)) {
@@ -133,8 +134,11 @@ SOCKET PosixPlatform::OpenEchoSocket() {
       Fail(MapErrno(e));
       return INVALID_SOCKET;
     }
+    // Replies and errors are put in arrival order by their receive stamps;
+    // one that came before the stamps were on has none to go by.
     SocketState state;
     state.kind = Kind::Ping;
+    state.identity.bStampsOn = WaitForReceiveStamps();
     m_sockets[fd] = std::move(state);
     return fd;
   }
@@ -397,7 +401,10 @@ int PosixPlatform::ProbeSetsockopt(SocketState& state, int level, int optname, c
     if (optlen < 4) return Fail(WSAEFAULT);
     std::int32_t ms = 0;
     std::memcpy(&ms, optval, sizeof ms);
-    if (optname == SO_RCVTIMEO) state.nRecvTimeoutMs = ms < 0 ? 0 : ms;
+    if (optname == SO_RCVTIMEO) {
+      state.nRecvTimeoutMs = ms < 0 ? 0 : ms;
+      state.probe->SetAnswerLimit(state.nRecvTimeoutMs);
+    }
     // The probe's own sends wait a second at most for buffer space.
     else state.nSendTimeoutMs = ms;
     return 0;
@@ -441,9 +448,19 @@ int PosixPlatform::ProbeSend(SocketState& state, const void* buf, int len, const
   std::memcpy(r.icmp, buf, probe::kEchoLength);
   std::uint8_t refusal = probe::kAccepted;
   const int result = state.probe->Send(r, &refusal);
+  // A stop request came before the probe took the request, or said it
+  // sent it: it is not counted as sent.
+  if (result == -EINTR) return Fail(WSAEINTR);
+  if (ProbeLost(state)) return Fail(MapErrno(EPIPE));
   if (refusal != probe::kAccepted) return Fail(WSAEACCES);
   if (result < 0) return Fail(result == -EAGAIN ? WSAETIMEDOUT : MapErrno(-result));
   return result;
+}
+
+bool PosixPlatform::ProbeLost(SocketState& state) {
+  if (state.probe->GetTrouble() == ProbeClient::Trouble::None) return false;
+  SetHelperLost(state.probe->TroubleText());
+  return true;
 }
 
 int PosixPlatform::ProbeReceive(SocketState& state, void* buf, int len, sockaddr* from,
@@ -451,7 +468,9 @@ int PosixPlatform::ProbeReceive(SocketState& state, void* buf, int len, sockaddr
   ProbeDatagram d;
   switch (state.probe->Take(d)) {
     case ProbeClient::Fetch::Empty: return kNothingYet;
-    case ProbeClient::Fetch::Failed: return Fail(WSAENETDOWN);
+    case ProbeClient::Fetch::Failed:
+      ProbeLost(state);
+      return Fail(WSAENETDOWN);
     case ProbeClient::Fetch::Got: break;
   }
   if (fromlen != nullptr && *fromlen > 0 && from != nullptr) {
@@ -539,8 +558,15 @@ int PosixPlatform::recvfrom(SOCKET s, void* buf, int len, int flags,
       if (deadline < 0) deadline = now + static_cast<std::int64_t>(state->nRecvTimeoutMs) * 1000000;
       const std::int64_t left = deadline - now;
       if (left <= 0) {
-        // What reached the probe's socket in time may still be on its way.
-        if (state->kind == Kind::Probe && state->probe->Sync()) {
+        // What reached the probe's socket in time may still be on its way;
+        // a probe that does not say so is stuck, and the network is not
+        // to blame for the request.
+        if (state->kind == Kind::Probe) {
+          if (!state->probe->Sync()) {
+            if (errno == EINTR) return Fail(WSAEINTR);
+            ProbeLost(*state);
+            return Fail(WSAENETDOWN);
+          }
           const int late = TryReceive(s, *state, buf, len, flags, from, fromlen);
           if (late != kNothingYet) return late;
         }

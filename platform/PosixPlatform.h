@@ -82,6 +82,8 @@ class PosixPlatform final : public IPlatform {
   int ProbeSetsockopt(SocketState& state, int level, int optname, const void* optval, int optlen);
   int ProbeSend(SocketState& state, const void* buf, int len, const sockaddr* to, int tolen);
   int ProbeReceive(SocketState& state, void* buf, int len, sockaddr* from, int* fromlen);
+  // Whether the probe serves no more; if so the console is told why.
+  bool ProbeLost(SocketState& state);
   int PingSend(SOCKET s, SocketState& state, const void* buf, int len, int flags,
                const sockaddr* to, int tolen);
   // false (the error set) when the run can hold no identifier.

@@ -19,6 +19,11 @@ namespace {
 
 bool g_bNeitherAllowed = false;
 
+std::string& HelperLostText() {
+  static std::string text;
+  return text;
+}
+
 struct Caps {
   __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
 };
@@ -60,6 +65,10 @@ void GiveUpCapabilities(const char* pszProgram) {
 bool NeitherSocketAllowed() { return g_bNeitherAllowed; }
 
 void SetNeitherSocketAllowed(bool bRefused) { g_bNeitherAllowed = bRefused; }
+
+std::string HelperLost() { return HelperLostText(); }
+
+void SetHelperLost(const std::string& text) { HelperLostText() = text; }
 
 const char* NoSocketAdvice() {
   static std::string text;

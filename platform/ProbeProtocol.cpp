@@ -21,7 +21,10 @@ std::uint16_t Checksum(const std::uint8_t* p, std::size_t n) {
 
 bool IsUnicast(std::uint32_t networkOrder) {
   const auto* b = reinterpret_cast<const std::uint8_t*>(&networkOrder);
-  if (b[0] == 0) return false;     // "this network"
+  // 0.0.0.0 is the local host, as the kernel sends to it on every path;
+  // the rest of "this network" is nobody's to ping.
+  if (networkOrder == 0) return true;
+  if (b[0] == 0) return false;
   if (b[0] >= 224) return false;   // multicast, reserved, limited broadcast
   return true;
 }

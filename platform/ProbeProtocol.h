@@ -51,7 +51,7 @@ enum Refusal : std::uint8_t {
   kBadChecksum,
   kNotEngineData,    // data other than the engine's 32 zero bytes
   kForeignIdentifier,  // not the client's own identifier
-  kNotUnicast,       // 0.0.0.0/8, multicast, reserved or broadcast
+  kNotUnicast,       // 0/8 but 0.0.0.0 itself, multicast, reserved or broadcast
   kUnknownOption,    // any IP option but an empty record route
   kBadRecordRoute,   // a record route of the wrong length or pointer, or filled in
 };

@@ -86,6 +86,7 @@ class CWndPrivate {
   HICON hIconBig = nullptr;
   HICON hIconSmall = nullptr;
   int nInputHold = 0;
+  AfxEscapeState esc;
   QPointer<QWidget> focusWhileDisabled;
   bool bInPaint = false;
   bool bEnding = false;

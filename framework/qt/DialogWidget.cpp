@@ -50,7 +50,15 @@ bool AfxDialogWidget::eventFilter(QObject* obj, QEvent* e) {
     }
     return true;
   }
-  if (e->type() == QEvent::KeyPress) return OnKey(static_cast<QKeyEvent*>(e));
+  if (e->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        AfxEscapeOnlyStops(m_pDlg->Impl().esc, false, key->isAutoRepeat())) {
+      m_pDlg->OnCancelWhileHeld(FALSE);
+      return true;
+    }
+    return OnKey(static_cast<QKeyEvent*>(e));
+  }
   // The Menu key has opened its menu already (OnKey); some platforms ask
   // for one again of their own.
   if (e->type() == QEvent::ContextMenu && e->spontaneous() &&

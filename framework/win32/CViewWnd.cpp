@@ -31,6 +31,8 @@ class CViewWndPrivate {
   CViewWnd* pView = nullptr;
   afxw::Hwnd hWnd = nullptr;
   afxw::Hwnd hOwner = nullptr;
+  // The owner's window object, whose Esc the view's closing holds off a while.
+  CWnd* pOwnerWnd = nullptr;
   std::string summary;
   afxw::ViewEvents events{};
 
@@ -64,6 +66,7 @@ BOOL CViewWnd::Open(CWnd* pOwner, LPCTSTR lpszCaption, int cx, int cy) {
     d.hWnd = afxw::CreateView(owner, lpszCaption != nullptr ? lpszCaption : "", cx, cy, &d.events);
     if (d.hWnd == nullptr) return FALSE;
     d.hOwner = owner;
+    d.pOwnerWnd = pOwner != nullptr && pOwner->Impl().pParent != nullptr ? pOwner->Impl().pParent : pOwner;
     afxw::SetViewSummary(d.hWnd, d.summary);
   } else {
     afxw::SetViewCaption(d.hWnd, lpszCaption != nullptr ? lpszCaption : "");
@@ -73,7 +76,12 @@ BOOL CViewWnd::Open(CWnd* pOwner, LPCTSTR lpszCaption, int cx, int cy) {
 }
 
 void CViewWnd::Close() {
-  if (afxw::ViewAlive(m_pImpl->hWnd)) afxw::HideView(m_pImpl->hWnd, m_pImpl->hOwner);
+  CViewWndPrivate& d = *m_pImpl;
+  if (!afxw::ViewAlive(d.hWnd)) return;
+  // An Esc that closed the view, pressed again or held, is not one for the
+  // owner (alive, since the system destroys the view with it).
+  if (afxw::IsVisible(d.hWnd) && d.pOwnerWnd != nullptr) AfxStartEscapeGrace(d.pOwnerWnd->Impl().esc);
+  afxw::HideView(d.hWnd, d.hOwner);
 }
 
 BOOL CViewWnd::IsOpen() const {

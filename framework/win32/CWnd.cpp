@@ -200,6 +200,7 @@ void CWnd::EndModalState() {
     AfxFlushAllText(m_pImpl->hWnd);
   }
   --m_pImpl->nInputHold;
+  if (m_pImpl->nInputHold == 0) AfxStartEscapeGrace(m_pImpl->esc);
 }
 
 namespace {

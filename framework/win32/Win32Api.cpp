@@ -506,7 +506,33 @@ class TemplateWriter {
 struct DialogRun {
   DialogHandler handler;
   void* ctx;
+  EscapeHandler escape;
+  HWND hDlg;
 };
+
+// The dialogs that run now, innermost last, for the message filter.
+std::vector<DialogRun*>& RunningDialogs() {
+  static std::vector<DialogRun*> s_runs;
+  return s_runs;
+}
+
+// The dialog manager's loop shows each message here before IsDialogMessage
+// turns Esc into IDCANCEL.
+LRESULT CALLBACK DialogMessageFilter(int code, WPARAM w, LPARAM l) {
+  if (code == MSGF_DIALOGBOX) {
+    const MSG* m = reinterpret_cast<const MSG*>(l);
+    if (m != nullptr && m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE && m->hwnd != nullptr) {
+      const HWND root = GetAncestor(m->hwnd, GA_ROOT);
+      for (DialogRun* run : RunningDialogs()) {
+        if (run->hDlg == root && run->escape != nullptr) {
+          if (run->escape(run->ctx, (m->lParam & (1L << 30)) != 0)) return 1;
+          break;
+        }
+      }
+    }
+  }
+  return CallNextHookEx(nullptr, code, w, l);
+}
 
 bool ReturnsDirectly(UINT msg) {
   switch (msg) {
@@ -529,7 +555,10 @@ bool ReturnsDirectly(UINT msg) {
 }
 
 INT_PTR CALLBACK DialogProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  if (msg == WM_INITDIALOG) SetWindowLongPtrW(h, DWLP_USER, l);
+  if (msg == WM_INITDIALOG) {
+    SetWindowLongPtrW(h, DWLP_USER, l);
+    reinterpret_cast<DialogRun*>(l)->hDlg = h;
+  }
   auto* run = reinterpret_cast<DialogRun*>(GetWindowLongPtrW(h, DWLP_USER));
   if (run == nullptr) return FALSE;
   std::intptr_t result = 0;
@@ -543,7 +572,7 @@ INT_PTR CALLBACK DialogProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
-std::intptr_t RunDialog(const DialogForm& t, Hwnd owner, DialogHandler handler, void* ctx) {
+std::intptr_t RunDialog(const DialogForm& t, Hwnd owner, DialogHandler handler, void* ctx, EscapeHandler escape) {
   TemplateWriter out;
   out.Word(1);       // dlgVer
   out.Word(0xFFFF);  // signature: the extended form
@@ -582,9 +611,20 @@ std::intptr_t RunDialog(const DialogForm& t, Hwnd owner, DialogHandler handler, 
       out.Text(item.pszText);
     out.Word(0);  // no creation data
   }
-  DialogRun run{handler, ctx};
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(out.Data()),
-                                 W(owner), DialogProc, reinterpret_cast<LPARAM>(&run));
+  DialogRun run{handler, ctx, escape, nullptr};
+  // One filter for the thread while any dialog runs, nested ones too.
+  static HHOOK s_filter = nullptr;
+  if (RunningDialogs().empty())
+    s_filter = SetWindowsHookExW(WH_MSGFILTER, DialogMessageFilter, nullptr, GetCurrentThreadId());
+  RunningDialogs().push_back(&run);
+  const INT_PTR r = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(out.Data()),
+                                            W(owner), DialogProc, reinterpret_cast<LPARAM>(&run));
+  std::erase(RunningDialogs(), &run);
+  if (RunningDialogs().empty() && s_filter != nullptr) {
+    UnhookWindowsHookEx(s_filter);
+    s_filter = nullptr;
+  }
+  return r;
 }
 
 void EndDialog(Hwnd h, int nResult) { ::EndDialog(W(h), nResult); }

@@ -152,7 +152,12 @@ using DialogHandler = bool (*)(void* ctx, Hwnd h, unsigned msg, std::uintptr_t w
 // Builds an in-memory extended template from t, in dialog units with t's own
 // font, and runs it modally over owner; gives EndDialog's code, or -1 when the
 // dialog could not be created.
-std::intptr_t RunDialog(const DialogForm& t, Hwnd owner, DialogHandler handler, void* ctx);
+// escape, when given, sees each Esc key press that the dialog's own loop is
+// about to hand the dialog manager (bRepeat: the key's repeat); when it says
+// true, the key goes no further.
+using EscapeHandler = bool (*)(void* ctx, bool bRepeat);
+std::intptr_t RunDialog(const DialogForm& t, Hwnd owner, DialogHandler handler, void* ctx,
+                        EscapeHandler escape = nullptr);
 void EndDialog(Hwnd h, int nResult);
 // Centres a dialog on its owner (or the work area when the owner is hidden,
 // minimised or none), kept inside the work area of the owner's monitor.

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ctime>
+#include <string>
 
 #include "framework/NumberText.h"
 #include "res/resource.h"
@@ -150,6 +152,22 @@ struct NumberCase {
 
 void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
+// A test name from the case's index and its text, letters and digits kept
+// and every other character spelt out, so that names stay the same from
+// build to build and say which text failed.
+std::string CaseName(std::size_t index, const std::string& text) {
+  std::string name = "Case" + std::to_string(index) + "_";
+  for (const char ch : text.substr(0, 16)) {
+    if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+    else if (ch == ' ') name += "Sp";
+    else if (ch == '\t') name += "Tab";
+    else if (ch == '+') name += "Plus";
+    else if (ch == '-') name += "Minus";
+    else name += "X";
+  }
+  return text.empty() ? name + "Empty" : name;
+}
+
 class NumberTextTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(NumberTextTest, ReadsAsTheFieldRuleSays) {
@@ -173,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"abc", false, 0}, NumberCase{"-5", false, 0}, NumberCase{"12x", false, 0},
                       NumberCase{"1 2", false, 0}, NumberCase{"++1", false, 0}, NumberCase{"+ 1", false, 0},
                       NumberCase{"\n5", false, 0}, NumberCase{"%s%n", false, 0},
-                      NumberCase{"５", false, 0}));
+                      NumberCase{"５", false, 0}),
+    [](const ::testing::TestParamInfo<NumberCase>& i) { return CaseName(i.index, i.param.text); });
 
 // --- Layout -------------------------------------------------------------------
 
@@ -391,7 +410,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ExchangeCase{"10", "12 x", false, 10, 6, kNotANumber, IDC_SECOND},
                       ExchangeCase{"10", "%1%2%s%n", false, 10, 6, kNotANumber, IDC_SECOND},
                       // Both bad: only the first is reported.
-                      ExchangeCase{"x", "y", false, 5, 6, kNotANumber, IDC_FIRST}));
+                      ExchangeCase{"x", "y", false, 5, 6, kNotANumber, IDC_FIRST}),
+    [](const ::testing::TestParamInfo<ExchangeCase>& i) {
+      return CaseName(i.index, std::string(i.param.first) + "_" + i.param.second);
+    });
 
 TEST(NumericExchange, LoadingWritesDecimalAndTicksForOne) {
   CTestDlg dlg;

@@ -73,10 +73,12 @@ check_tree() {
     expect_file "$man"
     [ -f "$man" ] || continue
     gzip -t "$man" 2>/dev/null || fail "$man is not gzip data"
+    # Read as its readers read it, in a UTF-8 locale: in the POSIX locale
+    # (what `su -` gives) groff has no glyph for the page's Chinese.
     local warnings
-    warnings=$(MANWIDTH=80 man --warnings -l "$man" 2>&1 >/dev/null)
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "the man page $page(1) renders with warnings: $warnings"
-    MANWIDTH=80 man -l "$man" 2>/dev/null | grep -q "$page" || fail "the man page $page(1) renders empty"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man" 2>/dev/null | grep -q "$page" || fail "the man page $page(1) renders empty"
   done
   local doc=$root/share/doc/tessaly
   expect_file "$doc/copyright"
