@@ -80,6 +80,12 @@ std::string Bounds(unsigned lo, unsigned hi, bool isTimeout) {
          (isTimeout ? " (milliseconds)" : "");
 }
 
+// -t: until stopped, one request a second, as Windows ping sends them.
+void SetUntilStopped(PingOptions& options) {
+  options.m_nCount = ConsoleArgs::kUntilStopped;
+  options.m_nIntervalMs = PingOptions::kUntilStoppedIntervalMs;
+}
+
 ConsoleArgs Fail(ConsoleArgs args, const std::string& message) {
   args.action = ConsoleArgs::Action::Error;
   args.strError = message;
@@ -148,7 +154,7 @@ ConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args) {
 
     if (hasValue && arg.rfind("--", 0) == 0)
       return Fail(result, "option '" + Shown(name) + "' takes no value");
-    if (kWindowsPingSpelling && arg == "-t") result.options.m_nCount = ConsoleArgs::kUntilStopped;
+    if (kWindowsPingSpelling && arg == "-t") SetUntilStopped(result.options);
     else if (arg == "--ttl") result.options.m_bShowTTL = 1;
     else if (arg == "--bytes") result.options.m_bShowBytes = 1;
     else if (arg == "--no-stats") result.options.m_bShowStats = 0;

@@ -10,7 +10,9 @@ const char* const kUsageStopLines =
 const char* const kUsageOptionLines =
     "  -n COUNT, -c COUNT   send COUNT requests, 1 to 5000 (default 4);\n"
     "                       also --count COUNT\n"
-    "  -t                   send until Ctrl+C or Ctrl+Break stops the run\n"
+    "  -t                   send until Ctrl+C or Ctrl+Break stops the run,\n"
+    "                       one request a second: a reply that comes sooner\n"
+    "                       waits out the second, a longer time-out is the wait\n"
     "  -w MS, -W MS         wait MS milliseconds for each reply, 0 to 3000\n"
     "                       (default 1000); also --timeout MS\n"
     "  --ttl                show the TTL in reply lines\n"

@@ -172,6 +172,8 @@ bool NameOfAddress(std::uint32_t addr, std::string& name) {
 
 std::uint32_t TickCount() { return ::GetTickCount(); }
 
+void SleepMs(std::uint32_t ms) { ::Sleep(ms); }
+
 std::uint32_t ProcessId() { return ::GetCurrentProcessId(); }
 
 void* ProcessHeap() { return ::GetProcessHeap(); }

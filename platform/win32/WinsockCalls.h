@@ -57,6 +57,7 @@ bool HostByAddr(const void* addr, int len, int type, HostEntry& out);  // gethos
 bool NameOfAddress(std::uint32_t addr, std::string& name);
 
 std::uint32_t TickCount();        // GetTickCount
+void SleepMs(std::uint32_t ms);   // Sleep
 std::uint32_t ProcessId();        // GetCurrentProcessId
 void* ProcessHeap();              // GetProcessHeap
 void* HeapAllocate(void* heap, std::uint32_t dwFlags, std::size_t n);  // HeapAlloc

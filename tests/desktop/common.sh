@@ -85,3 +85,16 @@ kill_now() {
   kill -9 "$@" 2>/dev/null
   wait "$@" 2>/dev/null || true
 }
+
+# The echo requests that the network namespace of process $1, or of a child
+# of it (a background function's command), has received, once that is one
+# other than ours (as unshare --net makes); empty before.
+echo_requests_seen() {
+  local pid
+  for pid in "$1" $(pgrep -P "$1"); do
+    [ "$(readlink "/proc/$pid/ns/net" 2>/dev/null)" != "$(readlink /proc/self/ns/net)" ] || continue
+    awk '/^Icmp:/ { if (!n) { for (i = 1; i <= NF; i++) if ($i == "InEchos") col = i; n = 1 } else print $col }' \
+      "/proc/$pid/net/snmp" 2>/dev/null
+    return 0
+  done
+}

@@ -370,9 +370,7 @@ TEST_F(AboutDlgTest, ShiftF10InTheHostBoxOpensItsOwnEditMenu) {
       Host()->setFocus();
       MenuScript menu([](QMenu* m) { QTest::keyClick(m, Qt::Key_Escape); });
       PressKey(key, key == Qt::Key_F10 ? Qt::ShiftModifier : Qt::NoModifier);
-      qtest::Settle();
-      QTest::qWait(50);
-      ASSERT_TRUE(menu.opened) << "no menu opened";
+      ASSERT_TRUE(QTest::qWaitFor([&] { return menu.opened; }, 20000)) << "no menu opened";
       EXPECT_EQ(std::find(menu.entries.begin(), menu.entries.end(), kEntry), menu.entries.end())
           << "the window's menu opened, not the host box's";
       EXPECT_GT(menu.entries.size(), 3u);

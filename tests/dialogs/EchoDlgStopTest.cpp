@@ -198,8 +198,9 @@ TEST_P(EchoDlgInputDuringRun, DoesNothingThenOrAfterwards) {
   qtest::DialogScript options("对话", [](QWidget*) { qtest::PressKey(Qt::Key_Escape); });
   const INT_PTR result = RunModal(dlg, [&] {
     StartRun(3);
+    // What was posted during the run has arrived, and had its chance to act.
+    ASSERT_TRUE(qtest::DeliverPosted());
     qtest::Settle();
-    QTest::qWait(50);
     EXPECT_EQ(AfterBanner(dlg), Header("localhost") + Timeouts(3) + Statistics(3) + kSeparator);
     EXPECT_EQ(Transcript().find("\t\t\t\t" + std::string(26, '-')), std::string::npos)
         << "Clear acted";
