@@ -195,6 +195,12 @@ void CEchoEngine::Run(int nCount) {
     if (plat::sendto(m_hSocket, m_pSendBuf, m_nPacketLen, 0,
                      reinterpret_cast<const sockaddr*>(&m_addrDest),
                      sizeof m_addrDest) == plat::SOCKET_ERROR) {
+      // A send cut short by a stop request never left: the run ends as
+      // stopped, with what was sent before.
+      if (plat::WSAGetLastError() == plat::WSAEINTR && plat::StopRequested()) {
+        end = RunEnd::Stopped;
+        break;
+      }
       if (plat::WSAGetLastError() == plat::WSAETIMEDOUT) {
         Alert("timed out");
         ++m_nSent;

@@ -162,6 +162,14 @@ std::string NoSocketLine(const std::string& probePath) {
          probePath + "`\n";
 }
 
+std::string ProbeStoppedLine(const std::string& probePath) {
+  return "tessaly-console: the ping helper " + probePath + " stopped answering\n";
+}
+
+std::string ProbeEndedLine(const std::string& probePath) {
+  return "tessaly-console: the ping helper " + probePath + " ended\n";
+}
+
 std::unique_ptr<tnet::NamespacePair> SilentPeerPair(Path p) {
   auto net = std::make_unique<tnet::NamespacePair>();
   UsePath(net->client, p);

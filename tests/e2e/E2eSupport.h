@@ -46,6 +46,9 @@ std::vector<std::string> OnPath(Path p, const std::vector<std::string>& argv);
 // The console's line when the system allows neither socket, naming the
 // probe that would need the right.
 std::string NoSocketLine(const std::string& probePath);
+// The console's line when the probe stopped answering, or ended, mid-run.
+std::string ProbeStoppedLine(const std::string& probePath);
+std::string ProbeEndedLine(const std::string& probePath);
 
 // A client on path p and a peer whose kernel answers no echo request, so
 // that only a program in the peer namespace (or nothing) answers.

@@ -284,6 +284,7 @@ int FakePlatform::setsockopt(plat::SOCKET s, int level, int optname, const void*
 int FakePlatform::sendto(plat::SOCKET s, const void* buf, int len, int, const sockaddr* to,
                          int tolen) {
   ++nSendCalls;
+  if (onSend) onSend(*this);
   SendStep step;
   if (!sendSteps.empty()) {
     step = sendSteps.front();

@@ -153,6 +153,8 @@ class FakePlatform final : public plat::IPlatform {
   // Called inside every recvfrom, before its step is taken: lets a test
   // script the next answer from what has been sent so far.
   std::function<void(FakePlatform&)> onRecv;
+  // Called inside every sendto, before its step is taken.
+  std::function<void(FakePlatform&)> onSend;
 
   // ---- record ----------------------------------------------------------
   std::vector<WORD> startupVersions;  // every WSAStartup's request
