@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/Afx.h"
+#include "framework/qt/AfxQt.h"
 
 namespace {
 // The tests' application object: a name from the program file, no window.
@@ -26,5 +27,8 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   AfxWinInit(argc, argv);
+  // The tests read the toolkit's texts in English whatever the machine's
+  // language; those of the language set their own.
+  AfxUseLanguage(QLocale(QLocale::English, QLocale::UnitedStates));
   return RUN_ALL_TESTS();
 }
