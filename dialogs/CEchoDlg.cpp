@@ -69,6 +69,8 @@ BOOL CEchoDlg::OnInitDialog() {
     if (!strAboutMenu.IsEmpty()) pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu.GetString());
   }
   AfxAddKeyCommand(this, 'G', TRUE, IDM_GRAPH);
+  // The graph is wanted most while a run goes.
+  AfxAllowWhileHeld(this, IDM_GRAPH);
 
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
@@ -93,7 +95,7 @@ void CEchoDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     CAboutDlg dlgAbout;
     dlgAbout.DoModal();
   } else if ((nID & 0xFFF0) == IDM_GRAPH) {
-    m_graphDlg.Show(this);
+    m_graphDlg.Show(this, &m_richLog);
   } else {
     CDialog::OnSysCommand(nID, lParam);
   }
@@ -149,7 +151,10 @@ void CEchoDlg::OnPing() {
   // The run's waits keep the window's events flowing, so that Esc and a
   // close request are seen at once; all other input is dropped.
   plat::SetWaitHook(&CEchoDlg::WhileRunWaits, this);
-  // The graph watches this window's runs, and only these.
+  // The graph watches this window's runs, and only these, open or not: opened
+  // later, it shows the run from its first request. Open, it stays in view.
+  m_graphDlg.SetHost(m_strHost);
+  m_graphDlg.BringToTop();
   theEngine.SetObserver(&m_graphDlg.Picture());
   RunPing(*this, m_strHost, m_strAddress, Options());
   theEngine.SetObserver(nullptr);

@@ -180,7 +180,8 @@ void CEchoEngine::Run(int nCount) {
       end = RunEnd::Stopped;
       break;
     }
-    echo::StampRequest(m_pSendBuf, m_nPacketLen, m_wSeq, plat::GetTickCount());
+    m_dwSentStamp = plat::GetTickCount();
+    echo::StampRequest(m_pSendBuf, m_nPacketLen, m_wSeq, m_dwSentStamp);
     ++m_wSeq;
 
     if (plat::sendto(m_hSocket, m_pSendBuf, m_nPacketLen, 0,
@@ -223,8 +224,12 @@ void CEchoEngine::Run(int nCount) {
     m_strLine.clear();
   }
 
-  // Stopped before its first request, the run sent nothing to report on.
-  if (m_nSent == 0 && plat::StopRequested()) return;
+  // Stopped before its first request, the run sent nothing to report on;
+  // its watcher still learns that it is over.
+  if (m_nSent == 0 && plat::StopRequested()) {
+    TellEnd(RunEnd::Stopped);
+    return;
+  }
   if (m_bShowStats == 1) ReportStatistics(m_nSent);
   TellEnd(end);
 }
@@ -234,6 +239,7 @@ void CEchoEngine::Tell(RequestOutcome outcome, plat::DWORD dwTime, int nTTL, int
   RequestResult r;
   r.nRequest = m_nSent - 1;
   r.outcome = outcome;
+  r.dwSent = m_dwSentStamp;
   r.dwTime = dwTime;
   r.nTTL = nTTL;
   r.nBytes = nBytes;

@@ -93,6 +93,8 @@ class CEchoEngine {
   std::vector<std::pair<plat::DWORD, plat::DWORD>> m_dumps;
   // The receive time-out of this run, for its watcher.
   int m_nTimeout = 0;
+  // The stamp of the request under way, for its watcher.
+  plat::DWORD m_dwSentStamp = 0;
   IRunObserver* m_pObserver = nullptr;
 
   void Tell(RequestOutcome outcome, plat::DWORD dwTime = 0, int nTTL = 0, int nBytes = 0);
