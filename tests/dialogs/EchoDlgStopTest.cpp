@@ -225,7 +225,7 @@ TEST_P(EchoDlgInputDuringRun, DoesNothingThenOrAfterwards) {
   }
   EXPECT_GE(popups.nPopups, 1) << "the window's menu did not open during the run";
   for (const std::vector<std::string>& on : popups.enabled)
-    EXPECT_EQ(on, (std::vector<std::string>{"响应时间图(&G)...", "关闭(&C)"}));
+    EXPECT_EQ(on, (std::vector<std::string>{"关闭(&C)", "响应时间图(&G)..."}));
   EXPECT_FALSE(dlg.GraphDlg().IsOpen()) << "the menu chose for the user";
 }
 
