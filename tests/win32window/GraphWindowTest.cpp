@@ -229,28 +229,34 @@ class Win32GraphSlowRun : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(program.Main(), nullptr); }
   std::string Log() const { return user::Text(GetDlgItem(program.Main(), IDC_LOG)); }
-  // Every request waits 300 ms and times out: a run of four lasts a while.
-  user::Session program{300};
+  // Every request waits 1.5 s and times out: the run lasts six seconds.
+  user::Session program{1500};
 };
 
-TEST_F(Win32GraphSlowRun, CtrlGDuringARunOpensItWithTheRequestsBefore) {
-  user::Activate(program.Main());
-  SetFocus(nullptr);
+// Ctrl+G during a run opens the graph then, and once the run is over the
+// graph holds all of it, the requests before it opened among them (the
+// transcript's lines reach the control in batches, so the test cannot
+// tell from it how many there were by then; the Qt tests show that).
+TEST_F(Win32GraphSlowRun, CtrlGDuringARunOpensItAndItHoldsTheWholeRun) {
+  // The host box has the keyboard as the window opens.
   user::Type("localhost");
   Key(VK_RETURN);
-  ASSERT_TRUE(WaitUntil([&] { return Log().find("timeout") != std::string::npos; })) << Log();
-  user::Activate(program.Main());
+  ASSERT_TRUE(WaitUntil([&] { return Log().find("Pinging localhost") != std::string::npos; })) << Log();
   KeyWith(VK_CONTROL, 'G');
   HWND view = user::WaitForWindow(graph::kCaption, 10000);
   ASSERT_NE(view, nullptr) << "Ctrl+G did nothing during the run";
-  const bool bDuringRun = Log().find(kSeparator) == std::string::npos;
-  // What the summary says once it opened: every request before it.
-  std::string summary;
-  ASSERT_TRUE(WaitUntil([&] { return (summary = SummaryLine(view)).rfind("发送 = ", 0) == 0; })) << summary;
-  EXPECT_TRUE(bDuringRun) << "the run was over before the graph opened";
-  EXPECT_NE(summary.rfind("发送 = 0，", 0), 0u) << summary;
+  EXPECT_EQ(Log().find(kSeparator), std::string::npos) << "the run was over before the graph opened";
   ASSERT_TRUE(WaitUntil([&] { return Log().find(kSeparator) != std::string::npos; })) << Log();
-  ASSERT_TRUE(WaitUntil([&] { return SummaryLine(view).rfind("发送 = 4，", 0) == 0; })) << SummaryLine(view);
+  ASSERT_TRUE(WaitUntil([&] { return SummaryLine(view).rfind("发送 = 4，接收 = 0，", 0) == 0; })) << SummaryLine(view);
+  user::Activate(view);
+  RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Sleep(200);
+  const Grab img(view);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_FALSE(img.RowsOf(graph::kPlotLeft + (2 * i + 1) * (graph::kPlotRight - graph::kPlotLeft) / 8,
+                            graph::kLostColour)
+                     .empty())
+        << "request " << i << " is not in the picture";
 }
 
 TEST_F(Win32Graph, ResizedItIsLaidOutAgain) {
