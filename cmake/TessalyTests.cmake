@@ -1,7 +1,8 @@
 # How tests are registered, once for all of them.
 #
 #   tessaly_discover_tests(target <gtest_discover_tests arguments>...)
-#     gtest_discover_tests, except that a test program that was not built
+#     gtest_discover_tests, without printed parameter values in the names
+#     (NO_PRETTY_VALUES), and except that a test program that was not built
 #     (its build failed, or never ran) fails the run as "<target>.NOT_BUILT"
 #     with a message saying so, carrying the labels its tests would have
 #     carried, instead of a stand-in without them that `ctest -L` leaves out.
@@ -13,7 +14,10 @@
 include(GoogleTest)
 
 function(tessaly_discover_tests target)
-  gtest_discover_tests(${target} ${ARGN})
+  # Test names are the suites' own names and their name generators', never
+  # a printed parameter: those hold addresses and bytes, differ from build
+  # to build, and would make the names hundreds of columns wide.
+  gtest_discover_tests(${target} NO_PRETTY_VALUES ${ARGN})
   # gtest_discover_tests appends its own include file; it goes, and ours,
   # which includes it only when the program exists, takes its place.
   get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)

@@ -7,6 +7,7 @@
 #include "dialogs/CopyOptions.h"
 #include "engine/EchoEngine.h"
 #include "engine/HostResolution.h"
+#include "platform/Privilege.h"
 #include "platform/StopRequest.h"
 #include "res/Credit.h"
 #include "res/resource.h"
@@ -57,16 +58,22 @@ void CEchoDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CEchoDlg::OnInitDialog() {
   CDialog::OnInitDialog();
 
-  // The About entry at the end of the system menu, the graph's entry just
-  // before it, after the same separator.
+  // The graph's entry after the window's own items, each behind a separator,
+  // then the About entry, so that the menu still ends with a separator and
+  // About.
   if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
-    CString strAboutMenu;
-    strAboutMenu.LoadString(IDS_ABOUTBOX);
     CString strGraphMenu;
     strGraphMenu.LoadString(IDS_GRAPH);
-    if (!strAboutMenu.IsEmpty() || !strGraphMenu.IsEmpty()) pSysMenu->AppendMenu(MF_SEPARATOR);
-    if (!strGraphMenu.IsEmpty()) pSysMenu->AppendMenu(MF_STRING, IDM_GRAPH, strGraphMenu.GetString());
-    if (!strAboutMenu.IsEmpty()) pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu.GetString());
+    if (!strGraphMenu.IsEmpty()) {
+      pSysMenu->AppendMenu(MF_SEPARATOR);
+      pSysMenu->AppendMenu(MF_STRING, IDM_GRAPH, strGraphMenu.GetString());
+    }
+    CString strAboutMenu;
+    strAboutMenu.LoadString(IDS_ABOUTBOX);
+    if (!strAboutMenu.IsEmpty()) {
+      pSysMenu->AppendMenu(MF_SEPARATOR);
+      pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu.GetString());
+    }
   }
   AfxAddKeyCommand(this, 'G', TRUE, IDM_GRAPH);
   // The graph is wanted most while a run goes.
@@ -156,13 +163,22 @@ void CEchoDlg::OnPing() {
   m_graphDlg.SetHost(m_strHost);
   m_graphDlg.BringToTop();
   theEngine.SetObserver(&m_graphDlg.Picture());
+  // What the system said of the last run's socket is not this Ping's.
+  plat::SetNeitherSocketAllowed(false);
   RunPing(*this, m_strHost, m_strAddress, Options());
   theEngine.SetObserver(nullptr);
   plat::SetWaitHook(nullptr, nullptr);
   m_bRunning = FALSE;
   EndModalState();
   if (pPing != nullptr) pPing->EnableWindow(TRUE);
-  if (m_bCloseAfterRun) OnCancel();
+  if (m_bCloseAfterRun) {
+    OnCancel();
+    return;
+  }
+  // The engine's alerts name the calls that failed; where the system refused
+  // this user every kind of socket, the window names the remedy too, as the
+  // console does, in a box of its own: the transcript stays what the run wrote.
+  if (plat::NeitherSocketAllowed()) MessageBox(plat::NoSocketAdvice());
 }
 
 void CEchoDlg::WhileRunWaits(void* pDlg) { static_cast<CEchoDlg*>(pDlg)->UpdateWindow(); }

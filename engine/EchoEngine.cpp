@@ -91,6 +91,7 @@ void CEchoEngine::Init() {
   m_bDestSet = false;
   m_bStarted = false;
   m_nSent = 0;
+  m_nIntervalMs = 0;
   m_dumps.clear();
   m_nTimeout = 0;
 
@@ -174,19 +175,32 @@ void CEchoEngine::Run(int nCount) {
   m_dwRunStart = plat::GetTickCount();
   RunEnd end = RunEnd::Finished;
   for (int i = 0; i < nCount; ++i) {
+    // A paced run waits out what is left of the interval since the last
+    // request, before this one is stamped, so that its time is its own.
+    if (i > 0 && m_nIntervalMs > 0) {
+      const plat::DWORD dwSince = plat::GetTickCount() - m_dwLastStamp;
+      if (dwSince < static_cast<plat::DWORD>(m_nIntervalMs))
+        plat::PauseUnlessStopped(static_cast<plat::DWORD>(m_nIntervalMs) - dwSince);
+    }
     // A stop asked for by the user ends the run here, before the next
     // request; the statistics then count what was sent.
     if (plat::StopRequested()) {
       end = RunEnd::Stopped;
       break;
     }
-    m_dwSentStamp = plat::GetTickCount();
-    echo::StampRequest(m_pSendBuf, m_nPacketLen, m_wSeq, m_dwSentStamp);
+    m_dwLastStamp = plat::GetTickCount();
+    echo::StampRequest(m_pSendBuf, m_nPacketLen, m_wSeq, m_dwLastStamp);
     ++m_wSeq;
 
     if (plat::sendto(m_hSocket, m_pSendBuf, m_nPacketLen, 0,
                      reinterpret_cast<const sockaddr*>(&m_addrDest),
                      sizeof m_addrDest) == plat::SOCKET_ERROR) {
+      // A send cut short by a stop request never left: the run ends as
+      // stopped, with what was sent before.
+      if (plat::WSAGetLastError() == plat::WSAEINTR && plat::StopRequested()) {
+        end = RunEnd::Stopped;
+        break;
+      }
       if (plat::WSAGetLastError() == plat::WSAETIMEDOUT) {
         Alert("timed out");
         ++m_nSent;
@@ -239,7 +253,7 @@ void CEchoEngine::Tell(RequestOutcome outcome, plat::DWORD dwTime, int nTTL, int
   RequestResult r;
   r.nRequest = m_nSent - 1;
   r.outcome = outcome;
-  r.dwSent = m_dwSentStamp;
+  r.dwSent = m_dwLastStamp;
   r.dwTime = dwTime;
   r.nTTL = nTTL;
   r.nBytes = nBytes;

@@ -34,6 +34,10 @@ class CEchoEngine {
   void AppendToLog(const std::string& piece);
   static plat::WORD Checksum(const void* pData, int nSize);
 
+  // The least time from one request's stamp to the next one's, for the
+  // run after Init; 0 (Init's) sends each as soon as the one before ends.
+  void SetRequestInterval(int nMs) { m_nIntervalMs = nMs > 0 ? nMs : 0; }
+
   // The requests that the last run sent (its statistics' Sent).
   int SentCount() const { return m_nSent; }
 
@@ -93,8 +97,9 @@ class CEchoEngine {
   std::vector<std::pair<plat::DWORD, plat::DWORD>> m_dumps;
   // The receive time-out of this run, for its watcher.
   int m_nTimeout = 0;
-  // The stamp of the request under way, for its watcher.
-  plat::DWORD m_dwSentStamp = 0;
+  // The pace of the run, and when its last request was stamped.
+  int m_nIntervalMs = 0;
+  plat::DWORD m_dwLastStamp = 0;
   IRunObserver* m_pObserver = nullptr;
 
   void Tell(RequestOutcome outcome, plat::DWORD dwTime = 0, int nTTL = 0, int nBytes = 0);

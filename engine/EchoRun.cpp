@@ -8,6 +8,7 @@ int RunEcho(CEchoEngine& engine, const EchoRunSettings& settings) {
   engine.m_bShowStats = settings.bShowStats;
   engine.m_bShowTTL = settings.bShowTTL;
   engine.m_pszDest = settings.pszDest;
+  engine.SetRequestInterval(settings.nIntervalMs);
   engine.OpenSocket(settings.nTimeout);
   engine.PrepareBuffers();
   engine.Run(settings.nCount);

@@ -14,6 +14,7 @@ struct EchoRunSettings {
   int bShowTTL = 0;
   int bShowStats = 1;
   int bShowBytes = 0;
+  int nIntervalMs = 0;            // least time from one request to the next
   plat::HWND hDlg = nullptr;      // the window whose transcript the run writes
 };
 

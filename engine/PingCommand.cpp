@@ -62,6 +62,7 @@ PingOutcome RunPing(IPingSite& site, const std::string& strHost,
   run.bShowTTL = options.m_bShowTTL;
   run.bShowStats = options.m_bShowStats;
   run.bShowBytes = options.m_bShowBytes;
+  run.nIntervalMs = static_cast<int>(options.m_nIntervalMs);
   const int nSent = RunEcho(theEngine, run);
 
   site.EndInsert(std::string(120, '-') + "\n");

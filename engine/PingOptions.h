@@ -1,5 +1,6 @@
 // The seven values that shape a Ping, with their defaults at every start and
-// the bounds that the options dialog and the console's arguments enforce.
+// the bounds that the options dialog and the console's arguments enforce;
+// and the console's own pace between requests.
 #pragma once
 
 struct PingOptions {
@@ -23,4 +24,10 @@ struct PingOptions {
   int m_bAllowLoop = kDefaultAllowLoop;
   unsigned m_nTimeout = kDefaultTimeout;
   unsigned m_nCount = kDefaultCount;
+  // The least time from one request to the next, in ms: none in the window
+  // and for a counted run; a second for the console's -t, as Windows ping
+  // paces it (a reply that comes sooner waits out the second; a longer
+  // time-out is the wait itself).
+  unsigned m_nIntervalMs = 0;
+  static constexpr unsigned kUntilStoppedIntervalMs = 1000;
 };

@@ -11,4 +11,5 @@
 #include "framework/CWinApp.h"
 #include "framework/CWnd.h"
 #include "framework/Controls.h"
+#include "framework/EscapeKey.h"
 #include "framework/CViewWnd.h"

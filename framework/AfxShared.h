@@ -23,6 +23,16 @@ bool AfxDispatchMapped(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam, L
 // when it was given no name of its own (CWinApp.cpp).
 void AfxNameProgram(const char* argv0);
 
+// Whether an Esc for a window only asks it to stop (EscapeKey.h): while its
+// input is held (bHeld), for the key's repeat, or within the grace that
+// began when a hold ended or a view the window owns closed.
+struct AfxEscapeState {
+  bool bGrace = false;
+  DWORD dwSince = 0;
+};
+void AfxStartEscapeGrace(AfxEscapeState& s);
+bool AfxEscapeOnlyStops(AfxEscapeState& s, bool bHeld, bool bRepeat);
+
 // --- Given by each half -------------------------------------------------------
 
 // The template a dialog runs on; null for any other window.

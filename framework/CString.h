@@ -9,7 +9,7 @@
 class CString : public std::string {
  public:
   CString() = default;
-  CString(const char* psz) : std::string(psz != nullptr ? psz : "") {}  // NOLINT: as the original
+  CString(const char* psz) : std::string(psz != nullptr ? psz : "") {}  // NOLINT: implicit, so literals pass where a CString is asked for
   CString(const std::string& s) : std::string(s) {}                    // NOLINT
   CString(std::string&& s) : std::string(std::move(s)) {}              // NOLINT
   CString(const char* p, int n) : std::string(p, static_cast<std::size_t>(n)) {}

@@ -18,14 +18,12 @@ class CStatic : public CWnd {
 class CEdit : public CWnd {
  public:
   void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
-  void GetSel(int& nStartChar, int& nEndChar) const;
 };
 
 class CComboBox : public CWnd {
  public:
   int GetCount() const;
   int GetCurSel() const;
-  int SetCurSel(int nSelect);
   int AddString(LPCTSTR lpszString);
   int GetLBText(int nIndex, CString& rString) const;
 };

@@ -1,8 +1,14 @@
 #include "platform/PingSocket.h"
 
+#include "platform/IcmpIdentifier.h"
+
 #include <linux/errqueue.h>
+#include <arpa/inet.h>
 #include <netinet/ip.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -15,8 +21,17 @@ constexpr std::size_t kMaxOptions = 40;
 constexpr std::size_t kMaxIcmp = 65536;
 // About what a raw socket's default receive buffer holds of small datagrams.
 constexpr std::size_t kMaxPending = 256;
+// The kernel's work queue turns receive stamps on within microseconds on
+// an idle machine, a few milliseconds on a loaded one.
+constexpr std::int64_t kStampsOnLimitNs = 100000000;
 
 void Put16(std::uint8_t* at, std::uint16_t networkOrder) { std::memcpy(at, &networkOrder, 2); }
+
+std::int64_t RealtimeNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 int EnableInt(int fd, int level, int name) {
   const int on = 1;
@@ -72,8 +87,10 @@ struct Message {
   sockaddr_in name{};
   msghdr msg{};
   iovec iov{};
+  std::int64_t readNs = 0;  // just before the read
 
   ssize_t Receive(int fd, int flags, std::size_t limit) {
+    readNs = RealtimeNs();
     iov = iovec{data.data(), std::min(limit, data.size())};
     msg = msghdr{};
     msg.msg_name = &name;
@@ -91,12 +108,75 @@ struct Message {
 void GiveBackIdentifier(std::uint8_t* icmp, std::size_t len, const PingIdentity& identity) {
   if (identity.bRewrite && len >= 6 && icmp[4] == identity.kernel[0] &&
       icmp[5] == identity.kernel[1]) {
+    // With its checksum mended where the quote holds all of it.
+    if (len >= 8) {
+      RewriteEchoIdentifier(icmp, len, identity.engine);
+      return;
+    }
     icmp[4] = identity.engine[0];
     icmp[5] = identity.engine[1];
   }
 }
 
+// A stamp the kernel took as it read the datagram is no earlier than the
+// read; but so is the stamp of one that came in just after the read began,
+// so this guess is only for a socket whose stamps were not seen on.
+bool IsArrivalStamp(std::int64_t stampNs, const Message& m, const PingIdentity& identity) {
+  if (stampNs == 0) return false;
+  return identity.bStampsOn || stampNs < m.readNs;
+}
+
+// Into its place by arrival; where the socket cannot tell, after what is there.
+void Enqueue(std::deque<PingDatagram>& pending, PingDatagram d) {
+  auto at = pending.end();
+  while (at != pending.begin() && CameBefore(d, *(at - 1))) --at;
+  pending.insert(at, std::move(d));
+}
+
+bool HoldsReply(const std::deque<PingDatagram>& pending) {
+  for (const PingDatagram& d : pending)
+    if (d.bReply) return true;
+  return false;
+}
+
 }  // namespace
+
+bool CameBefore(const PingDatagram& a, const PingDatagram& b) {
+  if (a.bArrivalStamp && b.bArrivalStamp) return a.stampNs < b.stampNs;
+  return !a.bArrivalStamp && b.bArrivalStamp;
+}
+
+bool WaitForReceiveStamps() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  sockaddr_in self{};
+  self.sin_family = AF_INET;
+  self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof self;
+  bool on = false;
+  if (EnableInt(fd, SOL_SOCKET, SO_TIMESTAMPNS) == 0 &&
+      ::bind(fd, reinterpret_cast<const sockaddr*>(&self), sizeof self) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &len) == 0) {
+    Message m;
+    const std::int64_t until = RealtimeNs() + kStampsOnLimitNs;
+    while (!on && RealtimeNs() < until) {
+      const std::uint8_t one = 1;
+      if (::sendto(fd, &one, 1, 0, reinterpret_cast<const sockaddr*>(&self), sizeof self) != 1) break;
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) != 1) break;
+      if (m.Receive(fd, 0, 1) < 0) break;
+      Ancillary a;
+      ReadAncillary(m.msg, a);
+      on = a.stampNs != 0 && a.stampNs < m.readNs;
+      if (!on) {
+        const timespec pause{0, 100000};
+        ::nanosleep(&pause, nullptr);
+      }
+    }
+  }
+  ::close(fd);
+  return on;
+}
 
 bool IsReportedError(int e) {
   return e != EBADF && e != ENOTSOCK && e != EFAULT && e != EINVAL && e != ENOMEM &&
@@ -137,7 +217,8 @@ bool QueuePingErrors(int fd, const PingIdentity& identity, std::deque<PingDatagr
     d.from.sin_family = AF_INET;
     d.from.sin_addr = report.outer.src;
     d.stampNs = a.stampNs;
-    pending.push_back(std::move(d));
+    d.bArrivalStamp = IsArrivalStamp(a.stampNs, m, identity);
+    Enqueue(pending, std::move(d));
   }
   return true;
 }
@@ -222,7 +303,21 @@ bool PreparePingSocket(int fd) {
          EnableInt(fd, IPPROTO_IP, IP_RECVERR) == 0 && EnableInt(fd, SOL_SOCKET, SO_TIMESTAMPNS) == 0;
 }
 
-bool BindPingSocket(int fd, const std::uint8_t id[2], PingIdentity& identity) {
+namespace {
+
+// Binds the ping socket to the port that is identifier `wire`; false with
+// errno when it cannot (EADDRINUSE: another ping socket has it).
+bool BindPort(std::uint16_t wire, void* context) {
+  const int fd = *static_cast<const int*>(context);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(wire);
+  return ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+}
+
+}  // namespace
+
+bool BindPingSocket(int fd, const std::uint8_t id[2], PingIdentity& identity, int* reservation) {
   identity.engine[0] = id[0];
   identity.engine[1] = id[1];
   // Ping sockets are made with address reuse on, and the kernel then lets
@@ -230,18 +325,13 @@ bool BindPingSocket(int fd, const std::uint8_t id[2], PingIdentity& identity) {
   // a taken identifier is refused and we take one of our own.
   const int off = 0;
   if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &off, sizeof off) != 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  std::memcpy(&addr.sin_port, id, 2);
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    if (errno != EADDRINUSE) return false;
-    addr.sin_port = 0;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return false;
-  }
-  sockaddr_in bound{};
-  socklen_t len = sizeof bound;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len) != 0) return false;
-  std::memcpy(identity.kernel, &bound.sin_port, 2);
+  // The first identifier from the engine's on that no other run of ours
+  // holds (IcmpIdentifier.h) and no other ping socket has as its port.
+  int bound = fd;
+  std::uint16_t wire = 0;
+  *reservation = ReserveFreeIdentifier(WireIdentifier(id), &wire, &BindPort, &bound);
+  if (*reservation < 0) return false;
+  WireBytes(wire, identity.kernel);
   identity.bRewrite = identity.kernel[0] != id[0] || identity.kernel[1] != id[1];
   identity.bBound = true;
   return true;
@@ -253,34 +343,41 @@ PingFetch TakePingDatagram(int fd, const PingIdentity& identity,
   for (int attempt = 0; attempt < 64; ++attempt) {
     if (!QueuePingErrors(fd, identity, pending)) return PingFetch::Failed;
 
-    // An error report goes before a reply still waiting on the receive
-    // queue. The kernel queues both in the order they arrive, but the time
-    // stamp that it gives an error report on a ping socket is no arrival
-    // time (an error sent just before a reply came out stamped half a
-    // millisecond after it), so the stamps cannot order the two.
+    // The two queues are weighed by arrival: the first reply waiting is read
+    // ahead, and the error queue looked at again after it, so that every
+    // error that came before that reply is there to be weighed against it.
+    bool bReceiveEmpty = false;
+    if (!HoldsReply(pending)) {
+      const ssize_t n = m.Receive(fd, 0, m.data.size());
+      if (n < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+          // A pending error fails the read once and is then on its queue.
+          if (errno == EINTR || IsReportedError(errno)) continue;
+          return PingFetch::Failed;
+        }
+        bReceiveEmpty = true;
+      } else {
+        Ancillary a;
+        ReadAncillary(m.msg, a);
+        a.fields.src = m.name.sin_addr;
+        GiveBackIdentifier(m.data.data(), static_cast<std::size_t>(n), identity);
+        PingDatagram d;
+        d.bytes = WithIpv4Header(a.fields, m.data.data(), static_cast<std::size_t>(n));
+        d.from.sin_family = AF_INET;
+        d.from.sin_addr = m.name.sin_addr;
+        d.stampNs = a.stampNs;
+        d.bArrivalStamp = IsArrivalStamp(a.stampNs, m, identity);
+        d.bReply = true;
+        Enqueue(pending, std::move(d));
+        if (!QueuePingErrors(fd, identity, pending)) return PingFetch::Failed;
+      }
+    }
     if (!pending.empty()) {
       out = std::move(pending.front());
       pending.pop_front();
       return PingFetch::Got;
     }
-
-    const ssize_t n = m.Receive(fd, 0, m.data.size());
-    if (n < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return PingFetch::Empty;
-      // A pending error fails the read once and is then on its queue.
-      if (errno == EINTR || IsReportedError(errno)) continue;
-      return PingFetch::Failed;
-    }
-    Ancillary a;
-    ReadAncillary(m.msg, a);
-    a.fields.src = m.name.sin_addr;
-    GiveBackIdentifier(m.data.data(), static_cast<std::size_t>(n), identity);
-    out.bytes = WithIpv4Header(a.fields, m.data.data(), static_cast<std::size_t>(n));
-    out.from = sockaddr_in{};
-    out.from.sin_family = AF_INET;
-    out.from.sin_addr = m.name.sin_addr;
-    out.stampNs = a.stampNs;
-    return PingFetch::Got;
+    if (bReceiveEmpty) return PingFetch::Empty;
   }
   return PingFetch::Empty;
 }

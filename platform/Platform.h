@@ -124,6 +124,11 @@ class IPlatform {
 
   // Local time written with strftime's conventions.
   virtual std::string FormatCurrentTime(const char* pszFormat) = 0;
+
+  // Waits nMs milliseconds between two requests, giving way to a stop
+  // request (and running the wait hook) as every wait does; false when a
+  // stop ended it. By default a real wait in slices of kWaitSliceMs.
+  virtual bool PauseUnlessStopped(DWORD nMs);
 };
 
 // The platform in force; the system's own unless a test installed another.
@@ -188,5 +193,6 @@ inline bool HeapFree(HANDLE h, DWORD flags, void* p) {
 inline std::string FormatCurrentTime(const char* fmt) {
   return Current().FormatCurrentTime(fmt);
 }
+inline bool PauseUnlessStopped(DWORD ms) { return Current().PauseUnlessStopped(ms); }
 
 }  // namespace plat

@@ -19,6 +19,11 @@ namespace {
 
 bool g_bNeitherAllowed = false;
 
+std::string& HelperLostText() {
+  static std::string text;
+  return text;
+}
+
 struct Caps {
   __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
 };
@@ -61,6 +66,10 @@ bool NeitherSocketAllowed() { return g_bNeitherAllowed; }
 
 void SetNeitherSocketAllowed(bool bRefused) { g_bNeitherAllowed = bRefused; }
 
+std::string HelperLost() { return HelperLostText(); }
+
+void SetHelperLost(const std::string& text) { HelperLostText() = text; }
+
 const char* NoSocketAdvice() {
   static std::string text;
   if (text.empty()) {
@@ -71,6 +80,19 @@ const char* NoSocketAdvice() {
         ProbePath() + "`";
   }
   return text.c_str();
+}
+
+namespace {
+bool g_bNoIdentifierFree = false;
+}  // namespace
+
+bool NoIdentifierFree() { return g_bNoIdentifierFree; }
+
+void SetNoIdentifierFree(bool bNone) { g_bNoIdentifierFree = bNone; }
+
+const char* NoIdentifierText() {
+  return "no ICMP echo identifier is free for this run: other running Tessaly programs in this "
+         "network namespace hold every one";
 }
 
 }  // namespace plat

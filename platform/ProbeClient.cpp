@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/StopRequest.h"
+
 namespace plat {
 
 namespace {
@@ -23,7 +25,14 @@ namespace {
 constexpr std::size_t kMaxQueued = 256;
 // The probe answers at once; these are for a probe that was stopped.
 constexpr int kReadyLimitMs = 5000;
-constexpr int kAnswerLimitMs = 3000;
+// What a request's own time-out is given more before the probe is taken as
+// gone: its send waits a second at most for room in its socket's buffer.
+constexpr int kAnswerGraceMs = 1000;
+// A sync comes once the request's time-out is over.
+constexpr int kSyncLimitMs = kAnswerGraceMs;
+// A probe that does not end when its channel closes (stopped, hung) is
+// killed after this long, so that closing never waits on it.
+constexpr int kEndLimitMs = 20;
 // The probe answers a request within microseconds: waited for awake this
 // long, the answer costs no sleep and no wake-up, which cost more than the
 // relay itself.
@@ -43,8 +52,9 @@ bool AboveProbeChannels(int& fd) {
   return true;
 }
 
-// A write to the probe's pipe after the probe went fails with EPIPE and
-// must not kill the program with SIGPIPE: the signal is held back for the
+// The requests' pipe does not block: a full one waits in Write, which a
+// stop request ends. A write to the probe's pipe after the probe went
+// fails with EPIPE and must not kill the program with SIGPIPE: the signal is held back for the
 // write, and taken if the write raised it. A thread that holds it back
 // already is left as it is.
 ssize_t WriteToProbe(int fd, const void* message, std::size_t len) {
@@ -157,7 +167,10 @@ bool ProbeClient::Start(const std::string& path) {
   m_fd = sv[0];
   m_toProbe = requests[1];
   m_fromProbe = answers[0];
+  m_path = path;
+  m_trouble = Trouble::None;
   ::fcntl(m_fromProbe, F_SETFL, ::fcntl(m_fromProbe, F_GETFL) | O_NONBLOCK);
+  ::fcntl(m_toProbe, F_SETFL, ::fcntl(m_toProbe, F_GETFL) | O_NONBLOCK);
   if (rc != 0) {
     m_pid = -1;
     Stop();
@@ -169,7 +182,7 @@ bool ProbeClient::Start(const std::string& path) {
   const std::int64_t until = NowMs() + kReadyLimitMs;
   while (!m_bHaveStatus || m_status.kind != probe::kReady) {
     const std::int64_t left = until - NowMs();
-    if (left <= 0 || !ReadOne(static_cast<int>(left))) {
+    if (left <= 0 || !ReadOne(static_cast<int>(left), false)) {
       const int e = errno == ETIMEDOUT || errno == 0 ? EPERM : errno;
       Stop();
       errno = e;
@@ -183,20 +196,27 @@ bool ProbeClient::Start(const std::string& path) {
     errno = e;
     return false;
   }
+  probe::ReadyIdentifier(m_status.result, m_id);
   return true;
 }
 
-bool ProbeClient::ReadOne(int waitMs) {
+bool ProbeClient::ReadOne(int waitMs, bool bStoppable) {
   if (m_fromProbe < 0) {
     errno = ENOTCONN;
     return false;
   }
-  // Waiting, for the channel's time-out at most.
   if (waitMs != 0) {
-    pollfd p{m_fromProbe, POLLIN, 0};
     int rc;
-    while ((rc = ::poll(&p, 1, waitMs < 0 || waitMs > kAnswerLimitMs ? kAnswerLimitMs : waitMs)) < 0 &&
-           errno == EINTR) {
+    if (bStoppable) {
+      rc = WaitReadable(m_fromProbe, waitMs);
+    } else {
+      pollfd p{m_fromProbe, POLLIN, 0};
+      while ((rc = ::poll(&p, 1, waitMs)) < 0 && errno == EINTR) {
+      }
+    }
+    if (rc == kWaitStopped) {
+      errno = EINTR;
+      return false;
     }
     if (rc < 0) return false;
     if (rc == 0) {
@@ -233,7 +253,9 @@ bool ProbeClient::AcceptDatagram(const std::uint8_t* buf, std::size_t len) {
 
 bool ProbeClient::Accept(const std::uint8_t* buf, std::size_t len) {
   if (len == 0) {
-    errno = ECONNRESET;  // the probe is gone
+    // The probe is gone: the same outcome as a write that found it gone,
+    // whichever of the two ends the kernel closed first.
+    errno = EPIPE;
     return false;
   }
   switch (buf[0]) {
@@ -261,6 +283,31 @@ bool ProbeClient::Accept(const std::uint8_t* buf, std::size_t len) {
   return false;
 }
 
+void ProbeClient::SetAnswerLimit(int nTimeoutMs) {
+  m_nAnswerLimitMs = (nTimeoutMs > 0 ? nTimeoutMs : 0) + kAnswerGraceMs;
+}
+
+int ProbeClient::Failed(int e) {
+  if (e == ETIMEDOUT) m_trouble = Trouble::Silent;
+  else if (e == EPIPE && m_trouble == Trouble::None) m_trouble = Trouble::Ended;
+  else return -e;
+  return -EPIPE;
+}
+
+int ProbeClient::Write(const void* message, std::size_t len, std::int64_t untilMs) {
+  for (;;) {
+    const ssize_t sent = WriteToProbe(m_toProbe, message, len);
+    if (sent >= 0) return static_cast<int>(sent);
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return Failed(errno);
+    // The pipe is full: the probe has not read what it was sent.
+    const std::int64_t left = untilMs - NowMs();
+    const int rc = left > 0 ? WaitWritable(m_toProbe, static_cast<int>(left)) : 0;
+    if (rc == kWaitStopped) return -EINTR;
+    if (rc == 0) return Failed(ETIMEDOUT);
+    if (rc < 0) return Failed(errno);
+  }
+}
+
 int ProbeClient::Send(const probe::SendRequest& request, std::uint8_t* refusal) {
   return SendRaw(&request, sizeof request, refusal);
 }
@@ -268,21 +315,27 @@ int ProbeClient::Send(const probe::SendRequest& request, std::uint8_t* refusal) 
 int ProbeClient::SendRaw(const void* message, std::size_t len, std::uint8_t* refusal) {
   *refusal = probe::kAccepted;
   if (m_toProbe < 0) return -ENOTCONN;
+  if (m_trouble != Trouble::None) return -EPIPE;
   // One packet at most: a longer write would reach the probe as several.
   if (len > probe::kMaxMessage) {
     *refusal = probe::kBadSize;
     return -EMSGSIZE;
   }
-  const ssize_t sent = WriteToProbe(m_toProbe, message, len);
-  if (sent < 0) return -errno;
+  const std::int64_t until = NowMs() + m_nAnswerLimitMs;
+  const int sent = Write(message, len, until);
+  if (sent < 0) return sent;
   m_bHaveStatus = false;
   const std::int64_t awakeUntil = NowNs() + kAwakeNs;
   while (!m_bHaveStatus && NowNs() < awakeUntil)
-    if (!ReadOne(0) && errno != ETIMEDOUT) return -errno;
-  const std::int64_t until = NowMs() + kAnswerLimitMs;
+    if (!ReadOne(0) && errno != ETIMEDOUT) return Failed(errno);
   while (!m_bHaveStatus) {
     const std::int64_t left = until - NowMs();
-    if (left <= 0 || !ReadOne(static_cast<int>(left))) return -(errno != 0 ? errno : ETIMEDOUT);
+    if (left <= 0) return Failed(ETIMEDOUT);
+    if (!ReadOne(static_cast<int>(left))) {
+      if (errno == ETIMEDOUT) continue;
+      if (errno == EINTR) return -EINTR;
+      return Failed(errno);
+    }
   }
   m_bHaveStatus = false;
   *refusal = m_status.refusal;
@@ -293,6 +346,7 @@ ProbeClient::Fetch ProbeClient::Take(ProbeDatagram& out) {
   if (m_queue.empty()) {
     if (!ReadOne(0)) {
       if (errno == ETIMEDOUT) return Fetch::Empty;
+      Failed(errno);
       return Fetch::Failed;
     }
     if (m_queue.empty()) return Fetch::Empty;
@@ -303,16 +357,39 @@ ProbeClient::Fetch ProbeClient::Take(ProbeDatagram& out) {
 }
 
 bool ProbeClient::Sync() {
-  if (m_toProbe < 0) return false;
+  if (m_toProbe < 0 || m_trouble != Trouble::None) {
+    errno = EPIPE;
+    return false;
+  }
+  const std::int64_t until = NowMs() + kSyncLimitMs;
   const std::uint8_t sync = probe::kSync;
-  if (WriteToProbe(m_toProbe, &sync, 1) != 1) return false;
+  const int sent = Write(&sync, 1, until);
+  if (sent != 1) {
+    errno = sent == -EINTR ? EINTR : EPIPE;
+    return false;
+  }
   m_bSynced = false;
-  const std::int64_t until = NowMs() + kAnswerLimitMs;
   while (!m_bSynced) {
     const std::int64_t left = until - NowMs();
-    if (left <= 0 || !ReadOne(static_cast<int>(left))) return false;
+    if (left <= 0 || !ReadOne(static_cast<int>(left))) {
+      const int e = left <= 0 ? ETIMEDOUT : errno;
+      if (e == ETIMEDOUT && left > 0) continue;
+      if (e == EINTR) return false;
+      Failed(e);
+      errno = EPIPE;
+      return false;
+    }
   }
   return true;
+}
+
+std::string ProbeClient::TroubleText() const {
+  switch (m_trouble) {
+    case Trouble::Silent: return "the ping helper " + m_path + " stopped answering";
+    case Trouble::Ended: return "the ping helper " + m_path + " ended";
+    case Trouble::None: break;
+  }
+  return std::string();
 }
 
 void ProbeClient::Stop() {
@@ -323,7 +400,7 @@ void ProbeClient::Stop() {
   m_queue.clear();
   if (m_pid <= 0) return;
   // The probe ends as soon as it sees its channel close.
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < kEndLimitMs; ++i) {
     const pid_t r = ::waitpid(m_pid, nullptr, WNOHANG);
     if (r == m_pid || (r < 0 && errno != EINTR)) {
       m_pid = -1;

@@ -38,16 +38,26 @@ class ProbeClient {
 
   // Starts the probe at path and waits until it is ready; false with errno
   // set when it could not start or could not open its socket (EPERM or
-  // EACCES: it holds no right to one).
+  // EACCES: it holds no right to one; EADDRINUSE: other runs hold every
+  // identifier).
   bool Start(const std::string& path);
   // The descriptor that is readable when the probe has said something.
   int Fd() const { return m_fromProbe; }
   // The socketpair that holds the probe to its client.
   int LifelineFd() const { return m_fd; }
   pid_t Pid() const { return m_pid; }
+  // The identifier the probe holds for this client, its wire bytes: the
+  // engine's own unless another run holds that one.
+  const std::uint8_t* Identifier() const { return m_id; }
+
+  // How long the probe may take to answer a request (the request's own
+  // time-out and a second more) before it is taken as gone.
+  void SetAnswerLimit(int nTimeoutMs);
 
   // Sends one request and waits for its outcome: the bytes sent, or -errno;
-  // *refusal says why the probe refused it, if it did.
+  // *refusal says why the probe refused it, if it did. -EPIPE: the probe
+  // went, or stopped answering (Trouble says which); -EINTR: a stop
+  // request came first. Neither the write nor the wait outlasts a stop.
   int Send(const probe::SendRequest& request, std::uint8_t* refusal);
   // Any message as is (for tests of what the probe refuses); same outcome.
   int SendRaw(const void* message, std::size_t len, std::uint8_t* refusal);
@@ -55,17 +65,31 @@ class ProbeClient {
   enum class Fetch { Got, Empty, Failed };
   // The next datagram handed over, without waiting.
   Fetch Take(ProbeDatagram& out);
-  // Waits until everything that reached the probe so far is handed over.
+  // Waits until everything that reached the probe so far is handed over,
+  // a second at most; false (errno EINTR) when a stop request came first,
+  // else false when the probe went or did not answer (Trouble says which).
   bool Sync();
+
+  enum class Trouble { None, Silent, Ended };
+  // Why the probe serves no more, once it does not.
+  Trouble GetTrouble() const { return m_trouble; }
+  // The console's line for it, naming the probe (no trailing newline).
+  std::string TroubleText() const;
 
   // Ends the probe and reaps it.
   void Stop();
 
  private:
   // Reads one message: without waiting when waitMs is 0, else waiting up
-  // to the channel's limit (3 s). false when the probe is gone or said
-  // something unexpected, or on time-out (errno ETIMEDOUT).
-  bool ReadOne(int waitMs);
+  // to waitMs, or until a stop request when bStoppable. false when the
+  // probe is gone (errno EPIPE) or said something unexpected, on time-out
+  // (ETIMEDOUT), or on a stop request (EINTR).
+  bool ReadOne(int waitMs, bool bStoppable = true);
+  // Writes one message, waiting for room until the answer limit; -errno
+  // as Send gives it.
+  int Write(const void* message, std::size_t len, std::int64_t untilMs);
+  // The outcome of a failed exchange: the probe's trouble noted.
+  int Failed(int e);
   // One message as read; false (errno) when it ends the channel or is no
   // message of the probe's.
   bool Accept(const std::uint8_t* message, std::size_t len);
@@ -76,10 +100,14 @@ class ProbeClient {
   int m_toProbe = -1;
   int m_fromProbe = -1;
   pid_t m_pid = -1;
+  std::string m_path;
+  int m_nAnswerLimitMs = 4000;
+  Trouble m_trouble = Trouble::None;
   std::deque<ProbeDatagram> m_queue;
   bool m_bHaveStatus = false;
   probe::Status m_status{};
   bool m_bSynced = false;
+  std::uint8_t m_id[2] = {0, 0};
 };
 
 }  // namespace plat

@@ -21,7 +21,10 @@ std::uint16_t Checksum(const std::uint8_t* p, std::size_t n) {
 
 bool IsUnicast(std::uint32_t networkOrder) {
   const auto* b = reinterpret_cast<const std::uint8_t*>(&networkOrder);
-  if (b[0] == 0) return false;     // "this network"
+  // 0.0.0.0 is the local host, as the kernel sends to it on every path;
+  // the rest of "this network" is nobody's to ping.
+  if (networkOrder == 0) return true;
+  if (b[0] == 0) return false;
   if (b[0] >= 224) return false;   // multicast, reserved, limited broadcast
   return true;
 }
@@ -63,6 +66,13 @@ const char* RefusalText(std::uint8_t refusal) {
 void IdentifierOf(std::uint32_t pid, std::uint8_t id[2]) {
   id[0] = static_cast<std::uint8_t>(pid & 0xFF);
   id[1] = static_cast<std::uint8_t>((pid >> 8) & 0xFF);
+}
+
+void Restamp(SendRequest& r, std::uint32_t nowMs) {
+  std::memcpy(&r.icmp[8], &nowMs, 4);
+  r.icmp[2] = r.icmp[3] = 0;
+  const std::uint16_t sum = Checksum(r.icmp, kEchoLength);
+  std::memcpy(&r.icmp[2], &sum, 2);
 }
 
 std::uint8_t CheckRequest(const void* message, std::size_t len, const std::uint8_t id[2],

@@ -65,7 +65,9 @@ void RunWaitHook() {
   if (g_pfnHook != nullptr) g_pfnHook(g_pHookContext);
 }
 
-int WaitReadable(int fd, int nTimeoutMs) {
+namespace {
+
+int WaitFor(int fd, short events, int nTimeoutMs) {
   if (g_stopFd.load() < 0) g_stopFd.store(StopFd());
   const std::int64_t deadline = nTimeoutMs < 0 ? 0 : NowMs() + nTimeoutMs;
   for (;;) {
@@ -80,7 +82,7 @@ int WaitReadable(int fd, int nTimeoutMs) {
     // enough for the front end to notice its own stop requests.
     if (g_pfnHook != nullptr && (waitMs < 0 || waitMs > kWaitSliceMs)) waitMs = kWaitSliceMs;
 
-    pollfd fds[2] = {{fd, POLLIN, 0}, {g_stopFd.load(), POLLIN, 0}};
+    pollfd fds[2] = {{fd, events, 0}, {g_stopFd.load(), POLLIN, 0}};
     const int rc = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, waitMs);
     if (rc < 0 && errno != EINTR) return -1;
     if (StopRequested()) return kWaitStopped;
@@ -94,5 +96,11 @@ int WaitReadable(int fd, int nTimeoutMs) {
     if (nTimeoutMs >= 0 && NowMs() >= deadline) return 0;
   }
 }
+
+}  // namespace
+
+int WaitReadable(int fd, int nTimeoutMs) { return WaitFor(fd, POLLIN, nTimeoutMs); }
+
+int WaitWritable(int fd, int nTimeoutMs) { return WaitFor(fd, POLLOUT, nTimeoutMs); }
 
 }  // namespace plat

@@ -32,5 +32,7 @@ constexpr int kWaitStopped = -2;
 // 1 when it has, 0 when the time ran out, kWaitStopped when a stop was
 // asked for first, -1 with errno on failure.
 int WaitReadable(int fd, int nTimeoutMs);
+// The same for room to write.
+int WaitWritable(int fd, int nTimeoutMs);
 
 }  // namespace plat

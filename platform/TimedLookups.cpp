@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/StopRequest.h"
+#include "platform/Window.h"
 
 namespace plat {
 
@@ -118,6 +119,13 @@ LookupEnd LookUpHostUnlessStopped(HostLookup lookup, const std::string& name, st
     return lookup(name, canonical, addrs) ? LookupEnd::Found : LookupEnd::NotFound;
   }
   std::unique_lock<std::mutex> lock(shared->mutex);
+  if (!shared->bDone) {
+    // What the windows were given (the date stamp) shows during the wait,
+    // not after it, as before a wait for a datagram.
+    lock.unlock();
+    CurrentDesktop().BeforeWait();
+    lock.lock();
+  }
   if (!WaitUnlessStopped(lock, shared->changed, [&] { return shared->bDone; })) {
     worker.detach();
     return LookupEnd::Stopped;

@@ -24,7 +24,7 @@ const VersionInfo kVersion = {
     {TESSALY_VERSION_MAJOR, TESSALY_VERSION_MINOR, TESSALY_VERSION_PATCH, TESSALY_VERSION_TWEAK},
     0x3F,
     0,
-    4,  // 32-bit Windows, as the original resource says
+    4,  // VOS__WINDOWS32: a 32-bit Windows program
     1,  // an application
     0,
     0,

@@ -11,7 +11,7 @@ set -euo pipefail
 build_packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   fonts-wqy-microhei fonts-arphic-uming
   libcap2-bin
 )
@@ -60,6 +60,13 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# Another package manager (unattended upgrades, a desktop's updater) may hold
+# the package lock for a while: wait for it rather than fail at once.
+lock_wait=${APT_LOCK_TIMEOUT:-600}
+if fuser /var/lib/dpkg/lock-frontend /var/lib/apt/lists/lock >/dev/null 2>&1; then
+  echo "Another package manager holds the package lock; waiting for it (up to $lock_wait s)"
+fi
+apt=(apt-get -o DPkg::Lock::Timeout="$lock_wait")
 $need_i386 && dpkg --add-architecture i386
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${apt[@]}" update -qq
+"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"

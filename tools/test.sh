@@ -9,9 +9,24 @@
 # then the fuzz targets for a bounded time
 # (FUZZ_SECONDS, 30 by default). The configurations are those of
 # CMakePresets.json; a build that fails stops the run with its error. JOBS
-# bounds the parallel jobs (default: the number of processors).
+# bounds the parallel jobs (default: the number of processors). After each
+# suite, the tests it skipped are listed with their reasons.
+#
+#   test.sh --busy
+# runs the tests' build alone (preset "tests") on a loaded machine instead:
+# as many busy loops as there are processors (BUSY=N for another number)
+# run beside it, and each test must pass three times over
+# (ctest --repeat until-fail:3). A test that fails only there depends on
+# the machine's speed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+busy=false
+case ${1:-} in
+  --busy) busy=true ;;
+  "") ;;
+  *) echo "usage: tools/test.sh [--busy]" >&2; exit 2 ;;
+esac
 
 bash tools/deps.sh
 
@@ -29,12 +44,46 @@ isolated() {
   fi
 }
 
+# ctest, isolated, for a preset; then the reasons of the tests it skipped,
+# which ctest itself keeps in its log only.
+run_ctest() {
+  local preset=$1 out rc=0
+  shift
+  out=$(mktemp)
+  isolated ctest --preset "$preset" -j "$jobs" "$@" 2>&1 | tee "$out" || rc=1
+  bash tools/skip-reasons.sh "build/$preset" "$out" || true
+  rm -f "$out"
+  return $rc
+}
+
 run_suite() {
   local preset=$1
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  isolated ctest --preset "$preset" -j "$jobs" || status=1
+  run_ctest "$preset" || status=1
 }
+
+if $busy; then
+  loops=${BUSY:-$(nproc)}
+  cmake --preset tests >/dev/null
+  cmake --build --preset tests -j "$jobs"
+  busy_pids=()
+  stop_busy() {
+    local pid
+    for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait "${busy_pids[@]}" 2>/dev/null || true
+  }
+  trap stop_busy EXIT
+  trap 'exit 1' HUP INT TERM
+  # Each loop also ends by itself once this script is gone, however it went.
+  for _ in $(seq "$loops"); do
+    bash -c 'while kill -0 "$1" 2>/dev/null; do for _ in {1..20000}; do :; done; done' busy $$ &
+    busy_pids+=("$!")
+  done
+  echo "== the tests' build (preset tests) beside $loops busy loops, each test three times"
+  run_ctest tests --repeat until-fail:3 || status=1
+  exit $status
+fi
 
 echo "== build and test (preset tests)"
 run_suite tests
@@ -54,7 +103,7 @@ windows_suite() {
   cmake --build --preset windows --target windows-package
   # Wine prefixes of network namespaces that earlier runs made.
   find build/windows/wine -maxdepth 1 -name 'ns-*' -mmin +5 -exec rm -rf {} + 2>/dev/null || true
-  isolated ctest --preset windows -j "$jobs" || status=1
+  run_ctest windows || status=1
   echo "== the Windows zip and installer of the last commit, built twice, are the same bytes"
   JOBS=$jobs bash tools/reproducible.sh --windows || status=1
 }

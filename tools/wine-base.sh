@@ -4,7 +4,10 @@
 # Several runs may start at once: one of them makes it, the others wait.
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko: nothing here needs them, and Wine would offer to fetch them.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# Never the menu builder, whatever else the caller asks for: it writes
+# desktop entries, menus and icons into the user's home for whatever the
+# prefix installs, and they would outlive the prefix.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=};winemenubuilder.exe=d"
 
 base="$dir/base"
 mkdir -p "$dir"

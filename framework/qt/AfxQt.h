@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QPixmap>
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -95,6 +96,7 @@ class CWndPrivate {
   };
   std::vector<KeyCommand> keyCommands;
   std::vector<UINT> allowedWhileHeld;
+  AfxEscapeState esc;
   QPointer<QWidget> focusWhileDisabled;
   bool bInPaint = false;
   bool bEnding = false;
@@ -152,6 +154,16 @@ bool AfxAllowedWhileHeld(const CWnd* pWnd, UINT nSysCommand);
 // allowed then, and the keys and the click that open its system menu. True
 // when e was taken.
 bool AfxHeldInput(CDialog* pDlg, QObject* obj, QEvent* e);
+
+// --- The system's language (Language.cpp) -----------------------------------
+
+// The language the toolkit's own texts and the ownerless boxes' caption
+// speak from now on: the system's (the first of its languages for messages)
+// from start-up.
+void AfxUseLanguage(const QLocale& locale);
+// "错误" where that language is Chinese ("錯誤" in its traditional script),
+// "Error" elsewhere.
+QString AfxDesktopCaption();
 
 // --- Message boxes (MessageBox.cpp) -------------------------------------------
 

@@ -47,6 +47,8 @@ class CViewWndPrivate {
  public:
   QPointer<AfxViewWidget> widget;
   QPointer<QWidget> owner;
+  // The window of the owner, whose Esc the view's closing holds off a while.
+  CWnd* pOwnerWnd = nullptr;
   // Who had the keyboard in the owner's window when the view opened.
   QPointer<QWidget> ownerFocus;
   QString summary;

@@ -41,18 +41,6 @@ void CEdit::SetSel(int nStartChar, int nEndChar, BOOL) {
   edit->setSelection(start, end - start);
 }
 
-void CEdit::GetSel(int& nStartChar, int& nEndChar) const {
-  nStartChar = nEndChar = 0;
-  auto* edit = qobject_cast<QLineEdit*>(AfxGetWidget(this));
-  if (edit == nullptr) return;
-  if (edit->hasSelectedText()) {
-    nStartChar = edit->selectionStart();
-    nEndChar = edit->selectionEnd();
-  } else {
-    nStartChar = nEndChar = edit->cursorPosition();
-  }
-}
-
 namespace {
 
 AfxComboBox* Combo(const CWnd* p) { return dynamic_cast<AfxComboBox*>(AfxGetWidget(p)); }
@@ -74,14 +62,6 @@ int CComboBox::GetCount() const {
 int CComboBox::GetCurSel() const {
   AfxComboBox* c = Combo(this);
   return c != nullptr && c->currentIndex() >= 0 ? c->currentIndex() : CB_ERR;
-}
-
-int CComboBox::SetCurSel(int nSelect) {
-  AfxComboBox* c = Combo(this);
-  if (c == nullptr) return CB_ERR;
-  const QSignalBlocker block(c);
-  c->setCurrentIndex(nSelect >= 0 && nSelect < c->count() ? nSelect : -1);
-  return nSelect >= 0 && nSelect < c->count() ? nSelect : CB_ERR;
 }
 
 int CComboBox::AddString(LPCTSTR lpszString) {

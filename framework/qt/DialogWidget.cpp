@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include "framework/qt/AfxQt.h"
 
@@ -54,7 +55,15 @@ bool AfxDialogWidget::eventFilter(QObject* obj, QEvent* e) {
     }
     return true;
   }
-  if (e->type() == QEvent::KeyPress) return OnKey(static_cast<QKeyEvent*>(e));
+  if (e->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        AfxEscapeOnlyStops(m_pDlg->Impl().esc, false, key->isAutoRepeat())) {
+      m_pDlg->OnCancelWhileHeld(FALSE);
+      return true;
+    }
+    return OnKey(static_cast<QKeyEvent*>(e));
+  }
   // The Menu key has opened its menu already (OnKey); some platforms ask
   // for one again of their own.
   if (e->type() == QEvent::ContextMenu && e->spontaneous() &&
@@ -112,6 +121,19 @@ void AfxDialogWidget::changeEvent(QEvent* e) {
   if (e->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState) {
     const CWndPrivate& d = m_pDlg->Impl();
     if ((d.pTemplate->dwStyle & WS_THICKFRAME) == 0) AfxFixDialogSize(this, d.clientSize, true);
+  }
+  // A window manager may minimise a dialog that has no minimise box all the
+  // same (openbox offers it for every window, and takes the owner with it,
+  // out of the user's reach while the dialog holds it): it comes back.
+  if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) != 0 &&
+      m_pDlg->Impl().pTemplate != nullptr && (m_pDlg->Impl().pTemplate->dwStyle & WS_MINIMIZEBOX) == 0) {
+    QTimer::singleShot(0, this, [this] {
+      if ((windowState() & Qt::WindowMinimized) == 0) return;
+      setWindowState(windowState() & ~Qt::WindowMinimized);
+      show();
+      raise();
+      activateWindow();
+    });
   }
   QDialog::changeEvent(e);
 }

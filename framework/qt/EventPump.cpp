@@ -61,6 +61,7 @@ void CWnd::EndModalState() {
   if (m_pImpl->nInputHold == 1) AfxPumpPaint(true);
   --m_pImpl->nInputHold;
   --g_nInputHeld;
+  if (m_pImpl->nInputHold == 0) AfxStartEscapeGrace(m_pImpl->esc);
 }
 
 void CWnd::OnCancelWhileHeld(BOOL) {}

@@ -224,6 +224,7 @@ BOOL CViewWnd::Open(CWnd* pOwner, LPCTSTR lpszCaption, int cx, int cy, const CWn
   if (!d.widget) {
     bFirst = true;
     d.owner = owner;
+    d.pOwnerWnd = pOwner != nullptr && pOwner->Impl().pParent != nullptr ? pOwner->Impl().pParent : pOwner;
     d.widget = new AfxViewWidget(this, owner, QSize(cx, cy));
     d.widget->Picture()->setMinimumSize(d.minimum);
     d.widget->Summary()->setText(d.summary);
@@ -260,6 +261,9 @@ void CViewWnd::Close() {
   CViewWndPrivate& d = *m_pImpl;
   if (!d.widget || !d.widget->isVisible()) return;
   d.widget->hide();
+  // An Esc that closed the view, pressed again or held, is not one for
+  // the owner.
+  if (d.owner && d.pOwnerWnd != nullptr) AfxStartEscapeGrace(d.pOwnerWnd->Impl().esc);
   if (d.owner && d.owner->isVisible()) {
     d.owner->activateWindow();
     if (d.ownerFocus && d.ownerFocus->window() == d.owner) d.ownerFocus->setFocus(Qt::ActiveWindowFocusReason);

@@ -36,6 +36,7 @@ class CWndPrivate {
   int nInputHold = 0;
   // The system commands that work while the window holds its input.
   std::vector<UINT> allowedWhileHeld;
+  AfxEscapeState esc;
   // A control disabled while it had the keyboard: the window holds the
   // focus itself meanwhile and gives it back when the control is enabled.
   afxw::Hwnd hFocusWhileDisabled = nullptr;

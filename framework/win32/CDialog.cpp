@@ -117,6 +117,16 @@ bool DialogMessage(void* ctx, afxw::Hwnd h, unsigned msg, std::uintptr_t w, std:
   }
 }
 
+// An Esc that only asks the dialog to stop (EscapeKey.h) never reaches the
+// dialog manager, which would cancel the dialog.
+bool EscapeOnlyStops(void* ctx, bool bRepeat) {
+  CDialog* pDlg = static_cast<ModalRun*>(ctx)->pDlg;
+  CWndPrivate& d = pDlg->Impl();
+  if (!AfxEscapeOnlyStops(d.esc, d.nInputHold > 0, bRepeat)) return false;
+  pDlg->OnCancelWhileHeld(FALSE);
+  return true;
+}
+
 }  // namespace
 
 CDialog::~CDialog() { ReleaseControls(Impl()); }
@@ -149,7 +159,7 @@ INT_PTR CDialog::DoModal() {
   const afxw::DialogForm form{t->pszCaption, t->x, t->y, t->cx, t->cy, t->dwStyle, t->dwExStyle, t->pszFontFace,
                               t->nPointSize, t->nWeight, t->bItalic, t->nCharSet, items.data(),
                               static_cast<int>(items.size())};
-  const std::intptr_t r = afxw::RunDialog(form, run.hOwner, &DialogMessage, &run);
+  const std::intptr_t r = afxw::RunDialog(form, run.hOwner, &DialogMessage, &run, &EscapeOnlyStops);
 
   ReleaseControls(d);
   d.pTemplate = nullptr;

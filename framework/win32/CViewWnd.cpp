@@ -48,7 +48,8 @@ class CViewWndPrivate {
   CViewWnd* pView = nullptr;
   afxw::Hwnd hWnd = nullptr;
   afxw::Hwnd hOwner = nullptr;
-  CWnd* pOwner = nullptr;
+  // The owner's window object, whose Esc the view's closing holds off a while.
+  CWnd* pOwnerWnd = nullptr;
   std::string summary;
   std::string point;
   std::string pictureName;
@@ -76,7 +77,7 @@ class CViewWndPrivate {
   static void Command(void* ctx, unsigned nID) { static_cast<CViewWndPrivate*>(ctx)->pView->OnViewCommand(nID); }
   static bool MenuAllowed(void* ctx) {
     // A menu has a loop of its own, which would hold up a run of the owner.
-    const CWnd* owner = static_cast<CViewWndPrivate*>(ctx)->pOwner;
+    const CWnd* owner = static_cast<CViewWndPrivate*>(ctx)->pOwnerWnd;
     return owner == nullptr || owner->Impl().nInputHold == 0;
   }
   std::string Heard() const { return point.empty() ? pictureName : point; }
@@ -111,7 +112,7 @@ BOOL CViewWnd::Open(CWnd* pOwner, LPCTSTR lpszCaption, int cx, int cy, const CWn
     d.hWnd = afxw::CreateView(owner, lpszCaption != nullptr ? lpszCaption : "", cx, cy, &d.events);
     if (d.hWnd == nullptr) return FALSE;
     d.hOwner = owner;
-    d.pOwner = pOwner;
+    d.pOwnerWnd = pOwner != nullptr && pOwner->Impl().pParent != nullptr ? pOwner->Impl().pParent : pOwner;
     afxw::SetViewMinimum(d.hWnd, d.cxMin, d.cyMin);
     afxw::SetViewSummary(d.hWnd, d.summary);
     afxw::SetViewPoint(d.hWnd, d.point);
@@ -124,7 +125,12 @@ BOOL CViewWnd::Open(CWnd* pOwner, LPCTSTR lpszCaption, int cx, int cy, const CWn
 }
 
 void CViewWnd::Close() {
-  if (afxw::ViewAlive(m_pImpl->hWnd)) afxw::HideView(m_pImpl->hWnd, m_pImpl->hOwner);
+  CViewWndPrivate& d = *m_pImpl;
+  if (!afxw::ViewAlive(d.hWnd)) return;
+  // An Esc that closed the view, pressed again or held, is not one for the
+  // owner (alive, since the system destroys the view with it).
+  if (afxw::IsVisible(d.hWnd) && d.pOwnerWnd != nullptr) AfxStartEscapeGrace(d.pOwnerWnd->Impl().esc);
+  afxw::HideView(d.hWnd, d.hOwner);
 }
 
 BOOL CViewWnd::IsOpen() const {

@@ -8,10 +8,8 @@ namespace {
 
 constexpr UINT kBmSetCheck = 0x00F1;
 constexpr UINT kStmSetIcon = 0x0170;
-constexpr UINT kEmGetSel = 0x00B0;
 constexpr UINT kEmSetSel = 0x00B1;
 constexpr UINT kCbGetCount = 0x0146;
-constexpr UINT kCbSetCurSel = 0x014E;
 constexpr UINT kScfSelection = 0x0001;
 constexpr UINT kScfWord = 0x0002;
 
@@ -38,27 +36,12 @@ void CEdit::SetSel(int nStartChar, int nEndChar, BOOL bNoScroll) {
   (void)bNoScroll;  // EM_SETSEL scrolls the caret into view; the fields are one line long
 }
 
-void CEdit::GetSel(int& nStartChar, int& nEndChar) const {
-  nStartChar = nEndChar = 0;
-  if (H(this) == nullptr) return;
-  DWORD start = 0;
-  DWORD end = 0;
-  afxw::Send(H(this), kEmGetSel, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  nStartChar = static_cast<int>(start);
-  nEndChar = static_cast<int>(end);
-}
-
 int CComboBox::GetCount() const {
   return H(this) != nullptr ? static_cast<int>(afxw::Send(H(this), kCbGetCount, 0, 0)) : CB_ERR;
 }
 
 int CComboBox::GetCurSel() const {
   return H(this) != nullptr ? static_cast<int>(afxw::Send(H(this), CB_GETCURSEL, 0, 0)) : CB_ERR;
-}
-
-int CComboBox::SetCurSel(int nSelect) {
-  return H(this) != nullptr ? static_cast<int>(afxw::Send(H(this), kCbSetCurSel, static_cast<WPARAM>(nSelect), 0))
-                            : CB_ERR;
 }
 
 int CComboBox::AddString(LPCTSTR lpszString) {

@@ -141,6 +141,14 @@ bool HostByName(const char* name, HostEntry& out) {
   return true;
 }
 
+bool HostByNameOnItsOwn(const char* name, HostEntry& out) {
+  ::WSADATA wsa{};
+  if (::WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return false;
+  const bool found = HostByName(name, out);
+  ::WSACleanup();
+  return found;
+}
+
 bool HostByAddr(const void* addr, int len, int type, HostEntry& out) {
   const ::hostent* h = ::gethostbyaddr(static_cast<const char*>(addr), len, type);
   if (h == nullptr) return false;
@@ -163,6 +171,8 @@ bool NameOfAddress(std::uint32_t addr, std::string& name) {
 }
 
 std::uint32_t TickCount() { return ::GetTickCount(); }
+
+void SleepMs(std::uint32_t ms) { ::Sleep(ms); }
 
 std::uint32_t ProcessId() { return ::GetCurrentProcessId(); }
 

@@ -47,12 +47,17 @@ struct HostEntry {
   std::vector<std::string> addresses;  // `length` bytes each
 };
 bool HostByName(const char* name, HostEntry& out);                   // gethostbyname
+// The same for a thread of its own: it starts and ends Windows Sockets
+// itself, so that a caller that gave up on it may end its own start-up
+// while the look-up goes on.
+bool HostByNameOnItsOwn(const char* name, HostEntry& out);
 bool HostByAddr(const void* addr, int len, int type, HostEntry& out);  // gethostbyaddr
 // The name of an IPv4 address (network order) by getnameinfo, for a
 // thread of its own: it starts and ends Windows Sockets itself.
 bool NameOfAddress(std::uint32_t addr, std::string& name);
 
 std::uint32_t TickCount();        // GetTickCount
+void SleepMs(std::uint32_t ms);   // Sleep
 std::uint32_t ProcessId();        // GetCurrentProcessId
 void* ProcessHeap();              // GetProcessHeap
 void* HeapAllocate(void* heap, std::uint32_t dwFlags, std::size_t n);  // HeapAlloc

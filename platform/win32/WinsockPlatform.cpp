@@ -32,6 +32,10 @@ namespace plat {
 namespace {
 
 constexpr int kNoLimit = -1;
+// The least time between two requests of a user who is no administrator,
+// as on Linux (and iputils ping) for users other than root: the helper is
+// every such user's path, and a flood of it is anyone's to start.
+constexpr std::int64_t kUserIntervalUs = 2000;
 // Datagrams dropped in one receive before the slice past its time-out
 // counts (see recvfrom).
 constexpr int kDropsWithinTheLimit = 4;
@@ -40,9 +44,38 @@ bool WinsockNameOf(in_addr addr, std::string& name) {
   return win32::NameOfAddress(addr.s_addr, name);
 }
 
+// Winsock's own order, the hosts file's or the name server's; IPv4 only,
+// as the engine reads four bytes.
+bool WinsockHostByName(const std::string& name, std::string& canonical, std::vector<in_addr>& addrs) {
+  win32::HostEntry entry;
+  if (!win32::HostByNameOnItsOwn(name.c_str(), entry)) return false;
+  if (entry.addrType != AF_INET || entry.length != 4) return false;
+  for (const std::string& bytes : entry.addresses) {
+    in_addr a{};
+    std::memcpy(&a, bytes.data(), sizeof a);
+    addrs.push_back(a);
+  }
+  canonical = entry.name.empty() ? name : entry.name;
+  return true;
+}
+
 std::int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t NowUs() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The ICMP checksum of n bytes, as the engine puts it into a request.
+std::uint16_t IcmpChecksum(const std::uint8_t* p, std::size_t n) {
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i + 1 < n; i += 2) sum += static_cast<std::uint32_t>(p[i] | (p[i + 1] << 8));
+  if (n % 2 != 0) sum += p[n - 1];
+  while ((sum >> 16) != 0) sum = (sum & 0xFFFF) + (sum >> 16);
+  return static_cast<std::uint16_t>(~sum);
 }
 
 bool AllZero(const void* p, int n) {
@@ -348,6 +381,22 @@ SOCKET WinsockPlatform::OpenHelper() {
   return s;
 }
 
+bool WinsockPlatform::PaceHelper() {
+  bool waited = false;
+  if (m_lastHelperSendUs != 0) {
+    const std::int64_t due = m_lastHelperSendUs + kUserIntervalUs;
+    // Sleep keeps the system's tick (1 ms at best), so the last of the
+    // wait is a yield until it is over.
+    while (NowUs() < due) {
+      const std::int64_t leftUs = due - NowUs();
+      win32::SleepMs(leftUs > 1500 ? 1 : 0);
+      waited = true;
+    }
+  }
+  m_lastHelperSendUs = NowUs();
+  return waited;
+}
+
 int WinsockPlatform::HelperSend(SocketState& state, const void* buf, int len, const sockaddr* to,
                                 int tolen) {
   const auto* bytes = static_cast<const std::uint8_t*>(buf);
@@ -357,6 +406,18 @@ int WinsockPlatform::HelperSend(SocketState& state, const void* buf, int len, co
   state.id[0] = bytes[4];
   state.id[1] = bytes[5];
   state.bIdentified = true;
+  // Paced once, before the request leaves; its stamp is taken again after
+  // the wait, so that the wait is not counted in its round-trip time.
+  std::vector<std::uint8_t> paced;
+  if (PaceHelper() && len >= 12) {
+    paced.assign(bytes, bytes + len);
+    const DWORD now = win32::TickCount();
+    std::memcpy(&paced[8], &now, 4);
+    paced[2] = paced[3] = 0;
+    const std::uint16_t sum = IcmpChecksum(paced.data(), paced.size());
+    std::memcpy(&paced[2], &sum, 2);
+    bytes = paced.data();
+  }
   std::uint32_t destination = 0;
   std::memcpy(&destination, &reinterpret_cast<const sockaddr_in*>(to)->sin_addr, 4);
   win32::EchoRequest request;
@@ -513,12 +574,23 @@ hostent* WinsockPlatform::gethostbyname(const char* name) {
     Fail(WSAEFAULT);
     return nullptr;
   }
-  win32::HostEntry entry;
-  if (!win32::HostByName(name, entry)) {
-    FailWithSystemError();
-    return nullptr;
+  // On a thread of its own: a name server that never answers holds the
+  // look-up for the resolver's whole time-out, and the window must go on
+  // painting and taking Esc and its close request meanwhile.
+  std::string canonical;
+  std::vector<in_addr> addrs;
+  switch (LookUpHostUnlessStopped(&WinsockHostByName, name, canonical, addrs)) {
+    case LookupEnd::Found: {
+      std::vector<std::string> bytes;
+      for (const in_addr& a : addrs) bytes.emplace_back(reinterpret_cast<const char*>(&a), sizeof a);
+      return FillHost(canonical, bytes, AF_INET, 4);
+    }
+    case LookupEnd::Stopped: Fail(WSAEINTR); return nullptr;
+    case LookupEnd::NotFound: break;
   }
-  return FillHost(entry.name, entry.addresses, entry.addrType, entry.length);
+  // The look-up's own error stayed on its thread.
+  Fail(WSAEOTHER);
+  return nullptr;
 }
 
 hostent* WinsockPlatform::gethostbyaddr(const void* addr, int len, int type) {

@@ -83,6 +83,9 @@ class WinsockPlatform final : public IPlatform {
   int HelperSend(SocketState& state, const void* buf, int len, const sockaddr* to, int tolen);
   int HelperReceive(SocketState& state, void* buf, int len, sockaddr* from, int* fromlen);
   void ReapAbandoned();
+  // Waits out the least interval between two of the helper's requests;
+  // true if it waited.
+  bool PaceHelper();
   hostent* FillHost(const std::string& name, const std::vector<std::string>& addrs,
                     short addrType, short length);
 
@@ -92,6 +95,7 @@ class WinsockPlatform final : public IPlatform {
   std::unordered_map<SOCKET, SocketState> m_sockets;
   std::vector<Abandoned> m_abandoned;
   SOCKET m_nextHelper = 0;
+  std::int64_t m_lastHelperSendUs = 0;
   std::vector<char> m_scratch;
 
   hostent m_host{};

@@ -17,9 +17,22 @@ bool NeitherSocketAllowed() { return g_bNeitherAllowed; }
 
 void SetNeitherSocketAllowed(bool bRefused) { g_bNeitherAllowed = bRefused; }
 
+// The ICMP helper is the system's own, in this process: it cannot go away
+// under a run.
+std::string HelperLost() { return std::string(); }
+void SetHelperLost(const std::string&) {}
+
 const char* NoSocketAdvice() {
   return "neither a raw ICMP socket (an administrator's) nor the system's ICMP helper was "
          "allowed: run it from a command prompt opened with \"Run as administrator\"";
 }
+
+// Windows keeps no reservation of identifiers: its runs never find every
+// one held.
+bool NoIdentifierFree() { return false; }
+
+void SetNoIdentifierFree(bool) {}
+
+const char* NoIdentifierText() { return ""; }
 
 }  // namespace plat

@@ -6,10 +6,18 @@ SKIP=77
 failures=0
 pids=()
 
+# A UTF-8 locale, whatever the caller's: xdotool matches the window's
+# Chinese captions only in one, and the POSIX locale (what `su -` gives)
+# is none.
+export LC_ALL=C.UTF-8
+
 scratch=$(mktemp -d /tmp/tessaly-desktop.XXXXXX)
 # The toolkit wants a runtime directory of the user's own; CI has none.
 export XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# What the programs keep for the user (settings, caches) stays in the
+# scratch directory, not in the home of whoever runs the tests.
+export XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache XDG_DATA_HOME=$scratch/data
 cleanup() {
   local pid
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
@@ -79,4 +87,17 @@ wait_for_exit() {
 kill_now() {
   kill -9 "$@" 2>/dev/null
   wait "$@" 2>/dev/null || true
+}
+
+# The echo requests that the network namespace of process $1, or of a child
+# of it (a background function's command), has received, once that is one
+# other than ours (as unshare --net makes); empty before.
+echo_requests_seen() {
+  local pid
+  for pid in "$1" $(pgrep -P "$1"); do
+    [ "$(readlink "/proc/$pid/ns/net" 2>/dev/null)" != "$(readlink /proc/self/ns/net)" ] || continue
+    awk '/^Icmp:/ { if (!n) { for (i = 1; i <= NF; i++) if ($i == "InEchos") col = i; n = 1 } else print $col }' \
+      "/proc/$pid/net/snmp" 2>/dev/null
+    return 0
+  done
 }

@@ -48,8 +48,15 @@ for row in "${cases[@]}"; do
       *) xdotool key "$key" ;;
     esac
   done
-  # Into the run's second wait.
-  [ "$how" = silent ] && sleep 1.5
+  # Into the run's second wait: the second request has gone out (its own
+  # loopback sees it, and answers nothing).
+  if [ "$how" = silent ]; then
+    for _ in $(seq 300); do
+      [ "$(echo_requests_seen "$app")" -ge 2 ] 2>/dev/null && break
+      sleep 0.1
+    done
+    [ "$(echo_requests_seen "$app")" -ge 2 ] 2>/dev/null || fail "$name: the second request never went out"
+  fi
   kill_now "$xvfb_pid"
   wait_for_exit "$app" 20
   lines=$(grep -c '' "$err")
@@ -59,6 +66,10 @@ for row in "${cases[@]}"; do
     *) fail "$name: exit status $status (128 + n is signal n), not 1" ;;
   esac
   [ "$lines" -eq 1 ] || fail "$name: $lines lines on standard error, not one: $(cat "$err")"
+  case $(head -n1 "$err") in
+    "$(basename "$program"): "*) ;;
+    *) fail "$name: the line does not start with the program's name: $(head -n1 "$err")" ;;
+  esac
   echo "$name: status $status; $(head -n1 "$err")"
 done
 exit $((failures > 0))

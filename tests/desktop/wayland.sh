@@ -57,11 +57,26 @@ fi
 no_leak_check unshare --net -- sh -c 'ip link set lo up && exec "$0"' "$program" </dev/null 2>"$scratch/err" &
 app=$!
 pids+=("$app")
-sleep 3
+# Up on the compositor: the toolkit's Wayland plugin loaded, and the
+# program's main thread waiting in its event loop for what comes next.
+idle_on_wayland() {
+  local pid
+  for pid in $(pgrep -P "$app"); do
+    grep -q libqwayland "/proc/$pid/maps" 2>/dev/null || continue
+    case $(cut -d' ' -f1 "/proc/$pid/syscall" 2>/dev/null) in 7 | 271) return 0 ;; esac
+  done
+  return 1
+}
+for _ in $(seq 300); do
+  idle_on_wayland && break
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.1
+done
 if ! kill -0 "$app" 2>/dev/null; then
   wait_for_exit "$app" 1
   fail "the program ended by itself on Wayland (status $status): $(cat "$scratch/err")"
 else
+  idle_on_wayland || fail "the program was not up on the compositor within 30 s"
   kill_now "$weston_pid"
   wait_for_exit "$app" 20
   [ "$status" -eq 1 ] || fail "when the compositor went: exit status $status (128 + n is signal n), not 1"

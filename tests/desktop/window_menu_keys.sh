@@ -10,30 +10,57 @@ need Xvfb xdotool openbox
 
 start_xvfb
 # Its own configuration only: the default bindings, whatever the user's.
-HOME=$scratch XDG_CONFIG_HOME=$scratch/config openbox --sm-disable >/dev/null 2>&1 &
+# A window mapped while openbox still starts may stay unmapped: the program
+# starts once openbox has started, which it tells by running its startup
+# command.
+HOME=$scratch XDG_CONFIG_HOME=$scratch/config \
+  openbox --sm-disable --startup "touch $scratch/openbox-ready" >/dev/null 2>&1 &
 pids+=("$!")
-for _ in $(seq 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+for _ in $(seq 300); do
+  [ -e "$scratch/openbox-ready" ] && break
   sleep 0.1
 done
+[ -e "$scratch/openbox-ready" ] || { echo "FAIL: openbox did not start within 30 s" >&2; exit 1; }
 "$program" 2>"$scratch/err" &
 app=$!
 pids+=("$app")
 window=$(find_window)
 [ -n "$window" ] || { echo "FAIL: the window did not open: $(cat "$scratch/err")" >&2; exit 1; }
+# Openbox grabs its keys before it manages any window: once it has framed
+# ours (the frame's extents set), Alt+Space is its own.
+for _ in $(seq 300); do
+  xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break
+  sleep 0.1
+done
+xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' ||
+  { echo "FAIL: openbox did not manage the window within 30 s" >&2; exit 1; }
 
-# Whether the About box opens from what the keys opened, by its entry's A.
+# The program's windows that show: the main window, and a menu or a box
+# while one is open.
+shown() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -c .; }
+# Waits up to 20 s until shown gives $1; false when it did not.
+wait_shown() {
+  local _
+  for _ in $(seq 200); do
+    [ "$(shown)" -eq "$1" ] && return 0
+    kill -0 "$app" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Whether the About box opens from the menu that the keys opened, by its
+# entry's A. The menu must show first: an A typed before it would go to
+# the control.
 about_opens() {
+  wait_shown 2 || return 1
   xdotool key a
   local box
-  box=$(timeout 3 xdotool search --sync --onlyvisible --name '^关于 Tessaly$' 2>/dev/null | head -n1)
+  box=$(timeout 20 xdotool search --sync --onlyvisible --name '^关于 Tessaly$' 2>/dev/null | head -n1)
   [ -n "$box" ] || return 1
   xdotool windowfocus --sync "$box" 2>/dev/null
   xdotool key Escape
-  for _ in $(seq 30); do
-    [ -z "$(xdotool search --onlyvisible --name '^关于 Tessaly$' 2>/dev/null)" ] && break
-    sleep 0.1
-  done
+  wait_shown 1
   return 0
 }
 
@@ -48,6 +75,7 @@ cases=(
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r key place <<<"$row"
+  wait_shown 1 || { fail "before $key on tab stop $place: a menu or box is still open"; break; }
   xdotool windowactivate --sync "$window" 2>/dev/null
   xdotool windowfocus --sync "$window" 2>/dev/null
   # A click in the host box, the first tab stop (43, 15 in dialog units of
@@ -56,25 +84,36 @@ for row in "${cases[@]}"; do
   tabs=${place%% *}
   for _ in $(seq "$tabs"); do xdotool key Tab; done
   xdotool key "$key"
-  sleep 0.3
   if about_opens; then
     echo "$key on tab stop $place: the window's menu, and the About box from it"
   else
     fail "$key on tab stop $place: no About box from the window's menu"
-    xdotool key Escape Escape
+    # Only what is open goes: an Escape more would close the window.
+    [ "$(shown)" -gt 1 ] && xdotool key Escape
+    [ "$(shown)" -gt 1 ] && xdotool key Escape
   fi
   kill -0 "$app" 2>/dev/null || { fail "the window ended: $(cat "$scratch/err")"; break; }
 done
 
-# Alt+Space is openbox's: its menu opens, not the window's.
+# Alt+Space is openbox's: its menu opens, and the window's does not. Once
+# openbox's menu shows, openbox has had the key, and the window never will.
+top_level() { xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null | sort; }
+before=$(top_level)
 xdotool windowactivate --sync "$window" 2>/dev/null
 xdotool key alt+space
-sleep 0.3
-if about_opens; then
+opened=false
+for _ in $(seq 200); do
+  [ "$(top_level)" != "$before" ] && { opened=true; break; }
+  sleep 0.1
+done
+if ! $opened; then
+  fail "alt+space: no menu opened within 20 s"
+elif [ "$(shown)" -gt 1 ]; then
   fail "alt+space reached the window: the test does not run with openbox's bindings"
+  xdotool key Escape
 else
   echo "alt+space: openbox's own menu"
+  xdotool key Escape
 fi
-xdotool key Escape
 kill -0 "$app" 2>/dev/null || fail "the window ended: $(cat "$scratch/err")"
 exit $((failures > 0))

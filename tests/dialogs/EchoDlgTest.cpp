@@ -17,6 +17,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/Privilege.h"
 #include "platform/Window.h"
 #include "res/resource.h"
 #include "tests/support/dialogs/DialogFixture.h"
@@ -218,9 +219,10 @@ TEST_F(EchoDlgTest, SystemMenuEndsWithTheAboutEntry) {
     CMenu* menu = dlg.GetSystemMenu(FALSE);
     ASSERT_NE(menu, nullptr);
     const int n = menu->GetMenuItemCount();
-    ASSERT_GE(n, 3);
-    EXPECT_EQ(menu->GetMenuItemID(n - 3), 0u);
-    EXPECT_EQ(menu->GetMenuItemID(n - 2), static_cast<UINT>(IDM_GRAPH)) << "the graph's entry just before it";
+    ASSERT_GE(n, 4);
+    EXPECT_EQ(menu->GetMenuItemID(n - 4), 0u);
+    EXPECT_EQ(menu->GetMenuItemID(n - 3), static_cast<UINT>(IDM_GRAPH)) << "the graph's entry before About";
+    EXPECT_EQ(menu->GetMenuItemID(n - 2), 0u) << "a separator just before About";
     EXPECT_EQ(menu->GetMenuItemID(n - 1), static_cast<UINT>(IDM_ABOUTBOX));
     CString text;
     menu->GetMenuString(IDM_ABOUTBOX, text, MF_BYCOMMAND);
@@ -504,6 +506,75 @@ TEST_F(EchoDlgTest, EngineAlertsHaveNoOwnerAndTheRunStillEndsWithItsSeparator) {
     EXPECT_EQ(box.owner, nullptr);
   }
 }
+
+// The remedy for a user whom the system allows no kind of socket: after the
+// engine's alerts, once per Ping that was refused so, in a box of the
+// window's own; the transcript is what the run wrote.
+struct RemedyCase {
+  const char* name;
+  struct Step {
+    const char* host;
+    bool bRefused;        // the socket is refused with WSAEACCES
+    bool bForWantOfRight;  // ... because the user has no right to any kind
+  };
+  std::vector<Step> pings;
+  int nRemedies;
+};
+void PrintTo(const RemedyCase& c, std::ostream* os) { *os << c.name; }
+
+class EchoDlgRemedy : public EchoDlgTest, public ::testing::WithParamInterface<RemedyCase> {};
+
+TEST_P(EchoDlgRemedy, FollowsTheEngineAlertsOncePerRefusedPing) {
+  BoxCatcher boxes;
+  QWidget* window = nullptr;
+  std::vector<std::string> added;
+  RunModal(dlg, [&] {
+    window = qtest::Window(dlg);
+    dlg.m_bShowDateTime = 0;
+    for (const RemedyCase::Step& ping : GetParam().pings) {
+      fake.bRefusalIsForWantOfRight = ping.bForWantOfRight;
+      if (ping.bRefused) fake.socketResults.push_back(plat::WSAEACCES);
+      fake.recvSteps.push_back(fake::RecvStep::Reply());
+      dlg.m_nCount = 1;
+      const std::string before = Transcript();
+      Host()->lineEdit()->selectAll();
+      TypeHost(ping.host);
+      qtest::Click(Control(dlg, IDC_PING));
+      added.push_back(Transcript().substr(before.size()));
+    }
+  });
+  int nRemedies = 0;
+  bool bEngineAlertSince = false;
+  for (const qtest::BoxSeen& box : boxes.boxes) {
+    if (box.text != plat::NoSocketAdvice()) {
+      EXPECT_EQ(box.owner, nullptr) << box.text;
+      bEngineAlertSince = true;
+      continue;
+    }
+    ++nRemedies;
+    EXPECT_TRUE(bEngineAlertSince) << "the remedy came before the engine's alerts";
+    bEngineAlertSince = false;
+    EXPECT_EQ(box.owner, window);
+    EXPECT_EQ(box.caption, "tessaly_dialogs_test");
+    EXPECT_EQ(box.nButtons, 1);
+  }
+  EXPECT_EQ(nRemedies, GetParam().nRemedies);
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    const RemedyCase::Step& ping = GetParam().pings[i];
+    if (ping.bRefused && std::string(ping.host) == "localhost") {
+      EXPECT_EQ(added[i], Header("localhost") + kSeparator) << "the transcript holds only what the run wrote";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pings, EchoDlgRemedy,
+    ::testing::Values(RemedyCase{"ForWantOfRight", {{"localhost", true, true}}, 1},
+                      RemedyCase{"RefusedForAnotherReason", {{"localhost", true, false}}, 0},
+                      RemedyCase{"TwoRefusedPings", {{"localhost", true, true}, {"localhost", true, true}}, 2},
+                      RemedyCase{"ThenAnUnknownHost", {{"localhost", true, true}, {"no such host", false, false}}, 1},
+                      RemedyCase{"ThenAPingThatWorks", {{"localhost", true, true}, {"localhost", false, false}}, 1}),
+    [](const ::testing::TestParamInfo<RemedyCase>& i) { return std::string(i.param.name); });
 
 TEST_F(EchoDlgTest, AFailedStartOfTheResolverIsAnOwnedAlert) {
   fake.startupResults.push_back(plat::WSASYSNOTREADY);

@@ -32,6 +32,29 @@ const std::string kStormScript = [] {
 }();
 const char* const kStorm = kStormScript.c_str();
 
+// Each of n requests answered with `entry`; the lines take turns from `first`.
+std::string Repeated(const std::string& entry, int n) {
+  std::string script;
+  for (int i = 0; i < n; ++i) script += (i > 0 ? "," : "") + entry;
+  return script;
+}
+std::vector<std::string> Alternating(const std::string& first, const std::string& second, int n) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < n; ++i) lines.push_back(i % 2 == 0 ? first : second);
+  return lines;
+}
+
+// An error and a reply for every request: each request takes the one that
+// came first, wherever the other waits, so the two kinds take turns. Two
+// milliseconds apart, with the request after unanswered, the second comes
+// while that request waits (a request answered at once would race the
+// other against its own answer).
+constexpr int kPairRequests = 6;
+const std::string kErrorThenReply = Repeated("unreach+reply", kPairRequests);
+const std::string kReplyThenError = Repeated("reply+unreach", kPairRequests);
+const std::string kErrorThenReplyApart = Repeated("unreach+reply:late=2,none", kPairRequests / 2);
+const std::string kReplyThenErrorApart = Repeated("reply+unreach:late=2,none", kPairRequests / 2);
+
 struct CraftedCase {
   const char* name;
   const char* script;  // one entry per request, see tessaly-crafted-peer
@@ -57,6 +80,10 @@ const CraftedCase kCases[] = {
     // that is waiting; the reply it preceded is then taken by the next one.
     {"DestinationUnreachable", "unreach+reply,reply", {kTimeout, kReply32}},
     {"TimeExceeded", "timex+reply,reply", {kTimeout, kReply32}},
+    {"ErrorThenReplyEachRequest", kErrorThenReply.c_str(), Alternating(kTimeout, kReply32, kPairRequests)},
+    {"ReplyThenErrorEachRequest", kReplyThenError.c_str(), Alternating(kReply32, kTimeout, kPairRequests)},
+    {"ErrorThenReply2msApart", kErrorThenReplyApart.c_str(), Alternating(kTimeout, kReply32, kPairRequests)},
+    {"ReplyThenError2msApart", kReplyThenErrorApart.c_str(), Alternating(kReply32, kTimeout, kPairRequests)},
     {"ErrorsOnly", "unreach,timex", {kTimeout, kTimeout}, 1},
     {"NopOptionWord", "reply:nop,reply:nop", {kReply36, kReply36}},
     {"RecordRoutePointer4", "reply:rr=4,reply", {kRouteOnlyClient, kReply72, kReply32}},

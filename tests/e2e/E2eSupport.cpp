@@ -4,8 +4,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
+#include <thread>
 
 #include "tests/support/transcript/ExpectedTranscript.h"
 
@@ -158,6 +162,14 @@ std::string NoSocketLine(const std::string& probePath) {
          probePath + "`\n";
 }
 
+std::string ProbeStoppedLine(const std::string& probePath) {
+  return "tessaly-console: the ping helper " + probePath + " stopped answering\n";
+}
+
+std::string ProbeEndedLine(const std::string& probePath) {
+  return "tessaly-console: the ping helper " + probePath + " ended\n";
+}
+
 std::unique_ptr<tnet::NamespacePair> SilentPeerPair(Path p) {
   auto net = std::make_unique<tnet::NamespacePair>();
   UsePath(net->client, p);
@@ -249,6 +261,38 @@ int CountOccurrences(const std::string& text, const std::string& what) {
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
     ++n;
   return n;
+}
+
+bool WaitUntil(const std::function<bool()>& cond, tnet::Millis limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (cond()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(tnet::Millis(5));
+  }
+}
+
+bool BlockedIn(pid_t pid, long& call, long& arg0) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'S') return false;
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  std::string arg;
+  if (!(syscall >> call >> arg)) return false;
+  arg0 = std::stol(arg, nullptr, 16);
+  return true;
+}
+
+bool SignalPending(pid_t pid, int sig) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const unsigned long long bit = 1ull << (sig - 1);
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+    if (std::stoull(line.substr(7), nullptr, 16) & bit) return true;
+  }
+  return false;
 }
 
 void ExpectCleanEnd(const tnet::RunResult& r) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ std::vector<std::string> OnPath(Path p, const std::vector<std::string>& argv);
 // The console's line when the system allows neither socket, naming the
 // probe that would need the right.
 std::string NoSocketLine(const std::string& probePath);
+// The console's line when the probe stopped answering, or ended, mid-run.
+std::string ProbeStoppedLine(const std::string& probePath);
+std::string ProbeEndedLine(const std::string& probePath);
 
 // A client on path p and a peer whose kernel answers no echo request, so
 // that only a program in the peer namespace (or nothing) answers.
@@ -88,6 +92,19 @@ Counts ParseCounts(const std::string& transcript);
 std::vector<unsigned> ReplyTimes(const std::string& transcript);
 
 int CountOccurrences(const std::string& text, const std::string& what);
+
+// Polls cond until it holds or limit has passed (a limit only a hang
+// reaches); true when it held.
+bool WaitUntil(const std::function<bool()>& cond, tnet::Millis limit = tnet::Millis(20000));
+
+// Where process pid is blocked now: the number of the system call it
+// sleeps in and its first argument, from /proc; false when it runs or is
+// gone.
+bool BlockedIn(pid_t pid, long& call, long& arg0);
+
+// Whether signal sig waits, not yet taken, for process pid (or any thread
+// of it).
+bool SignalPending(pid_t pid, int sig);
 
 // The checks that hold for every run of the console: it ended by itself,
 // with no signal, and no sanitizer spoke up.

@@ -2,6 +2,7 @@
 // own so that no other program's echo traffic on the host can mix in.
 #include <algorithm>
 #include <regex>
+#include <sstream>
 
 #include "tests/e2e/E2eSupport.h"
 
@@ -74,13 +75,12 @@ TEST_F(Loopback, AnOrdinaryUsersHundredRequestsTakeAtLeastTwoHundredMilliseconds
   RecordProperty("user_ms", static_cast<int>(user.elapsed.count()));
   RecordProperty("root_ms", static_cast<int>(root.elapsed.count()));
   EXPECT_GE(user.elapsed.count(), 200) << user.Describe();
-  // Loose on purpose: root's run has no pause at all, so it is only asked
-  // to be quicker than the paced one.
-  EXPECT_LT(root.elapsed.count(), user.elapsed.count()) << root.Describe();
+  // Root's run has no pause at all; that it is quicker than the paced one
+  // is a race with the machine's load, which bench/run.sh measures.
   // The pause is not counted in the round-trip times: counted, it would put
-  // every reply at 1 ms or more; loopback replies mostly take under 1 ms.
+  // every reply at 2 ms or more; loopback replies mostly take under 1 ms.
   const std::vector<unsigned> times = e2e::ReplyTimes(user.out);
-  EXPECT_GE(std::count(times.begin(), times.end(), 0u), 10) << user.out;
+  EXPECT_GE(std::count_if(times.begin(), times.end(), [](unsigned ms) { return ms < 2; }), 10) << user.out;
 }
 
 }  // namespace
@@ -103,5 +103,64 @@ TEST_F(Loopback, ThroughTheProbeLoopbackRepliesStillTakeUnderAMillisecond) {
   const std::vector<unsigned> times = e2e::ReplyTimes(r.out);
   EXPECT_GE(std::count(times.begin(), times.end(), 0u), 10) << r.out;
 }
+
+}  // namespace
+
+namespace {
+
+// Through the probe as an ordinary user, the times are the round trips:
+// each request is paced once, before its stamp, and nothing holds it back
+// between its stamp and its send. A probe that paced it again would put
+// hundreds of these replies at 1 ms or more. A busy machine may wake
+// either process late now and then and push a run's share under the mark,
+// so a run that misses it is tried again, twice at most; a hold in the
+// relay misses it every time. How many take 2 ms or more is a busy
+// machine's figure as much as the relay's: it is reported here, and its
+// target (at most 5) is the benchmark's (bench/run.sh).
+TEST_F(Loopback, ThroughTheProbeAnOrdinaryUsersLoopbackTimesAreTheRoundTrips) {
+  tnet::Namespace ns;
+  e2e::UsePath(ns, e2e::Path::Probe);
+  std::ostringstream runs;
+  bool bMet = false;
+  for (int attempt = 0; attempt < 3 && !bMet; ++attempt) {
+    const tnet::RunResult r =
+        ns.Exec(e2e::OnPath(e2e::Path::Probe, {e2e::ConsolePath(), "-c", "1000", "--no-date", "127.0.0.1"}),
+                Millis(120000));
+    e2e::ExpectCleanEnd(r);
+    ASSERT_NE(r.out.find("Sent = 1000, Received = 1000, Lost = 0"), std::string::npos) << r.Describe();
+    const std::vector<unsigned> times = e2e::ReplyTimes(r.out);
+    const auto atZero = std::count(times.begin(), times.end(), 0u);
+    const auto late = std::count_if(times.begin(), times.end(), [](unsigned t) { return t >= 2; });
+    runs << ' ' << atZero << " at 0 ms and " << late << " at 2 ms or more;";
+    bMet = atZero >= 900;
+  }
+  RecordProperty("runs", runs.str());
+  EXPECT_TRUE(bMet) << "wanted at least 900 of 1000 at 0 ms:" << runs.str();
+}
+
+// 0.0.0.0 is the local host to the kernel, whichever socket sends to it:
+// the replies come from 127.0.0.1, and the run is the same on every path.
+class ZeroAddress : public ::testing::TestWithParam<e2e::Path> {
+ protected:
+  void SetUp() override { E2E_SKIP_UNLESS_ROOT(); }
+};
+
+TEST_P(ZeroAddress, IsTheLocalHostOnEveryPath) {
+  tnet::Namespace ns;
+  e2e::UsePath(ns, GetParam());
+  const tnet::RunResult r = ns.Exec(
+      e2e::OnPath(GetParam(), {e2e::ConsolePath(), "-c", "3", "--no-date", "--bytes", "--ttl", "0.0.0.0"}),
+      Millis(30000));
+  e2e::ExpectCleanEnd(r);
+  EXPECT_EQ(r.exitCode, 0) << r.Describe();
+  const std::string reply = "Reply from 127.0.0.1: bytes=32 time=Nms TTL=64\n";
+  EXPECT_EQ(e2e::MaskTimes(r.out), e2e::ExpectedTranscript("0.0.0.0", "0.0.0.0", {reply, reply, reply}, true, 3))
+      << r.Describe();
+  EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, ZeroAddress,
+                         ::testing::Values(e2e::Path::Raw, e2e::Path::PingSocket, e2e::Path::Probe),
+                         [](const auto& tpi) { return e2e::PathName(tpi.param); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 // separator; a second SIGINT ends the program at once with status 130.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,10 +39,12 @@ TEST_P(ConsoleStop, InTheSecondWaitOfTenWritesTheStatisticsOfTwo) {
   const auto& [path, signal] = GetParam();
   tnet::Process console(net->client.Wrap(e2e::OnPath(
       path, {e2e::ConsolePath(), "--no-date", "-c", "10", "-W", "1000", net->peerAddr})));
-  // The first wait has ended and the second request has gone out; the
-  // signal comes 200 ms into the second wait, 800 ms before it would end.
+  // The first wait has ended, and the second request has reached the peer:
+  // the signal comes at the start of the second wait, a second before it
+  // would end.
   ASSERT_TRUE(console.WaitForOutput("timeout\n", Millis(10000))) << console.Finish(Millis(1000)).Describe();
-  std::this_thread::sleep_for(Millis(200));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return net->peer.Snmp("Icmp", "InEchos") >= 2; }))
+      << "the second request never reached the peer";
   const Clock::time_point sent = Clock::now();
   ASSERT_EQ(::kill(console.Pid(), signal.sig), 0);
   const tnet::RunResult r = console.Finish(Millis(10000));
@@ -55,8 +58,8 @@ TEST_P(ConsoleStop, InTheSecondWaitOfTenWritesTheStatisticsOfTwo) {
             e2e::ExpectedTranscript(net->peerAddr, net->peerAddr, {"timeout\n", "timeout\n"}, true, 2))
       << r.Describe();
   EXPECT_EQ(r.err, "");
-  // 100 ms is the promise; a loaded machine gets room, far short of the
-  // 800 ms that the wait still had.
+  // 100 ms is the promise, which bench/run.sh measures; a loaded machine
+  // gets room here, far short of the wait's second.
   EXPECT_LT(tookMs, 500) << r.Describe();
 }
 
@@ -117,10 +120,16 @@ TEST(ConsoleStopTwice, TheSecondSigintEndsTheProgramAtOnceWith130) {
   ::fcntl(fds[1], F_SETFL, 0);
   const pid_t pid = Spawn({e2e::ConsolePath(), "--no-date", "-c", "5", "127.0.0.1"}, fds[1]);
   ::close(fds[1]);
-  std::this_thread::sleep_for(Millis(300));
+  const auto writing = [&] {
+    long call = 0;
+    long fd = -1;
+    return e2e::BlockedIn(pid, call, fd) && call == SYS_write && fd == STDOUT_FILENO;
+  };
+  ASSERT_TRUE(e2e::WaitUntil(writing)) << "the console never waited to write";
   ASSERT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the console should be waiting to write";
   ::kill(pid, SIGINT);
-  std::this_thread::sleep_for(Millis(100));
+  // Taken, and the console back at its write (the statistics now), or ended.
+  e2e::WaitUntil([&] { return !e2e::SignalPending(pid, SIGINT) && writing(); });
   ASSERT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the first SIGINT only asks the run to stop";
   ::kill(pid, SIGINT);
   const int status = Reap(pid, Millis(5000));
@@ -138,7 +147,9 @@ TEST(ConsoleStopTwice, BeforeTheRunBeginsASignalEndsTheProgramAsUsual) {
   net.client.SetEtcFile("hosts", "127.0.0.1 localhost\n");
   e2e::AskANameServerThatNeverAnswers(net);
   tnet::Process console(net.client.Wrap({e2e::ConsolePath(), "-c", "1", "slow.tessaly.test"}));
-  std::this_thread::sleep_for(Millis(500));
+  // The look-up is under way: its first query has gone to the name server.
+  ASSERT_TRUE(e2e::WaitUntil([&] { return net.client.Snmp("Udp", "OutDatagrams") >= 1; }))
+      << "the look-up never asked the name server: " << console.Finish(Millis(1000)).Describe();
   ASSERT_EQ(::kill(console.Pid(), SIGINT), 0);
   const tnet::RunResult r = console.Finish(Millis(5000));
   EXPECT_FALSE(r.timedOut) << r.Describe();

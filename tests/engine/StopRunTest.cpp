@@ -60,6 +60,23 @@ TEST_F(StopRun, AReplyAlreadyThereIsTakenAndTheRunEndsAfterIt) {
   EXPECT_EQ(platform.nSendCalls, 2);
 }
 
+// A send that gives way to a stop (a helper process that had not taken
+// the request yet) never left: it is not counted, and the run ends there.
+TEST_F(StopRun, ASendCutShortByTheStopIsNotCountedAndEndsTheRun) {
+  for (int i = 0; i < 4; ++i) platform.recvSteps.push_back(RecvStep::Reply(1));
+  platform.sendSteps = {SendStep::Ok(), SendStep::Ok(), SendStep::Fail(plat::WSAEINTR), SendStep::Ok()};
+  platform.onSend = [](fake::FakePlatform& p) {
+    if (p.nSendCalls == 3) plat::RequestStop();
+  };
+  Run({.nCount = 4});
+  EXPECT_EQ(Transcript(), ReplyLine("127.0.0.1", 1) + ReplyLine("127.0.0.1", 1) +
+                              Statistics("127.0.0.1", 2, 2, 0, 0, 1, 1, 1));
+  EXPECT_EQ(platform.nSendCalls, 3);
+  EXPECT_EQ(engine.SentCount(), 2);
+  EXPECT_TRUE(env.alertLog.alerts.empty()) << "a stop is no failure";
+  ExpectEverythingReleased();
+}
+
 TEST_F(StopRun, BeforeTheFirstRequestNothingIsSent) {
   plat::RequestStop();
   Run({.nCount = 3, .bShowStats = 0});

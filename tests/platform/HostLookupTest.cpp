@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -33,6 +35,7 @@ struct Gate {
   bool bOpen = false;
   bool bAnswered = false;
   int nCalls = 0;
+  pid_t answerer = 0;  // the thread the look-up ran on
 };
 Gate* g_pGate = nullptr;
 
@@ -40,6 +43,7 @@ bool GatedLookup(const std::string& name, std::string& canonical, std::vector<in
   Gate& gate = *g_pGate;
   std::unique_lock<std::mutex> lock(gate.mutex);
   ++gate.nCalls;
+  gate.answerer = static_cast<pid_t>(::syscall(SYS_gettid));
   gate.changed.wait(lock, [&] { return gate.bOpen; });
   canonical = name + ".late";
   addrs = {Addr("127.0.0.9")};
@@ -119,7 +123,12 @@ TEST_F(HostLookup, AStopDuringTheLookupEndsTheWaitAndTheLateAnswerGoesNowhere) {
     std::unique_lock<std::mutex> lock(gate.mutex);
     ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.bAnswered; }));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The abandoned look-up's thread has ended: whatever it did with its
+  // answer is done.
+  const std::string task = "/proc/self/task/" + std::to_string(gate.answerer);
+  const Clock::time_point until = Clock::now() + std::chrono::seconds(20);
+  while (::access(task.c_str(), F_OK) == 0 && Clock::now() < until) std::this_thread::yield();
+  ASSERT_NE(::access(task.c_str(), F_OK), 0) << "the abandoned look-up's thread never ended";
   EXPECT_EQ(canonical, "next.test") << "the abandoned answer reached the caller";
   EXPECT_EQ(addrs[0].s_addr, Addr("127.0.0.5").s_addr);
   EXPECT_EQ(gate.nCalls, 1);

@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 
 #include "platform/ProbeClient.h"
 #include "platform/ProbeProtocol.h"
+#include "platform/StopRequest.h"
 #include "tests/platform/PlatformFixture.h"
 
 namespace ptest {
@@ -94,7 +96,9 @@ const RequestCase kRequests[] = {
      [](probe::SendRequest& r) { r.icmp[2] ^= 0xFF; }},
     {"AnotherProgramsIdentifier", [](probe::SendRequest& r) { r.icmp[4] ^= 0x01; }, probe::kForeignIdentifier},
     {"DataOfItsOwn", [](probe::SendRequest& r) { r.icmp[20] = 'X'; }, probe::kNotEngineData},
-    {"ThisNetwork", [](probe::SendRequest& r) { r.dest = Address("0.0.0.0").sin_addr.s_addr; }, probe::kNotUnicast},
+    // 0.0.0.0 is the local host to the kernel; the rest of 0/8 is no host.
+    {"TheLocalHostAsZero", [](probe::SendRequest& r) { r.dest = Address("0.0.0.0").sin_addr.s_addr; }, probe::kAccepted},
+    {"ThisNetwork", [](probe::SendRequest& r) { r.dest = Address("0.1.2.3").sin_addr.s_addr; }, probe::kNotUnicast},
     {"Multicast", [](probe::SendRequest& r) { r.dest = Address("224.0.0.1").sin_addr.s_addr; }, probe::kNotUnicast},
     {"Reserved", [](probe::SendRequest& r) { r.dest = Address("240.0.0.1").sin_addr.s_addr; }, probe::kNotUnicast},
     {"Broadcast", [](probe::SendRequest& r) { r.dest = Address("255.255.255.255").sin_addr.s_addr; }, probe::kNotUnicast},
@@ -209,8 +213,47 @@ TEST_F(Probe, EndsWithItsClient) {
   EXPECT_TRUE(ended) << "the probe outlived its channel";
 }
 
-// A probe that went (killed here) makes the next request fail; writing to
-// its pipe neither kills this process nor leaves it a signal.
+// A stopped probe reads nothing: requests fill its pipe. With a stop asked
+// for, every one comes back at once, the write to a full pipe too, and
+// the probe is not taken as gone for it.
+TEST_F(Probe, WritesToAStoppedProbeNeverOutlastAStopRequest) {
+  ASSERT_EQ(::kill(client.Pid(), SIGSTOP), 0);
+  plat::ClearStop();
+  plat::RequestStop();
+  probe::SendRequest r = EngineRequest();
+  Seal(r);
+  std::uint8_t refusal = 0;
+  // More than the pipe holds (16 pages).
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(client.Send(r, &refusal), -EINTR) << i;
+  EXPECT_FALSE(client.Sync());
+  EXPECT_EQ(errno, EINTR);
+  EXPECT_EQ(client.GetTrouble(), plat::ProbeClient::Trouble::None);
+  plat::ClearStop();
+  ::kill(client.Pid(), SIGCONT);
+}
+
+// A probe that does not answer within the request's time-out and a second
+// more is taken as gone, and said to have stopped answering.
+TEST_F(Probe, AProbeThatDoesNotAnswerIsTakenAsGone) {
+  client.SetAnswerLimit(0);
+  ASSERT_EQ(::kill(client.Pid(), SIGSTOP), 0);
+  probe::SendRequest r = EngineRequest();
+  Seal(r);
+  std::uint8_t refusal = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(client.Send(r, &refusal), -EPIPE);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_EQ(client.GetTrouble(), plat::ProbeClient::Trouble::Silent);
+  EXPECT_NE(client.TroubleText().find("stopped answering"), std::string::npos) << client.TroubleText();
+  // Gone is gone: nothing more is asked of it.
+  EXPECT_EQ(client.Send(r, &refusal), -EPIPE);
+  EXPECT_FALSE(client.Sync());
+  ::kill(client.Pid(), SIGCONT);
+}
+
+// A probe that went (killed here) makes the next request fail, the same
+// way whether the write or the read found it gone; writing to its pipe
+// neither kills this process nor leaves it a signal.
 TEST_F(Probe, ARequestToAProbeThatWentFailsAndKillsNothing) {
   const pid_t pid = client.Pid();
   ASSERT_GT(pid, 0);
@@ -221,6 +264,7 @@ TEST_F(Probe, ARequestToAProbeThatWentFailsAndKillsNothing) {
   Seal(r);
   std::uint8_t refusal = 0;
   EXPECT_EQ(client.Send(r, &refusal), -EPIPE);
+  EXPECT_EQ(client.GetTrouble(), plat::ProbeClient::Trouble::Ended);
   sigset_t pending;
   sigpending(&pending);
   EXPECT_FALSE(sigismember(&pending, SIGPIPE));

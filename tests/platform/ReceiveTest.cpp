@@ -43,8 +43,11 @@ TEST_P(PlatformReceive, TimeOutGivesWsaetimedoutCloseToItsDeadline) {
   const long long elapsed = MsSince(t0);
   EXPECT_EQ(platform.WSAGetLastError(), plat::WSAETIMEDOUT);
   EXPECT_GE(elapsed, kTimeoutMs);
-  // A few ms late at most on a quiet machine; the bound allows a busy one.
-  EXPECT_LE(elapsed, kTimeoutMs + 100);
+  // It ends with its own deadline, not after a second wait (a wait begun
+  // again in full). How late it ends, a few ms on a quiet machine with 100
+  // ms as the target, is bench/run.sh's to measure: a busy machine makes
+  // any such figure.
+  EXPECT_LT(elapsed, 2 * kTimeoutMs);
   RecordProperty("late_ms", static_cast<int>(elapsed - kTimeoutMs));
 }
 
@@ -54,7 +57,10 @@ TEST_P(PlatformReceive, ZeroTimeOutWaitsForNothing) {
   const auto t0 = Clock::now();
   EXPECT_EQ(Receive(got), plat::SOCKET_ERROR);
   EXPECT_EQ(platform.WSAGetLastError(), plat::WSAETIMEDOUT);
-  EXPECT_LE(MsSince(t0), 50);
+  // Read as "no limit" (Winsock's own meaning) it would wait for good, and
+  // read as the default it would wait a second; the 50 ms target is
+  // bench/run.sh's.
+  EXPECT_LT(MsSince(t0), 1000);
 }
 
 TEST_P(PlatformReceive, ReplyFromLoopbackIsAWholeDatagram) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "engine/EchoMessage.h"
@@ -38,12 +39,55 @@ class WinsockPlatform : public ::testing::Test {
     plat::WSADATA data{};
     ASSERT_EQ(sys.WSAStartup(plat::MAKEWORD(2, 2), &data), 0);
     started = true;
+#ifndef TESSALY_RAW_REFUSED
+    const int sendError = RawSendError();
+    if (sendError == plat::WSAEACCES || (sendError == kWSAENETDOWN && UnixUid() > 0))
+      GTEST_SKIP() << "no right to send on a raw ICMP socket (error " << sendError
+                   << "): it opens, but sendto() is refused, as Wine refuses it to users other than root";
+    ASSERT_EQ(sendError, 0) << "sendto() on a raw ICMP socket failed";
+#endif
     s = Open();
     if (s == plat::INVALID_SOCKET) {
       const int err = sys.WSAGetLastError();
       if (err == plat::WSAEACCES) GTEST_SKIP() << "no right to a raw ICMP socket (WSAEACCES)";
       FAIL() << "WSASocketA failed with " << err;
     }
+  }
+
+  static constexpr int kWSAENETDOWN = 10050;
+
+  // Under Wine, the Unix user running the test, read from the kernel's
+  // account of this process (Wine shows the Unix root as drive Z:); -1
+  // where there is none, as on Windows.
+  static long UnixUid() {
+    std::FILE* f = std::fopen("Z:\\proc\\self\\status", "r");
+    if (f == nullptr) return -1;
+    long uid = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, f) != nullptr)
+      if (std::sscanf(line, "Uid: %ld", &uid) == 1) break;
+    std::fclose(f);
+    return uid;
+  }
+
+  // Wine gives a user who is not root a raw socket that opens and then
+  // refuses every send: a request from a socket of its own tells, and its
+  // reply is taken before the socket goes, so that no test's socket sees it.
+  // The send's error, or 0 when it went (or the socket did not open, which
+  // the test tells apart itself).
+  int RawSendError() {
+    const plat::SOCKET o =
+        sys.WSASocketA(AF_INET, SOCK_RAW, IPPROTO_ICMP, nullptr, 0, plat::WSA_FLAG_OVERLAPPED);
+    if (o == plat::INVALID_SOCKET) return 0;
+    const int err = SendToLoopback(o, Request(0x7E57, 1)) == plat::SOCKET_ERROR ? sys.WSAGetLastError() : 0;
+    if (err == 0) {
+      std::int32_t ms = 2000;
+      sys.setsockopt(o, SOL_SOCKET, SO_RCVTIMEO, &ms, sizeof ms);
+      std::vector<char> buf;
+      Receive(o, buf);
+    }
+    sys.closesocket(o);
+    return err;
   }
 
   void TearDown() override {

@@ -13,8 +13,12 @@
 namespace {
 
 std::vector<int> g_replyTimes;
+unsigned (*g_pfnTicks)() = nullptr;
+DWORD ProgramTicks() { return g_pfnTicks(); }
 
 }  // namespace
+
+void SetProgramClock(unsigned (*pfnTicks)()) { g_pfnTicks = pfnTicks; }
 
 void SetProgramReplyTimes(const int* pTimes, int nTimes) { g_replyTimes.assign(pTimes, pTimes + nTimes); }
 
@@ -39,7 +43,10 @@ int RunProgram(int nSlowReceiveMs, int nSocketError) {
   plat::Install(&fake);
   char name[] = "tessaly";
   char* argv[] = {name, nullptr};
+  AfxSetTickSource(g_pfnTicks != nullptr ? &ProgramTicks : nullptr);
   const int result = AfxWinMain(1, argv);
+  AfxSetTickSource(nullptr);
+  g_pfnTicks = nullptr;
   plat::Install(nullptr);
   return result;
 }

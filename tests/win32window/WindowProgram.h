@@ -16,5 +16,9 @@ int RunProgram(int nSlowReceiveMs = 0, int nSocketError = 0);
 // the program's runs are answered at once otherwise.
 void SetProgramReplyTimes(const int* pTimes, int nTimes);
 
+// The clock the next program times its input by (null: the system's), for
+// the tests that time keys around the end of a run.
+void SetProgramClock(unsigned (*pfnTicks)());
+
 // The name of the program file, which captions the program's own alerts.
 const char* ProgramFileName();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Privilege.h"
 #include "platform/StopRequest.h"
 
 namespace fake {
@@ -253,6 +254,7 @@ plat::SOCKET FakePlatform::WSASocketA(int, int, int, void*, unsigned, DWORD) {
   } else if (m_nStartups == 0) {
     result = plat::WSANOTINITIALISED;
   }
+  plat::SetNeitherSocketAllowed(result != 0 && bRefusalIsForWantOfRight);
   if (result != 0) {
     Fail(result);
     return plat::INVALID_SOCKET;
@@ -282,6 +284,7 @@ int FakePlatform::setsockopt(plat::SOCKET s, int level, int optname, const void*
 int FakePlatform::sendto(plat::SOCKET s, const void* buf, int len, int, const sockaddr* to,
                          int tolen) {
   ++nSendCalls;
+  if (onSend) onSend(*this);
   SendStep step;
   if (!sendSteps.empty()) {
     step = sendSteps.front();
@@ -452,7 +455,15 @@ std::string FakePlatform::FormatCurrentTime(const char* pszFormat) {
   return strNow;
 }
 
+bool FakePlatform::PauseUnlessStopped(DWORD nMs) {
+  if (plat::StopRequested()) return false;
+  pauses.push_back(nMs);
+  dwTick += nMs;
+  return !plat::StopRequested();
+}
+
 void FakePlatform::ClearRecords() {
+  pauses.clear();
   startupVersions.clear();
   nCleanups = 0;
   nBadCleanups = 0;

@@ -125,6 +125,9 @@ class FakePlatform final : public plat::IPlatform {
   // else fails with that code. Once they run out a socket is given, as long
   // as a start-up is in force (as on the real system).
   std::deque<int> socketResults;
+  // A refused socket was refused for want of the right to any kind of
+  // socket, as the real platforms tell their front ends.
+  bool bRefusalIsForWantOfRight = false;
   // Error codes of setsockopt per (level, option); absent means success.
   std::map<std::pair<int, int>, int> optionErrors;
   std::deque<SendStep> sendSteps;  // then every send succeeds
@@ -150,6 +153,8 @@ class FakePlatform final : public plat::IPlatform {
   // Called inside every recvfrom, before its step is taken: lets a test
   // script the next answer from what has been sent so far.
   std::function<void(FakePlatform&)> onRecv;
+  // Called inside every sendto, before its step is taken.
+  std::function<void(FakePlatform&)> onSend;
 
   // ---- record ----------------------------------------------------------
   std::vector<WORD> startupVersions;  // every WSAStartup's request
@@ -169,6 +174,7 @@ class FakePlatform final : public plat::IPlatform {
   std::vector<std::size_t> allocSizes;
   int nBadFrees = 0;                  // HeapFree of memory not allocated here
   std::vector<std::string> timeFormats;
+  std::vector<DWORD> pauses;  // every PauseUnlessStopped's time, ms
 
   // Empties every record above; the script and the state stay.
   void ClearRecords();
@@ -205,6 +211,8 @@ class FakePlatform final : public plat::IPlatform {
   void* HeapAlloc(plat::HANDLE hHeap, DWORD dwFlags, std::size_t dwBytes) override;
   bool HeapFree(plat::HANDLE hHeap, DWORD dwFlags, void* pMem) override;
   std::string FormatCurrentTime(const char* pszFormat) override;
+  // Waits nothing: the clock moves on by nMs, and the pause is kept.
+  bool PauseUnlessStopped(DWORD nMs) override;
 
  private:
   int Fail(int nError);

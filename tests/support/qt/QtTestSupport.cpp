@@ -120,4 +120,19 @@ void Settle() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
+bool DeliverPosted() {
+  class Marker final : public QObject {
+   public:
+    bool event(QEvent* e) override {
+      if (e->type() != QEvent::User) return QObject::event(e);
+      bArrived = true;
+      return true;
+    }
+    bool bArrived = false;
+  };
+  Marker marker;
+  QCoreApplication::postEvent(&marker, new QEvent(QEvent::User), Qt::LowEventPriority);
+  return QTest::qWaitFor([&] { return marker.bArrived; }, 20000);
+}
+
 }  // namespace qtest

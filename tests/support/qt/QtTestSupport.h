@@ -84,4 +84,9 @@ class DialogScript {
 // Lets pending events (paints, posted calls) run.
 void Settle();
 
+// Runs events until every event posted before the call has been delivered
+// (a marker posted behind them at the lowest priority has come through),
+// whatever the machine's speed; false when that took longer than a hang.
+bool DeliverPosted();
+
 }  // namespace qtest

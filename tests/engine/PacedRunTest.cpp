@@ -1,0 +1,114 @@
+// A paced run (the console's -t): each request goes out at least the
+// interval after the one before, as Windows ping sends one a second. A reply
+// that comes sooner waits out the rest; a time-out as long as the interval
+// or longer is the wait itself; the pause is no part of any round trip, and
+// a stop during it ends the run at once with the statistics of what was
+// sent.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/StopRequest.h"
+#include "tests/engine/EngineFixture.h"
+
+namespace {
+
+using enginetest::EngineRun;
+using enginetest::ReplyLine;
+using enginetest::Statistics;
+using fake::RecvStep;
+
+class PacedRun : public EngineRun {
+ protected:
+  PacedRun() { plat::ClearStop(); }
+  ~PacedRun() override { plat::ClearStop(); }
+
+  std::vector<DWORD> SendTicks() const {
+    std::vector<DWORD> ticks;
+    for (const fake::SentDatagram& d : platform.sent) ticks.push_back(d.dwTick);
+    return ticks;
+  }
+};
+
+// What each receive takes, and the pauses and send times that follow at an
+// interval of 1000 ms.
+struct PaceCase {
+  const char* name;
+  std::vector<RecvStep> receives;
+  std::vector<DWORD> pauses;
+  std::vector<DWORD> sendTicks;  // from the first request's
+};
+
+class PacedRunTable : public PacedRun, public ::testing::WithParamInterface<PaceCase> {};
+
+TEST_P(PacedRunTable, EachRequestWaitsOutTheIntervalSinceTheOneBefore) {
+  const PaceCase& c = GetParam();
+  platform.dwTick = 5000;
+  for (const RecvStep& r : c.receives) platform.recvSteps.push_back(r);
+  enginetest::RunSettings s;
+  s.nCount = static_cast<int>(c.receives.size());
+  s.nIntervalMs = 1000;
+  s.nTimeout = 3000;
+  Run(s);
+  EXPECT_EQ(platform.pauses, c.pauses);
+  std::vector<DWORD> ticks = SendTicks();
+  ASSERT_FALSE(ticks.empty());
+  const DWORD first = ticks.front();
+  for (DWORD& t : ticks) t -= first;
+  EXPECT_EQ(ticks, c.sendTicks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PacedRunTable,
+    ::testing::Values(
+        PaceCase{"QuickRepliesWaitOutTheSecond",
+                 {RecvStep::Reply(3), RecvStep::Reply(10), RecvStep::Reply(0)},
+                 {997, 990},
+                 {0, 1000, 2000}},
+        PaceCase{"ATimeOutOfASecondOrMoreIsTheWait",
+                 {RecvStep::Timeout(3000), RecvStep::Timeout(1000), RecvStep::Reply(1)},
+                 {},
+                 {0, 3000, 4000}},
+        PaceCase{"AShortTimeOutWaitsTheRest",
+                 {RecvStep::Timeout(400), RecvStep::Reply(999), RecvStep::Reply(2)},
+                 {600, 1},
+                 {0, 1000, 2000}}),
+    enginetest::CaseName());
+
+TEST_F(PacedRun, ThePauseIsInNoRoundTrip) {
+  platform.recvSteps = {RecvStep::Reply(7), RecvStep::Reply(7)};
+  enginetest::RunSettings s;
+  s.nCount = 2;
+  s.nIntervalMs = 1000;
+  Run(s);
+  EXPECT_EQ(Transcript(), ReplyLine("127.0.0.1", 7) + ReplyLine("127.0.0.1", 7) +
+                              Statistics("127.0.0.1", 2, 2, 0, 0, 7u, 7u, 7u));
+}
+
+TEST_F(PacedRun, AStopDuringThePauseSendsNoMoreAndReportsWhatWasSent) {
+  platform.recvSteps = {RecvStep::Reply(1), RecvStep::Reply(1), RecvStep::Reply(1)};
+  // The stop comes while the second reply is read, and so before the
+  // pause that follows it.
+  platform.onRecv = [](fake::FakePlatform& p) {
+    if (p.nRecvCalls == 2) plat::RequestStop();
+  };
+  enginetest::RunSettings s;
+  s.nCount = 20;
+  s.nIntervalMs = 1000;
+  Run(s);
+  EXPECT_EQ(platform.sent.size(), 2u);
+  EXPECT_EQ(platform.pauses, (std::vector<DWORD>{999}));
+  EXPECT_NE(Transcript().find("Sent = 2, Received = 2, Lost = 0"), std::string::npos) << Transcript();
+}
+
+TEST_F(PacedRun, AnUnpacedRunNeverPauses) {
+  platform.recvSteps = {RecvStep::Reply(1), RecvStep::Reply(1), RecvStep::Reply(1)};
+  enginetest::RunSettings s;
+  s.nCount = 3;
+  Run(s);
+  EXPECT_TRUE(platform.pauses.empty());
+  EXPECT_EQ(platform.sent.size(), 3u);
+}
+
+}  // namespace
