@@ -8,6 +8,9 @@
 # how late a receive time-out ends, how soon a time-out of zero returns,
 # how soon SIGINT ends the console's wait, and root's 100 requests against
 # an ordinary user's paced ones (timing_bench);
+# the console as an ordinary user on a ping socket and through the probe,
+# paced, against its paced time and iputils ping -i 0.002, with the share of
+# loopback replies at time=0ms on each path (root's raw socket beside them);
 # then the main window against the console front end on the same
 # 5000-request run with the window's own work taken apart, the same run with
 # the reply-time graph open beside the window, a 1000- against a
@@ -51,14 +54,14 @@ build=${BUILD_DIR:-build/bench}
 
 # The bench preset of CMakePresets.json; without Qt 6, bench-console, which
 # leaves the window out. Any other configure failure is reported as it is.
-targets=(engine_bench timing_bench window_bench)
+targets=(engine_bench timing_bench window_bench tessaly-console tessaly-probe)
 echo "== building ${targets[*]} (preset bench, Release) in $build"
 configure_log=$(mktemp)
 if ! cmake --preset bench -B "$build" >"$configure_log" 2>&1; then
   if grep -q 'package configuration file provided by "Qt6"' "$configure_log"; then
     echo "== no Qt 6 to build the window with: window_bench is left out"
     cmake --preset bench-console -B "$build" >/dev/null
-    targets=(engine_bench timing_bench)
+    targets=(engine_bench timing_bench tessaly-console tessaly-probe)
   else
     cat "$configure_log" >&2
     rm -f "$configure_log"
@@ -70,7 +73,9 @@ cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]}" >/dev/nul
 bench=$build/bench/engine_bench
 timing_bench=$build/bench/timing_bench
 window_bench=$build/bench/window_bench
-[ -x "$window_bench" ] && [ ${#targets[@]} -gt 2 ] || window_bench=
+[ -x "$window_bench" ] && [ "${targets[2]}" = window_bench ] || window_bench=
+console=$build/console/tessaly-console
+probe=$build/lib/tessaly/tessaly-probe
 
 if [ "$(id -u)" -ne 0 ]; then
   "$bench"  # says why it measures nothing
@@ -114,6 +119,72 @@ if command -v ping >/dev/null && ping -V 2>&1 | grep -q iputils; then
           v[int((NR + 1) / 2)], v[1], v[NR], n }'
 fi
 
+# The paths users get: the console as user nobody on a ping socket and
+# through the probe (its copy holding cap_net_raw), each in a namespace of
+# its own, 1000 requests to 127.0.0.1 paced 2 ms apart, against the paced
+# time and against iputils ping -i 0.002 as the same user on the same path
+# where that runs (through the probe's path it needs a right of its own);
+# and root's raw socket, unpaced. For each, the share of replies that show
+# time=0ms and how many show 2 ms or more.
+users_dir=$(mktemp -d)
+chmod 755 "$users_dir"
+mkdir -p "$users_dir/console" "$users_dir/lib/tessaly"
+cp "$console" "$users_dir/console/"
+cp "$probe" "$users_dir/lib/tessaly/"
+chmod -R a+rX "$users_dir"
+setcap cap_net_raw+ep "$users_dir/lib/tessaly/tessaly-probe"
+trap 'stop_busy; rm -f "$log"; rm -rf "$users_dir"' EXIT
+echo
+echo "== the console on each path, 1000 requests to 127.0.0.1, $rounds rounds ($load)"
+for path in ping probe raw; do
+  unshare --net -- bash -c '
+    ip link set lo up
+    case $1 in
+      ping) sysctl -q net.ipv4.ping_group_range="0 2147483647"; as=(setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all) ;;
+      probe) sysctl -q net.ipv4.ping_group_range="1 0"; as=(setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all) ;;
+      raw) as=() ;;
+    esac
+    now() { date +%s%N; }
+    for ((i = 1; i <= $3; i++)); do
+      t0=$(now)
+      out=$("${as[@]}" "$2/console/tessaly-console" -c 1000 --no-date 127.0.0.1)
+      t1=$(now)
+      zero=$(grep -c "time=0ms" <<<"$out" || true)
+      late=$(grep -Ec "time=([2-9]|[0-9]{2,})ms" <<<"$out" || true)
+      ping_ms=-
+      if [ "$1" != raw ] && command -v ping >/dev/null && ping -V 2>&1 | grep -q iputils; then
+        ping_ms=$("${as[@]}" ping -i 0.002 -c 1000 -q 127.0.0.1 2>/dev/null |
+          sed -n "s/.*, time \([0-9]*\)ms.*/\1/p")
+        [ -n "$ping_ms" ] || ping_ms=-
+      fi
+      echo "$1 $(( (t1 - t0) / 1000000 )) $zero $late $ping_ms"
+    done' sh "$path" "$users_dir" "$rounds"
+done >"$log" 2>&1 || { cat "$log"; exit 1; }
+for path in ping probe raw; do
+  awk -v p="$path" -v n="$rounds" '
+    function median(a, k,   i, j, t) {
+      for (i = 2; i <= k; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+      return a[int((k + 1) / 2)]
+    }
+    $1 == p { k++; ms[k] = $2; zero[k] = $3; zs[k] = $3; lt += $4; if ($4 > ml) ml = $4; if ($5 != "-") { pk++; pm[pk] = $5 } }
+    END {
+      if (k == 0) exit
+      lo = hi = zs[1]; for (i = 2; i <= k; i++) { if (zs[i] < lo) lo = zs[i]; if (zs[i] > hi) hi = zs[i] }
+      name = p == "ping" ? "user, ping socket" : p == "probe" ? "user, probe      " : "root, raw socket "
+      if (p == "raw") printf "%s %d ms for 1000 requests, not paced (median)", name, median(ms, k)
+      else {
+        printf "%s %d ms for 1000 requests paced 2 ms apart (median; paced time 2000 ms", name, median(ms, k)
+        if (pk > 0) printf ", iputils ping -i 0.002 as the same user %d ms)", median(pm, pk)
+        else printf ", iputils ping -i 0.002 does not run as that user here)"
+      }
+      share = median(zero, k) / 10
+      printf "\n                  %.1f%% of replies at time=0ms [%.1f-%.1f], %d at 2 ms or more in all %d rounds (%d at most in one)",
+             share, lo / 10, hi / 10, lt, k, ml
+      if (p == "probe")
+        printf " (target: at least 90%% and at most 5 a round: %s)", share >= 90 && ml <= 5 ? "ok" : "MISSED"
+      printf "\n"
+    }' "$log"
+done
 echo
 echo "== timing_bench, $rounds rounds ($load): time-outs, a stop, root's pace against a user's"
 unshare --net -- sh -c 'ip link set lo up && exec "$@"' sh "$timing_bench" --rounds "$rounds" >"$log" 2>&1 ||

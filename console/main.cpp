@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
   plat::InstallDesktop(nullptr);
   if (plat::NeitherSocketAllowed())
     WriteConsoleText(stderr, std::string(kProgram) + ": " + plat::NoSocketAdvice() + "\n");
+  if (plat::NoIdentifierFree())
+    WriteConsoleText(stderr, std::string(kProgram) + ": " + plat::NoIdentifierText() + "\n");
   if (!plat::HelperLost().empty())
     WriteConsoleText(stderr, std::string(kProgram) + ": " + plat::HelperLost() + "\n");
   return Finish(ExitStatus(outcome), window.WriteError());

@@ -1,5 +1,7 @@
 #include "platform/PingSocket.h"
 
+#include "platform/IcmpIdentifier.h"
+
 #include <linux/errqueue.h>
 #include <arpa/inet.h>
 #include <netinet/ip.h>
@@ -106,6 +108,11 @@ struct Message {
 void GiveBackIdentifier(std::uint8_t* icmp, std::size_t len, const PingIdentity& identity) {
   if (identity.bRewrite && len >= 6 && icmp[4] == identity.kernel[0] &&
       icmp[5] == identity.kernel[1]) {
+    // With its checksum mended where the quote holds all of it.
+    if (len >= 8) {
+      RewriteEchoIdentifier(icmp, len, identity.engine);
+      return;
+    }
     icmp[4] = identity.engine[0];
     icmp[5] = identity.engine[1];
   }
@@ -306,7 +313,21 @@ bool PreparePingSocket(int fd) {
          EnableInt(fd, IPPROTO_IP, IP_RECVERR) == 0 && EnableInt(fd, SOL_SOCKET, SO_TIMESTAMPNS) == 0;
 }
 
-bool BindPingSocket(int fd, const std::uint8_t id[2], PingIdentity& identity) {
+namespace {
+
+// Binds the ping socket to the port that is identifier `wire`; false with
+// errno when it cannot (EADDRINUSE: another ping socket has it).
+bool BindPort(std::uint16_t wire, void* context) {
+  const int fd = *static_cast<const int*>(context);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(wire);
+  return ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+}
+
+}  // namespace
+
+bool BindPingSocket(int fd, const std::uint8_t id[2], PingIdentity& identity, int* reservation) {
   identity.engine[0] = id[0];
   identity.engine[1] = id[1];
   // Ping sockets are made with address reuse on, and the kernel then lets
@@ -314,18 +335,13 @@ bool BindPingSocket(int fd, const std::uint8_t id[2], PingIdentity& identity) {
   // a taken identifier is refused and we take one of our own.
   const int off = 0;
   if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &off, sizeof off) != 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  std::memcpy(&addr.sin_port, id, 2);
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    if (errno != EADDRINUSE) return false;
-    addr.sin_port = 0;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return false;
-  }
-  sockaddr_in bound{};
-  socklen_t len = sizeof bound;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len) != 0) return false;
-  std::memcpy(identity.kernel, &bound.sin_port, 2);
+  // The first identifier from the engine's on that no other run of ours
+  // holds (IcmpIdentifier.h) and no other ping socket has as its port.
+  int bound = fd;
+  std::uint16_t wire = 0;
+  *reservation = ReserveFreeIdentifier(WireIdentifier(id), &wire, &BindPort, &bound);
+  if (*reservation < 0) return false;
+  WireBytes(wire, identity.kernel);
   identity.bRewrite = identity.kernel[0] != id[0] || identity.kernel[1] != id[1];
   identity.bBound = true;
   return true;

@@ -90,9 +90,12 @@ bool WaitForReceiveStamps();
 bool PreparePingSocket(int fd);
 
 // Binds the socket to the port that is the identifier's wire bytes, so that
-// the kernel sends and matches that identifier; where another socket holds
-// it, the kernel picks a port and replies are given the engine's back.
-bool BindPingSocket(int fd, const std::uint8_t id[2], PingIdentity& identity);
+// the kernel sends and matches that identifier, and holds the identifier's
+// reservation (IcmpIdentifier.h; *reservation, the descriptor to close with
+// the socket); where another run or another socket holds it, the next free
+// one, and replies are given the engine's back. false (errno; EADDRINUSE:
+// every one is held) leaves the socket unbound.
+bool BindPingSocket(int fd, const std::uint8_t id[2], PingIdentity& identity, int* reservation);
 
 // Moves every ICMP error on the error queue into `pending`, as raw-socket
 // datagrams: those that the raw socket's filter passes, up to a bound.
@@ -106,7 +109,8 @@ bool PingErrorQueued(int fd);
 // and given by the next receive or send in place of its own outcome.
 bool IsReportedError(int e);
 // After a send on a socket whose bind was refused: the port the kernel
-// bound it to is the identifier on the wire.
+// bound it to is the identifier on the wire. Its reservation is then the
+// caller's to take.
 bool LearnPingIdentifier(int fd, PingIdentity& identity);
 
 enum class PingFetch { Got, Empty, Failed };

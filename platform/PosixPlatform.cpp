@@ -1,6 +1,7 @@
 #include "platform/PosixPlatform.h"
 
 #include "platform/IcmpFilter.h"
+#include "platform/IcmpIdentifier.h"
 #include "platform/PingSocket.h"
 #include "platform/Privilege.h"
 #include "platform/StopRequest.h"
@@ -123,6 +124,7 @@ SOCKET PosixPlatform::WSASocketA(int af, int type, int protocol, void*,
 // itself (root), else the raw socket of tessaly-probe.
 SOCKET PosixPlatform::OpenEchoSocket() {
   SetNeitherSocketAllowed(false);
+  SetNoIdentifierFree(false);
   SetHelperLost(std::string());
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
   if (fd >= 0) {
@@ -166,6 +168,10 @@ SOCKET PosixPlatform::OpenProbe(int pingError) {
   auto probe = std::make_shared<ProbeClient>();
   if (!probe->Start(ProbePath())) {
     const int e = errno;
+    if (e == EADDRINUSE) {
+      FailForIdentifier(e);
+      return INVALID_SOCKET;
+    }
     // A probe that is missing, or holds no right, leaves this user no socket.
     const auto refused = [](int err) { return err == EACCES || err == EPERM || err == ENOENT; };
     SetNeitherSocketAllowed(refused(pingError) && refused(e));
@@ -246,21 +252,45 @@ int PosixPlatform::setsockopt(SOCKET s, int level, int optname,
   return 0;
 }
 
-// The identifier is known once the engine hands over its first request.
-void PosixPlatform::BeforeFirstRequest(SOCKET s, SocketState& state, const void* buf, int len) {
-  if (len < 8) return;
+int PosixPlatform::FailForIdentifier(int e) {
+  SetNoIdentifierFree(e == EADDRINUSE);
+  return Fail(MapErrno(e));
+}
+
+// The identifier is known once the engine hands over its first request;
+// the one on the wire is the first from it on that no other run holds.
+bool PosixPlatform::BeforeFirstRequest(SOCKET s, SocketState& state, const void* buf, int len) {
+  if (len < 8) return true;
   const auto* icmp = static_cast<const std::uint8_t*>(buf);
   if (state.kind == Kind::Ping && !state.bBindTried) {
     // A refused bind leaves the kernel to bind at the send, with a port of
     // its own, which PingSend learns; the engine gets its identifier back
     // all the same.
     state.bBindTried = true;
-    BindPingSocket(s, icmp + 4, state.identity);
+    if (!BindPingSocket(s, icmp + 4, state.identity, &state.reservation) && errno == EADDRINUSE) {
+      FailForIdentifier(EADDRINUSE);
+      return false;
+    }
   } else if (state.kind == Kind::Raw && !state.bFiltered) {
+    std::uint16_t wire = 0;
+    state.reservation = ReserveFreeIdentifier(WireIdentifier(icmp + 4), &wire);
+    if (state.reservation < 0) {
+      FailForIdentifier(errno);
+      return false;
+    }
+    WireBytes(wire, state.wireId);
     // Whatever came in before the filter was on is nobody's reply to us.
-    if (AttachEchoFilter(s, icmp[4], icmp[5])) DrainSocket(s);
+    if (AttachEchoFilter(s, state.wireId[0], state.wireId[1])) DrainSocket(s);
     state.bFiltered = true;
   }
+  if ((state.kind == Kind::Raw || state.kind == Kind::Probe) && !state.bIdentified) {
+    if (state.kind == Kind::Probe) std::memcpy(state.wireId, state.probe->Identifier(), 2);
+    state.engineId[0] = icmp[4];
+    state.engineId[1] = icmp[5];
+    state.bRewrite = std::memcmp(state.engineId, state.wireId, 2) != 0;
+    state.bIdentified = true;
+  }
+  return true;
 }
 
 bool PosixPlatform::Pace() {
@@ -284,7 +314,7 @@ int PosixPlatform::sendto(SOCKET s, const void* buf, int len, int flags,
   if (state == nullptr) return Fail(WSAENOTSOCK);
   if (buf == nullptr || len < 0 || to == nullptr || tolen < 0)
     return Fail(WSAEFAULT);
-  BeforeFirstRequest(s, *state, buf, len);
+  if (!BeforeFirstRequest(s, *state, buf, len)) return SOCKET_ERROR;
   // The request was stamped before the wait: stamp it again as it leaves, so
   // that the wait is not counted in its round-trip time.
   std::vector<std::uint8_t> restamped;
@@ -296,6 +326,13 @@ int PosixPlatform::sendto(SOCKET s, const void* buf, int len, int flags,
     restamped[2] = restamped[3] = 0;
     const std::uint16_t sum = InternetChecksum(restamped.data(), restamped.size());
     std::memcpy(&restamped[2], &sum, 2);
+    buf = restamped.data();
+  }
+  // The identifier this run holds in the engine's place.
+  const auto* request = static_cast<const std::uint8_t*>(buf);
+  if (state->bRewrite && len >= 8 && request[0] == ICMP_ECHO && std::memcmp(request + 4, state->engineId, 2) == 0) {
+    if (restamped.empty()) restamped.assign(request, request + len);
+    RewriteEchoIdentifier(restamped.data(), restamped.size(), state->wireId);
     buf = restamped.data();
   }
   if (state->kind == Kind::Probe) return ProbeSend(*state, buf, len, to, tolen);
@@ -338,7 +375,12 @@ int PosixPlatform::PingSend(SOCKET s, SocketState& state, const void* buf, int l
     const ssize_t n = ::sendto(s, buf, static_cast<size_t>(len), flags | MSG_NOSIGNAL,
                                to, static_cast<socklen_t>(tolen));
     if (n >= 0) {
-      if (!state.identity.bBound) LearnPingIdentifier(s, state.identity);
+      // The kernel's own port, where the bind was refused, is held as well;
+      // held by another run, it would share that run's replies.
+      if (!state.identity.bBound && LearnPingIdentifier(s, state.identity) && state.reservation < 0) {
+        state.reservation = ReserveIdentifier(WireIdentifier(state.identity.kernel));
+        if (state.reservation < 0) return FailForIdentifier(errno);
+      }
       return static_cast<int>(n);
     }
     const int e = errno;
@@ -441,6 +483,8 @@ int PosixPlatform::ProbeReceive(SocketState& state, void* buf, int len, sockaddr
   }
   if (d.length > static_cast<std::uint32_t>(len) || d.bytes.size() < d.length) return Fail(WSAEMSGSIZE);
   std::memcpy(buf, d.bytes.data(), d.length);
+  if (state.bRewrite)
+    RewriteDatagramIdentifier(static_cast<std::uint8_t*>(buf), d.length, state.wireId, state.engineId);
   return static_cast<int>(d.length);
 }
 
@@ -476,6 +520,9 @@ int PosixPlatform::TryReceive(SOCKET s, SocketState& state, void* buf, int len, 
   if (n >= 0) {
     if (fromlen != nullptr && *fromlen > 0) *fromlen = static_cast<int>(addrLen);
     if (n > len) return Fail(WSAEMSGSIZE);
+    if (state.bRewrite)
+      RewriteDatagramIdentifier(static_cast<std::uint8_t*>(buf), static_cast<std::size_t>(n), state.wireId,
+                                state.engineId);
     return static_cast<int>(n);
   }
   if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return kNothingYet;
@@ -542,6 +589,8 @@ int PosixPlatform::closesocket(SOCKET s) {
   // The probe's channel is the probe client's to close; the probe then ends.
   if (it->second.kind == Kind::Probe) it->second.probe->Stop();
   else ::close(s);
+  // The identifier is free for another run once its socket is gone.
+  if (it->second.reservation >= 0) ::close(it->second.reservation);
   m_sockets.erase(it);
   return 0;
 }

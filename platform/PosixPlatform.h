@@ -61,6 +61,11 @@ class PosixPlatform final : public IPlatform {
     bool bFiltered = false;     // raw: the filter for our identifier is on
     bool bBindTried = false;    // ping: the identifier's bind was tried
     PingIdentity identity;      // ping: how its identifier maps to ours
+    int reservation = -1;       // raw, ping: holds the identifier (IcmpIdentifier.h)
+    bool bIdentified = false;   // raw, probe: the engine's identifier is known
+    bool bRewrite = false;      // raw, probe: the wire's is another one
+    std::uint8_t engineId[2] = {0, 0};
+    std::uint8_t wireId[2] = {0, 0};
     std::deque<PingDatagram> pending;  // ping: errors not yet handed out
     std::shared_ptr<ProbeClient> probe;   // probe: the program that sends
     std::uint8_t ttl = 0;                 // probe: 0, the system's default
@@ -81,7 +86,9 @@ class PosixPlatform final : public IPlatform {
   bool ProbeLost(SocketState& state);
   int PingSend(SOCKET s, SocketState& state, const void* buf, int len, int flags,
                const sockaddr* to, int tolen);
-  void BeforeFirstRequest(SOCKET s, SocketState& state, const void* buf, int len);
+  // false (the error set) when the run can hold no identifier.
+  bool BeforeFirstRequest(SOCKET s, SocketState& state, const void* buf, int len);
+  int FailForIdentifier(int e);
   // Waits out the least interval between two requests; true if it waited.
   bool Pace();
   int TryReceive(SOCKET s, SocketState& state, void* buf, int len, int flags, sockaddr* from,

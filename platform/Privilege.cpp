@@ -82,4 +82,17 @@ const char* NoSocketAdvice() {
   return text.c_str();
 }
 
+namespace {
+bool g_bNoIdentifierFree = false;
+}  // namespace
+
+bool NoIdentifierFree() { return g_bNoIdentifierFree; }
+
+void SetNoIdentifierFree(bool bNone) { g_bNoIdentifierFree = bNone; }
+
+const char* NoIdentifierText() {
+  return "no ICMP echo identifier is free for this run: other running Tessaly programs in this "
+         "network namespace hold every one";
+}
+
 }  // namespace plat

@@ -23,6 +23,13 @@ void SetNeitherSocketAllowed(bool bRefused);
 // The console's one line of advice for that case (no trailing newline).
 const char* NoSocketAdvice();
 
+// True once a run found no ICMP identifier free for it: other running
+// Tessaly programs of the network namespace hold every one
+// (IcmpIdentifier.h).
+bool NoIdentifierFree();
+void SetNoIdentifierFree(bool bNone);
+// The console's line for that case (no trailing newline).
+const char* NoIdentifierText();
 // Why the helper that holds the raw socket for this user served the run no
 // more (it stopped answering, or it ended), as the console's one line for
 // it (no trailing newline); empty when it did not fail a run. Each run

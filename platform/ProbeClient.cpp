@@ -195,6 +195,7 @@ bool ProbeClient::Start(const std::string& path) {
     errno = e;
     return false;
   }
+  probe::ReadyIdentifier(m_status.result, m_id);
   return true;
 }
 

@@ -38,14 +38,17 @@ class ProbeClient {
 
   // Starts the probe at path and waits until it is ready; false with errno
   // set when it could not start or could not open its socket (EPERM or
-  // EACCES: it holds no right to one), or EINTR when a stop request came
-  // first.
+  // EACCES: it holds no right to one; EADDRINUSE: other runs hold every
+  // identifier), or EINTR when a stop request came first.
   bool Start(const std::string& path);
   // The descriptor that is readable when the probe has said something.
   int Fd() const { return m_fromProbe; }
   // The socketpair that holds the probe to its client.
   int LifelineFd() const { return m_fd; }
   pid_t Pid() const { return m_pid; }
+  // The identifier the probe holds for this client, its wire bytes: the
+  // engine's own unless another run holds that one.
+  const std::uint8_t* Identifier() const { return m_id; }
 
   // How long the probe may take to answer a request (the request's own
   // time-out and a second more) before it is taken as gone.
@@ -104,6 +107,7 @@ class ProbeClient {
   bool m_bHaveStatus = false;
   probe::Status m_status{};
   bool m_bSynced = false;
+  std::uint8_t m_id[2] = {0, 0};
 };
 
 }  // namespace plat

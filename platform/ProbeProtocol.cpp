@@ -68,6 +68,13 @@ void IdentifierOf(std::uint32_t pid, std::uint8_t id[2]) {
   id[1] = static_cast<std::uint8_t>((pid >> 8) & 0xFF);
 }
 
+void Restamp(SendRequest& r, std::uint32_t nowMs) {
+  std::memcpy(&r.icmp[8], &nowMs, 4);
+  r.icmp[2] = r.icmp[3] = 0;
+  const std::uint16_t sum = Checksum(r.icmp, kEchoLength);
+  std::memcpy(&r.icmp[2], &sum, 2);
+}
+
 std::uint8_t CheckRequest(const void* message, std::size_t len, const std::uint8_t id[2],
                           bool* isSync) {
   *isSync = false;

@@ -32,7 +32,9 @@ enum Kind : std::uint8_t {
   kSend = 1,   // SendRequest
   kSync = 2,   // just the kind: "hand over what has arrived, then kSynced"
   // probe -> platform
-  kReady = 0x81,     // Status: the socket is open and every right given up
+  kReady = 0x81,     // Status: the socket is open, the identifier held
+                     // (its wire bytes in result, see ReadyIdentifier)
+                     // and every right given up
   kSent = 0x82,      // Status: the outcome of one kSend; a datagram that
                      // came with it may follow in the same message
                      // (DatagramHeader and its bytes after the Status)
@@ -73,10 +75,20 @@ struct Status {
   std::uint8_t refusal;  // kAccepted, or why the request was refused
   std::uint8_t stage;    // kReady: which step failed (Stage)
   std::uint8_t reserved;
-  std::int32_t result;   // bytes sent, or -errno
+  std::int32_t result;   // kSent: bytes sent; kReady: the identifier; or -errno
 };
 
-enum Stage : std::uint8_t { kStageNone = 0, kStageSocket, kStageFilter, kStageRights };
+// kStageIdentifier: every identifier was held by another run (EADDRINUSE),
+// or none could be reserved.
+enum Stage : std::uint8_t { kStageNone = 0, kStageSocket, kStageFilter, kStageRights, kStageIdentifier };
+
+// The identifier the probe holds for its client, as a kReady's result:
+// the wire bytes, the first in the low 8 bits; never negative.
+inline std::int32_t ReadyResult(const std::uint8_t id[2]) { return id[0] | (id[1] << 8); }
+inline void ReadyIdentifier(std::int32_t result, std::uint8_t id[2]) {
+  id[0] = static_cast<std::uint8_t>(result & 0xFF);
+  id[1] = static_cast<std::uint8_t>((result >> 8) & 0xFF);
+}
 
 struct DatagramHeader {
   std::uint8_t kind;  // kDatagram
@@ -87,8 +99,15 @@ struct DatagramHeader {
   std::int64_t arrivalNs;  // CLOCK_MONOTONIC when the probe took it in
 };
 
-// The identifier's two bytes as the engine writes them for process pid.
+// The identifier's two bytes as the engine writes them for process pid:
+// the one the probe holds for its client when no other run holds it.
 void IdentifierOf(std::uint32_t pid, std::uint8_t id[2]);
+
+// Gives the echo request of an accepted send the stamp `nowMs` in place of
+// the client's, checksum filled in again. The stamp is the engine's: 4
+// bytes after the 8 of the header, the clock's milliseconds as the
+// platform reads them (CLOCK_MONOTONIC), in host order.
+void Restamp(SendRequest& request, std::uint32_t nowMs);
 
 // Checks one message from the client: Refusal kAccepted when it is a
 // well-formed send or sync, with *isSync saying which. `id` is the only

@@ -9,8 +9,10 @@
 // It reads nothing of its environment, is not dumpable (no other process
 // of the user may read its memory or take its descriptors), opens its raw
 // ICMP socket, gives up every capability for good, and then serves its one
-// client: it sends only the engine's echo requests and hands back only the
-// datagrams about them. It ends when its client goes.
+// client, the process that started it: it holds an ICMP identifier no
+// other run holds (platform/IcmpIdentifier.h), sends only the engine's echo
+// requests with it and hands back only the datagrams about them. It ends
+// when its client goes.
 #include <linux/capability.h>
 #include <linux/icmp.h>
 #include <netinet/in.h>
@@ -29,6 +31,8 @@
 #include <cstring>
 
 #include "platform/IcmpFilter.h"
+#include "platform/IcmpIdentifier.h"
+#include "platform/ProbeFloor.h"
 #include "platform/ProbeProtocol.h"
 
 extern char** environ;
@@ -44,15 +48,12 @@ constexpr int kBatch = 64;
 // awake, this long: going to sleep and being woken costs a request more
 // than the whole relay does. Paced requests (every 2 ms) find it asleep.
 constexpr std::int64_t kAwakeGapNs = 100000;
-// iputils ping's least interval between two requests of a user.
-constexpr std::int64_t kIntervalNs = 2000000;
-
 std::uint8_t g_id[2];
 int g_raw = -1;
 std::uint8_t g_ttl = 0;
 std::uint8_t g_options[probe::kMaxOptions];
 std::uint8_t g_optionsLen = 0;
-std::int64_t g_lastSendNs = 0;
+probe::Floor g_floor;
 bool g_root = false;
 
 alignas(8) std::uint8_t g_datagram[65536];
@@ -107,17 +108,25 @@ std::int64_t MonotonicNs() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// The client paces its requests itself; a client that does not still gets
-// no flood out of the right this program holds. Root may flood anyway.
-void Pace() {
+// The client paces its requests itself, before it stamps them; the floor
+// holds back only a client that does not (platform/ProbeFloor.h). Root may
+// flood anyway.
+void KeepToTheFloor() {
   if (g_root) return;
-  const std::int64_t due = g_lastSendNs + kIntervalNs;
-  if (g_lastSendNs != 0 && MonotonicNs() < due) {
-    const timespec until{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+  const std::int64_t now = MonotonicNs();
+  const std::int64_t send = probe::FloorSendNs(g_floor, now);
+  if (send <= now) return;
+  const timespec until{static_cast<time_t>(send / 1000000000), static_cast<long>(send % 1000000000)};
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
-  g_lastSendNs = MonotonicNs();
+}
+
+// The request is stamped again as it leaves: the client's stamp was taken
+// before the request came over the pipe, and waking this program up for it
+// takes a tenth of a millisecond or more, which is no part of the round
+// trip.
+void Stamp(probe::SendRequest& r) {
+  probe::Restamp(r, static_cast<std::uint32_t>(MonotonicNs() / 1000000));
 }
 
 // Hands over what has arrived and is about the client's requests; at most
@@ -193,7 +202,8 @@ void Serve(const std::uint8_t* message, std::size_t len) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = r.dest;
-    Pace();
+    KeepToTheFloor();
+    Stamp(r);
     for (;;) {
       const ssize_t n = ::sendto(g_raw, r.icmp, sizeof r.icmp, MSG_NOSIGNAL,
                                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
@@ -230,6 +240,11 @@ int main() {
   struct stat requests {}, answers {};
   if (::getsockopt(kLifeline, SOL_SOCKET, SO_TYPE, &type, &typeLen) != 0 || type != SOCK_SEQPACKET ||
       ::getsockopt(kLifeline, SOL_SOCKET, SO_PEERCRED, &peer, &peerLen) != 0 ||
+      // The socketpair's credentials are those of whoever made it, at the
+      // time; a process that ended leaves its pid to be taken again. Only
+      // the process that started this program, and made its socketpair
+      // itself as the user this program runs for, is its client.
+      peer.pid != ::getppid() || peer.uid != ::getuid() ||
       ::fstat(kRequests, &requests) != 0 || !S_ISFIFO(requests.st_mode) ||
       ::fstat(kAnswers, &answers) != 0 || !S_ISFIFO(answers.st_mode) ||
       (::fcntl(kRequests, F_GETFL) & O_ACCMODE) != O_RDONLY ||
@@ -239,8 +254,15 @@ int main() {
     if (::write(2, usage, sizeof usage - 1) < 0) End(2);
     End(2);
   }
-  // The client's identifier is the low 16 bits of its process id.
+  // The engine's identifier is the low 16 bits of the client's process id;
+  // where another run holds it, the next free one, which the client puts
+  // in the engine's place on the way out and back. Held until this program
+  // ends.
   probe::IdentifierOf(static_cast<std::uint32_t>(peer.pid), g_id);
+  std::uint16_t wire = 0;
+  if (plat::ReserveFreeIdentifier(plat::WireIdentifier(g_id), &wire) < 0)
+    NotReady(probe::kStageIdentifier, errno);
+  plat::WireBytes(wire, g_id);
 
   g_raw = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
   if (g_raw < 0) NotReady(probe::kStageSocket, errno);
@@ -259,7 +281,7 @@ int main() {
   while (::recv(g_raw, g_datagram, sizeof g_datagram, MSG_DONTWAIT) >= 0) {
   }
   ::fcntl(kRequests, F_SETFL, O_RDONLY | O_NONBLOCK);
-  TellStatus(probe::kReady, probe::kAccepted, probe::kStageNone, 0);
+  TellStatus(probe::kReady, probe::kAccepted, probe::kStageNone, probe::ReadyResult(g_id));
 
   alignas(8) std::uint8_t message[sizeof(probe::SendRequest) + 1];
   std::int64_t lastRequestNs = 0;

@@ -27,4 +27,12 @@ const char* NoSocketAdvice() {
          "allowed: run it from a command prompt opened with \"Run as administrator\"";
 }
 
+// Windows keeps no reservation of identifiers: its runs never find every
+// one held.
+bool NoIdentifierFree() { return false; }
+
+void SetNoIdentifierFree(bool) {}
+
+const char* NoIdentifierText() { return ""; }
+
 }  // namespace plat

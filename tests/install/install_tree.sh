@@ -15,7 +15,7 @@ out=$("$scratch/usr/bin/tessaly-console" --version)
 [ "$out" = "tessaly-console (Tessaly) $version" ] || fail "installed console prints '$out'"
 # Nothing of the build's own tools comes along.
 extra=$(cd "$scratch/usr" && find . -type f | grep -v -e '^./bin/tessaly$' -e '^./bin/tessaly-console$' \
-  -e '^./lib/tessaly/tessaly-probe$' -e '^./share/lintian/overrides/tessaly$' \
+  -e '^./lib/tessaly/tessaly-probe$' \
   -e '^./share/applications/tessaly.desktop$' -e '^./share/icons/hicolor/\([0-9]*\)x\1/apps/tessaly.png$' \
   -e '^./share/metainfo/[a-z0-9.]*\.metainfo\.xml$' -e '^./share/man/man1/tessaly-console.1.gz$' \
   -e '^./share/man/man1/tessaly.1.gz$' -e '^./share/doc/tessaly/copyright$' -e '^./share/doc/tessaly/changelog.gz$')
