@@ -44,6 +44,9 @@ set(CPACK_TESSALY_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 # The window's labels need both fonts (see the framework's font substitutes).
 if(TESSALY_WITH_WINDOW)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, fonts-wqy-microhei, fonts-arphic-uming, qt6-wayland")
+  # The toolkit's own texts (the host box's edit menu) in the system's
+  # language; without them they are English and all else works.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin")
 endif()

@@ -58,16 +58,22 @@ void CEchoDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CEchoDlg::OnInitDialog() {
   CDialog::OnInitDialog();
 
-  // The About entry at the end of the system menu, the graph's entry just
-  // before it, after the same separator.
+  // The graph's entry after the window's own items, each behind a separator,
+  // then the About entry, so that the menu still ends with a separator and
+  // About.
   if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
-    CString strAboutMenu;
-    strAboutMenu.LoadString(IDS_ABOUTBOX);
     CString strGraphMenu;
     strGraphMenu.LoadString(IDS_GRAPH);
-    if (!strAboutMenu.IsEmpty() || !strGraphMenu.IsEmpty()) pSysMenu->AppendMenu(MF_SEPARATOR);
-    if (!strGraphMenu.IsEmpty()) pSysMenu->AppendMenu(MF_STRING, IDM_GRAPH, strGraphMenu.GetString());
-    if (!strAboutMenu.IsEmpty()) pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu.GetString());
+    if (!strGraphMenu.IsEmpty()) {
+      pSysMenu->AppendMenu(MF_SEPARATOR);
+      pSysMenu->AppendMenu(MF_STRING, IDM_GRAPH, strGraphMenu.GetString());
+    }
+    CString strAboutMenu;
+    strAboutMenu.LoadString(IDS_ABOUTBOX);
+    if (!strAboutMenu.IsEmpty()) {
+      pSysMenu->AppendMenu(MF_SEPARATOR);
+      pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu.GetString());
+    }
   }
   AfxAddKeyCommand(this, 'G', TRUE, IDM_GRAPH);
 

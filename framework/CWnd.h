@@ -150,7 +150,8 @@ class CWnd {
 };
 
 // A box that no window owns, as the desktop shows one: with the system's
-// default caption (Windows' own; "Error" under Qt) unless lpszCaption says
+// default caption (Windows' own; under Qt "错误" where the system's language
+// is Chinese, "Error" elsewhere) unless lpszCaption says
 // otherwise; one OK button, the icon nType asks for.
 int AfxDesktopMessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
 

@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QPixmap>
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -137,6 +138,16 @@ void AfxSetWidgetText(QWidget* w, const QString& text, DWORD_STYLE dwStyle);
 // Shows a window's system menu at a point of the screen; the chosen item
 // comes back to the window as WM_SYSCOMMAND.
 void AfxTrackSystemMenu(CWnd* pWnd, const QPoint& globalPos);
+
+// --- The system's language (Language.cpp) -----------------------------------
+
+// The language the toolkit's own texts and the ownerless boxes' caption
+// speak from now on: the system's (the first of its languages for messages)
+// from start-up.
+void AfxUseLanguage(const QLocale& locale);
+// "错误" where that language is Chinese ("錯誤" in its traditional script),
+// "Error" elsewhere.
+QString AfxDesktopCaption();
 
 // --- Message boxes (MessageBox.cpp) -------------------------------------------
 

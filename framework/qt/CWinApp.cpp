@@ -36,6 +36,9 @@ BOOL AfxWinInit(int argc, char** argv) {
     static int s_argc = argc;
     g_pQtApp = new QApplication(s_argc, argv);
   }
+  // The language of messages, as the system's own programs take it.
+  const QStringList languages = QLocale::system().uiLanguages();
+  AfxUseLanguage(languages.isEmpty() ? QLocale::system() : QLocale(languages.first()));
   // The program asks for the fonts it was drawn with; these stand in.
   QFont::insertSubstitution(QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei"));
   QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"));

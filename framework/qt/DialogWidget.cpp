@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include "framework/qt/AfxQt.h"
 
@@ -116,6 +117,19 @@ void AfxDialogWidget::changeEvent(QEvent* e) {
   if (e->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState) {
     const CWndPrivate& d = m_pDlg->Impl();
     if ((d.pTemplate->dwStyle & WS_THICKFRAME) == 0) AfxFixDialogSize(this, d.clientSize, true);
+  }
+  // A window manager may minimise a dialog that has no minimise box all the
+  // same (openbox offers it for every window, and takes the owner with it,
+  // out of the user's reach while the dialog holds it): it comes back.
+  if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) != 0 &&
+      m_pDlg->Impl().pTemplate != nullptr && (m_pDlg->Impl().pTemplate->dwStyle & WS_MINIMIZEBOX) == 0) {
+    QTimer::singleShot(0, this, [this] {
+      if ((windowState() & Qt::WindowMinimized) == 0) return;
+      setWindowState(windowState() & ~Qt::WindowMinimized);
+      show();
+      raise();
+      activateWindow();
+    });
   }
   QDialog::changeEvent(e);
 }

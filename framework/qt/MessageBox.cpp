@@ -40,5 +40,5 @@ int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
 }
 
 int AfxDesktopMessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
-  return AfxShowMessageBox(nullptr, AfxQ(lpszText), AfxQ(lpszCaption != nullptr ? lpszCaption : "Error"), nType);
+  return AfxShowMessageBox(nullptr, AfxQ(lpszText), lpszCaption != nullptr ? AfxQ(lpszCaption) : AfxDesktopCaption(), nType);
 }

@@ -58,7 +58,11 @@ void AfxTrackSystemMenu(CWnd* pWnd, const QPoint& globalPos) {
       case SC_MOVE: enabled = enabled && !maximised; break;
       case SC_SIZE: enabled = enabled && (style & WS_THICKFRAME) != 0 && !maximised && !minimised; break;
       case SC_MINIMIZE: enabled = enabled && (style & WS_MINIMIZEBOX) != 0 && !minimised; break;
-      case SC_MAXIMIZE: enabled = enabled && (style & WS_MAXIMIZEBOX) != 0 && !maximised; break;
+      // A window without a sizing border keeps its size: maximised, it
+      // would only show its controls in a corner of a large frame.
+      case SC_MAXIMIZE:
+        enabled = enabled && (style & (WS_MAXIMIZEBOX | WS_THICKFRAME)) == (WS_MAXIMIZEBOX | WS_THICKFRAME) && !maximised;
+        break;
       default: break;
     }
     a->setEnabled(enabled);

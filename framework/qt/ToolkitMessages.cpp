@@ -16,6 +16,10 @@ QtMessageHandler g_pfnToolkit = nullptr;
 std::recursive_mutex g_mutex;
 QString g_strLast;
 QElapsedTimer g_sinceLast;
+// The program's name, to start each line as the program's other messages
+// start: kept in plain storage, since the toolkit may write its last line
+// as the process ends.
+char g_szProgram[64] = "";
 
 void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   // The line is written under the lock: the thread whose repeat is dropped
@@ -26,10 +30,11 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
   if (message == g_strLast && g_sinceLast.isValid() && g_sinceLast.elapsed() < 1000) return;
   g_strLast = message;
   g_sinceLast.start();
+  const QString line = g_szProgram[0] != '\0' ? QString::fromUtf8(g_szProgram) + QStringLiteral(": ") + message : message;
   if (g_pfnToolkit != nullptr) {
-    g_pfnToolkit(type, context, message);
+    g_pfnToolkit(type, context, line);
   } else {
-    std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
+    std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, line)));
     std::fflush(stderr);
   }
 }
@@ -37,6 +42,7 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
 }  // namespace
 
 void AfxFilterToolkitMessages() {
+  std::snprintf(g_szProgram, sizeof g_szProgram, "%s", AfxGetAppName());
   static const bool s_bInstalled = [] {
     g_pfnToolkit = qInstallMessageHandler(OnToolkitMessage);
     return true;

@@ -66,6 +66,10 @@ for row in "${cases[@]}"; do
     *) fail "$name: exit status $status (128 + n is signal n), not 1" ;;
   esac
   [ "$lines" -eq 1 ] || fail "$name: $lines lines on standard error, not one: $(cat "$err")"
+  case $(head -n1 "$err") in
+    "$(basename "$program"): "*) ;;
+    *) fail "$name: the line does not start with the program's name: $(head -n1 "$err")" ;;
+  esac
   echo "$name: status $status; $(head -n1 "$err")"
 done
 exit $((failures > 0))

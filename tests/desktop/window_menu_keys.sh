@@ -10,16 +10,17 @@ need Xvfb xdotool openbox
 
 start_xvfb
 # Its own configuration only: the default bindings, whatever the user's.
-HOME=$scratch XDG_CONFIG_HOME=$scratch/config openbox --sm-disable >/dev/null 2>&1 &
-pids+=("$!")
 # A window mapped while openbox still starts may stay unmapped: the program
-# starts once openbox has taken the screen.
+# starts once openbox has started, which it tells by running its startup
+# command.
+HOME=$scratch XDG_CONFIG_HOME=$scratch/config \
+  openbox --sm-disable --startup "touch $scratch/openbox-ready" >/dev/null 2>&1 &
+pids+=("$!")
 for _ in $(seq 300); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  [ -e "$scratch/openbox-ready" ] && break
   sleep 0.1
 done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-  { echo "FAIL: openbox did not take the screen within 30 s" >&2; exit 1; }
+[ -e "$scratch/openbox-ready" ] || { echo "FAIL: openbox did not start within 30 s" >&2; exit 1; }
 "$program" 2>"$scratch/err" &
 app=$!
 pids+=("$app")

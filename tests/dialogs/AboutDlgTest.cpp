@@ -224,9 +224,10 @@ TEST_F(AboutDlgTest, SystemMenuEndsWithASeparatorAndTheEntry) {
     CMenu* menu = dlg.GetSystemMenu(FALSE);
     ASSERT_NE(menu, nullptr);
     const int n = menu->GetMenuItemCount();
-    ASSERT_GE(n, 3);
-    EXPECT_EQ(menu->GetMenuItemID(n - 3), 0u) << "a separator before the entries";
-    EXPECT_EQ(menu->GetMenuItemID(n - 2), static_cast<UINT>(IDM_GRAPH)) << "the graph's entry just before it";
+    ASSERT_GE(n, 4);
+    EXPECT_EQ(menu->GetMenuItemID(n - 4), 0u) << "a separator before the graph's entry";
+    EXPECT_EQ(menu->GetMenuItemID(n - 3), static_cast<UINT>(IDM_GRAPH)) << "the graph's entry before About";
+    EXPECT_EQ(menu->GetMenuItemID(n - 2), 0u) << "a separator just before the entry";
     EXPECT_EQ(menu->GetMenuItemID(n - 1), static_cast<UINT>(IDM_ABOUTBOX));
     CString text;
     menu->GetMenuString(IDM_ABOUTBOX, text, MF_BYCOMMAND);
@@ -246,9 +247,9 @@ TEST_F(AboutDlgTest, TheMenuTheUserOpensHasTheWindowsItemsThenTheEntry) {
     EXPECT_FALSE(dlg.Impl().bEnded) << "Esc closes the menu, not the window";
   });
   // A window of normal size that cannot be sized by its border: Restore,
-  // Size, and nothing else, greyed.
-  const std::vector<std::string> expected = {"!还原(&R)", "移动(&M)", "!大小(&S)", "最小化(&N)", "最大化(&X)", "-",
-                                             "关闭(&C)",   "-",       "响应时间图(&G)...", kEntry};
+  // Size and Maximise greyed, and nothing else.
+  const std::vector<std::string> expected = {"!还原(&R)", "移动(&M)", "!大小(&S)", "最小化(&N)", "!最大化(&X)", "-",
+                                             "关闭(&C)",   "-",       "响应时间图(&G)...", "-", kEntry};
   EXPECT_EQ(seen, expected);
 }
 
@@ -512,6 +513,17 @@ void FromMenu(Qt::Key key) {
   EXPECT_TRUE(menu.opened);
 }
 
+// The same for an item the menu shows greyed: the letter does nothing, and
+// Esc closes the menu.
+void FromMenuGreyed(Qt::Key key) {
+  MenuScript menu([key](QMenu* m) {
+    PressLetter(m, key);
+    if (m->isVisible()) QTest::keyClick(m, Qt::Key_Escape);
+  });
+  PressKey(Qt::Key_Space, Qt::AltModifier);
+  EXPECT_TRUE(menu.opened);
+}
+
 const QSize kMainSize(800, 407);
 
 void ExpectMinimised(CEchoDlg& d, QWidget* w) {
@@ -559,7 +571,9 @@ INSTANTIATE_TEST_SUITE_P(
         SysCase{"Minimise", [](CEchoDlg& d) { Send(d, SC_MINIMIZE); }, ExpectMinimised},
         SysCase{"MinimiseFromTheMenu", [](CEchoDlg&) { FromMenu(Qt::Key_N); }, ExpectMinimised},
         SysCase{"Maximise", [](CEchoDlg& d) { Send(d, SC_MAXIMIZE); }, ExpectMaximised},
-        SysCase{"MaximiseFromTheMenu", [](CEchoDlg&) { FromMenu(Qt::Key_X); }, ExpectMaximised},
+        // The fixed window's menu greys Maximise; the command itself still
+        // maximises.
+        SysCase{"MaximiseIsGreyedInTheMenu", [](CEchoDlg&) { FromMenuGreyed(Qt::Key_X); }, ExpectUnchanged},
         SysCase{"Restore",
                 [](CEchoDlg& d) {
                   Send(d, SC_MAXIMIZE);

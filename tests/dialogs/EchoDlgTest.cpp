@@ -219,9 +219,10 @@ TEST_F(EchoDlgTest, SystemMenuEndsWithTheAboutEntry) {
     CMenu* menu = dlg.GetSystemMenu(FALSE);
     ASSERT_NE(menu, nullptr);
     const int n = menu->GetMenuItemCount();
-    ASSERT_GE(n, 3);
-    EXPECT_EQ(menu->GetMenuItemID(n - 3), 0u);
-    EXPECT_EQ(menu->GetMenuItemID(n - 2), static_cast<UINT>(IDM_GRAPH)) << "the graph's entry just before it";
+    ASSERT_GE(n, 4);
+    EXPECT_EQ(menu->GetMenuItemID(n - 4), 0u);
+    EXPECT_EQ(menu->GetMenuItemID(n - 3), static_cast<UINT>(IDM_GRAPH)) << "the graph's entry before About";
+    EXPECT_EQ(menu->GetMenuItemID(n - 2), 0u) << "a separator just before About";
     EXPECT_EQ(menu->GetMenuItemID(n - 1), static_cast<UINT>(IDM_ABOUTBOX));
     CString text;
     menu->GetMenuString(IDM_ABOUTBOX, text, MF_BYCOMMAND);

@@ -266,6 +266,16 @@ TEST_F(OptionsTemplate, CaptionFrameAndSizeAreTheTemplates) {
   });
 }
 
+TEST_F(OptionsTemplate, MinimisedByTheWindowManagerItComesBack) {
+  const INT_PTR result = RunModal(dlg, [&] {
+    QWidget* w = qtest::Window(dlg);
+    w->setWindowState(w->windowState() | Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([w] { return !w->isMinimized() && w->isVisible(); }, 5000))
+        << "a dialog without a minimise box stayed minimised";
+  });
+  EXPECT_EQ(result, qtest::kLeftOpen);
+}
+
 TEST_F(OptionsTemplate, TwelveControlsWithTheirIdsKindsTextsAndPlaces) {
   RunModal(dlg, [&] {
     const auto& controls = dlg.Impl().controls;

@@ -5,6 +5,9 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <memory>
 #include <ctime>
 #include <string>
 
@@ -661,6 +665,54 @@ TEST(MessageBoxes, OwnedBoxesBearTheApplicationsNameAndOwnerlessOnesError) {
   EXPECT_EQ(boxes.boxes[3].caption, "Other");
   EXPECT_EQ(boxes.boxes[3].owner, nullptr);
 }
+
+// The system's language: the toolkit's own texts (a text field's edit
+// menu, the standard buttons) from its translations, and the caption of a
+// box that no window owns. Needs the toolkit's translations installed.
+struct LanguageCase {
+  const char* name;
+  QLocale locale;
+  const char* caption;
+  const char* undo;    // the edit menu's first entry, less its key
+  const char* cancel;  // the standard Cancel button
+};
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
+
+class Language : public ::testing::TestWithParam<LanguageCase> {
+ protected:
+  void TearDown() override { AfxUseLanguage(QLocale(QLocale::English, QLocale::UnitedStates)); }
+};
+
+TEST_P(Language, SpeaksInTheToolkitsTextsAndTheOwnerlessCaption) {
+  const LanguageCase& c = GetParam();
+  AfxUseLanguage(c.locale);
+  CTestDlg dlg;
+  BoxCatcher boxes;
+  RunModal(dlg, [] { AfxDesktopMessageBox("alone"); });
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, c.caption);
+
+  QLineEdit field;
+  std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+  ASSERT_FALSE(menu->actions().isEmpty());
+  const QString undo = menu->actions().first()->text();
+  if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_CN.qm"))
+    GTEST_SKIP() << "the toolkit's translations are not installed (qt6-translations-l10n)";
+  EXPECT_EQ(undo.section(QLatin1Char('\t'), 0, 0).toStdString(), c.undo);
+  QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+  EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().toStdString(), c.cancel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, Language,
+    ::testing::Values(LanguageCase{"SimplifiedChinese", QLocale(QLocale::Chinese, QLocale::China), "错误", "撤消(&U)", "取消"},
+                      LanguageCase{"TraditionalChinese", QLocale(QLocale::Chinese, QLocale::Taiwan), "錯誤", "復原(&U)",
+                                   "取消"},
+                      LanguageCase{"English", QLocale(QLocale::English, QLocale::UnitedStates), "Error", "&Undo", "Cancel"},
+                      LanguageCase{"German", QLocale(QLocale::German, QLocale::Germany), "Error", "&Rückgängig",
+                                   "Abbrechen"},
+                      LanguageCase{"C", QLocale::c(), "Error", "&Undo", "Cancel"}),
+    [](const ::testing::TestParamInfo<LanguageCase>& i) { return std::string(i.param.name); });
 
 TEST(Application, NameIsTheProgramFileLessFolderAndExtension) {
   EXPECT_STREQ(AfxGetAppName(), "tessaly_framework_test");

@@ -50,6 +50,8 @@ check_tree() {
     desktop-file-validate "$desktop" || fail "desktop-file-validate refuses $desktop"
     [ "$(desktop_value "$desktop" Name)" = Tessaly ] || fail "Name is not Tessaly"
     [ -n "$(desktop_value "$desktop" Comment)" ] || fail "no Comment"
+    [ -n "$(desktop_value "$desktop" 'Name[zh_CN]')" ] || fail "no Name[zh_CN]"
+    [ -n "$(desktop_value "$desktop" 'Comment[zh_CN]')" ] || fail "no Comment[zh_CN]"
     case ";$(desktop_value "$desktop" Categories);" in
       *";Network;"*) ;;
       *) fail "Categories lack Network" ;;
@@ -90,9 +92,14 @@ check_tree() {
   fi
 }
 
-# The text of the first ELEMENT of an XML file that holds it on one line.
+# The text of the first ELEMENT of an XML file that holds it on one line;
+# with ATTRIBUTES, of the first whose attributes are those.
 xml_text() {
-  sed -n "s|^ *<$2[^>]*>\\([^<]*\\)</$2>.*|\\1|p" "$1" | head -n1
+  if [ $# -gt 2 ]; then
+    sed -n "s|^ *<$2 $3>\\([^<]*\\)</$2>.*|\\1|p" "$1" | head -n1
+  else
+    sed -n "s|^ *<$2[^>]*>\\([^<]*\\)</$2>.*|\\1|p" "$1" | head -n1
+  fi
 }
 
 # The AppStream metainfo: one file named after its id, which appstreamcli
@@ -120,6 +127,10 @@ check_metainfo() {
     [ "$(xml_text "$metainfo" name)" = "$(desktop_value "$desktop" Name)" ] || fail "the metainfo's name is not the desktop entry's"
     [ "$(xml_text "$metainfo" summary)" = "$(desktop_value "$desktop" Comment)" ] ||
       fail "the metainfo's summary is not the desktop entry's Comment"
+    [ "$(xml_text "$metainfo" name 'xml:lang="zh_CN"')" = "$(desktop_value "$desktop" 'Name[zh_CN]')" ] ||
+      fail "the metainfo's Chinese name is not the desktop entry's"
+    [ "$(xml_text "$metainfo" summary 'xml:lang="zh_CN"')" = "$(desktop_value "$desktop" 'Comment[zh_CN]')" ] ||
+      fail "the metainfo's Chinese summary is not the desktop entry's Comment[zh_CN]"
     grep -q "<binary>$(desktop_value "$desktop" Exec)</binary>" "$metainfo" || fail "the metainfo does not provide the desktop entry's program"
   fi
   local binary

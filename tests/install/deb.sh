@@ -41,6 +41,10 @@ for dep in fonts-wqy-microhei fonts-arphic-uming qt6-wayland; do
     *) fail "Depends lacks $dep: $(field Depends)" ;;
   esac
 done
+case ", $(field Recommends)," in
+  *", qt6-translations-l10n"[,\ ]*) ;;
+  *) fail "Recommends lacks the toolkit's translations: $(field Recommends)" ;;
+esac
 [ "$(field Description | sed -n '2,$p' | grep -c .)" -ge 3 ] || fail "no long description: $(field Description)"
 case ", $(field Depends)," in
   *libqt6widgets6*) ;;

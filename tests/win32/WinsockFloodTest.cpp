@@ -27,6 +27,7 @@ TEST_F(WinsockPlatform, AFloodOfOtherDatagramsDoesNotStretchTheWait) {
   // Another program pings the loopback address as fast as it can for two
   // seconds; its requests and replies all reach this socket and are dropped.
   std::atomic<bool> flooding{true};
+  std::atomic<int> nSent{0};
   std::thread flood([&] {
     plat::WinsockPlatform other;
     plat::WSADATA data{};
@@ -39,13 +40,20 @@ TEST_F(WinsockPlatform, AFloodOfOtherDatagramsDoesNotStretchTheWait) {
     const std::vector<char> request = Request(0x4444, 1);
     const auto end = Clock::now() + std::chrono::seconds(2);
     while (o != plat::INVALID_SOCKET && Clock::now() < end)
-      other.sendto(o, request.data(), static_cast<int>(request.size()), 0,
-                   reinterpret_cast<const sockaddr*>(&to), sizeof to);
+      if (other.sendto(o, request.data(), static_cast<int>(request.size()), 0,
+                       reinterpret_cast<const sockaddr*>(&to), sizeof to) > 0)
+        ++nSent;
     flooding = false;
     if (o != plat::INVALID_SOCKET) other.closesocket(o);
     other.WSACleanup();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The flood is under way before the wait begins.
+  const auto floodDeadline = Clock::now() + std::chrono::seconds(20);
+  while (nSent < 100 && flooding && Clock::now() < floodDeadline) std::this_thread::yield();
+  if (nSent < 100) {
+    flood.join();
+    FAIL() << "the flood never got going";
+  }
   SetReceiveTimeout(s, 300);
   const auto start = Clock::now();
   const int n = Receive(s, buf);

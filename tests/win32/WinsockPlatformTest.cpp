@@ -9,10 +9,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/Window.h"
+#include "platform/win32/WinsockCalls.h"
 #include "tests/support/fake/CountingDesktop.h"
 #include "tests/win32/WinsockFixture.h"
 
@@ -63,11 +66,26 @@ TEST_F(WinsockPlatform, ReceiveTimeOutIsWaitedOut) {
 
 TEST_F(WinsockPlatform, AStopRequestEndsALongWaitAtOnce) {
   // Asked from another thread, as Windows calls a console's Ctrl+C handler.
+  // The request comes once the wait has begun, as the wait hook tells.
   plat::ClearStop();
   SetReceiveTimeout(s, 3000);
+  struct Began {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool bWaiting = false;
+  } began;
+  plat::SetWaitHook(
+      [](void* ctx) {
+        auto* b = static_cast<Began*>(ctx);
+        const std::lock_guard<std::mutex> lock(b->mutex);
+        b->bWaiting = true;
+        b->changed.notify_all();
+      },
+      &began);
   Clock::time_point asked;
   std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::unique_lock<std::mutex> lock(began.mutex);
+    began.changed.wait_for(lock, std::chrono::seconds(20), [&] { return began.bWaiting; });
     asked = Clock::now();
     plat::RequestStop();
   });
@@ -75,13 +93,15 @@ TEST_F(WinsockPlatform, AStopRequestEndsALongWaitAtOnce) {
   const int n = Receive(s, buf);
   const Clock::time_point ended = Clock::now();
   stopper.join();
+  plat::SetWaitHook(nullptr, nullptr);
+  ASSERT_TRUE(began.bWaiting) << "the wait never ran its hook";
   const long long ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(ended - asked).count();
   std::printf("stopped %lld ms after the request\n", ms);
   EXPECT_EQ(n, plat::SOCKET_ERROR);
   EXPECT_EQ(sys.WSAGetLastError(), plat::WSAEINTR);
   // 100 ms is the promise; a loaded machine gets room, far short of the
-  // 2.7 s that the wait still had.
+  // three seconds that the wait still had.
   EXPECT_LT(ms, 500);
   RecordProperty("stop_ms", static_cast<int>(ms));
 }
@@ -91,27 +111,63 @@ TEST_F(WinsockPlatform, AStopRequestEndsALongWaitAtOnce) {
 struct PaintingHook {
   WinsockPlatform* pTest;
   plat::SOCKET s;
+  plat::win32::Socket witness;
   bool bSent = false;
+  bool bReplied = false;
 };
+
+#ifndef TESSALY_RAW_REFUSED
+// Reads the system's raw socket w until the echo reply with identifier id
+// has come (it sees every ICMP datagram on the host, and so does ours, in
+// the same delivery); false when none came within a hang's time.
+bool ReplyCame(plat::win32::Socket w, std::uint16_t id) {
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  char d[1024];
+  while (Clock::now() < end) {
+    if (plat::win32::WaitReadable(w, 100) != 1) continue;
+    const int n = plat::win32::RecvFrom(w, d, sizeof d, 0, nullptr, nullptr);
+    if (n < 28) continue;
+    const int ihl = (d[0] & 0x0F) * 4;
+    if (n >= ihl + 8 && d[ihl] == 0 && echo::ReadIdentifier(d + ihl) == id) return true;
+  }
+  return false;
+}
+#endif
 
 TEST_F(WinsockPlatform, AReplyThatCameWhileTheWindowPaintedCountsWithATimeOutOfZero) {
   SetReceiveTimeout(s, 0);
-  PaintingHook hook{this, s};
+#ifdef TESSALY_RAW_REFUSED
+  const plat::win32::Socket witness = plat::win32::kNoSocket;
+#else
+  const plat::win32::Socket witness = plat::win32::OpenSocket(AF_INET, SOCK_RAW, IPPROTO_ICMP, 0);
+  ASSERT_NE(witness, plat::win32::kNoSocket) << plat::win32::LastError();
+#endif
+  PaintingHook hook{this, s, witness};
   // The request goes out from inside the hook, so the reply cannot be
-  // there at the first look; the "painting" then takes longer than a slice.
+  // there at the first look; the "painting" then lasts until the reply has
+  // come, past the time-out of 0. Through the ICMP helper no socket of the
+  // test's own sees the reply: there the painting takes longer than a
+  // slice, as a real window's may.
   plat::SetWaitHook(
       [](void* ctx) {
         auto* h = static_cast<PaintingHook*>(ctx);
         if (h->bSent) return;
         h->bSent = true;
         h->pTest->SendRequestFromHook(h->s);
+#ifdef TESSALY_RAW_REFUSED
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        h->bReplied = true;
+#else
+        h->bReplied = ReplyCame(h->witness, 0x5A5A);
+#endif
       },
       &hook);
   std::vector<char> buf;
   const int n = Receive(s, buf);
   plat::SetWaitHook(nullptr, nullptr);
+  if (witness != plat::win32::kNoSocket) plat::win32::CloseSocket(witness);
   ASSERT_TRUE(hook.bSent);
+  ASSERT_TRUE(hook.bReplied) << "no reply came to the request";
   ASSERT_EQ(n, 20 + 44) << "error " << sys.WSAGetLastError();
   EXPECT_EQ(echo::ReadIdentifier(buf.data() + HeaderLength(buf)), 0x5A5A);
 }

@@ -43,11 +43,59 @@ sub finish {
   exit $status;
 }
 
-# Wine takes about a second to start in a new namespace.
-sleep(3);
-finish("FAIL: the console ended ($?) instead of waiting to write", 1) if waitpid($pid, WNOHANG) != 0;
+# The console's threads, by their ids.
+sub tasks {
+  opendir(my $dir, "/proc/$pid/task") or return ();
+  my @ids = grep { /^\d+$/ } readdir($dir);
+  closedir($dir);
+  return @ids;
+}
+
+# Whether a thread of the console sleeps in a write to the full pipe.
+my $pipe = readlink("/proc/$$/fd/" . fileno($read_end));
+sub writing {
+  for my $task (tasks()) {
+    open(my $stat, '<', "/proc/$pid/task/$task/stat") or next;
+    my $line = <$stat> // '';
+    close($stat);
+    next unless $line =~ /\) S /;
+    open(my $call, '<', "/proc/$pid/task/$task/syscall") or next;
+    my @fields = split(' ', <$call> // '');
+    close($call);
+    # write(2): 4 for a 32-bit program such as this one, 1 for a 64-bit one.
+    next unless @fields >= 2 && ($fields[0] == 4 || $fields[0] == 1);
+    my $target = readlink("/proc/$pid/fd/" . hex($fields[1])) // '';
+    return 1 if $target eq $pipe;
+  }
+  return 0;
+}
+
+# Polls until the condition holds, the console ends or a hang's time has
+# passed; true when the condition held.
+sub wait_until {
+  my ($cond) = @_;
+  my $end = time() + 30;
+  while (time() < $end) {
+    return 1 if $cond->();
+    return 0 if waitpid($pid, WNOHANG) != 0;
+    sleep(0.001);
+  }
+  return 0;
+}
+
+# Wine takes a while to start in a new namespace; the run has begun once
+# the console waits to write its first line.
+wait_until(\&writing) or finish("FAIL: the console ended ($?) or never waited to write", 1);
+# Wine hands a Ctrl+C to the program on a thread of its own, which ends
+# once the program's handler has returned: the first one has been taken
+# once that thread has come and gone.
+my %before = map { $_ => 1 } tasks();
 kill('INT', $pid);
-sleep(0.5);
+my $handler;
+wait_until(sub { ($handler) = grep { !$before{$_} } tasks(); defined $handler })
+  or finish("FAIL: no thread took the first Ctrl+C (or the console ended: $?)", 1);
+wait_until(sub { !-e "/proc/$pid/task/$handler" })
+  or finish("FAIL: the first Ctrl+C's thread never ended (or the console ended: $?)", 1);
 finish("FAIL: the first Ctrl+C ended the console; it should only ask the run to stop", 1)
   if waitpid($pid, WNOHANG) != 0;
 kill('INT', $pid);

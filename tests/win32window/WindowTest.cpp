@@ -412,20 +412,23 @@ TEST_F(Win32Window, TheSystemMenuEndsWithTheAboutEntry) {
   HMENU menu = GetSystemMenu(Main(), FALSE);
   ASSERT_NE(menu, nullptr);
   const int n = GetMenuItemCount(menu);
-  ASSERT_GE(n, 3);
+  ASSERT_GE(n, 4);
   EXPECT_EQ(GetMenuItemID(menu, n - 1), static_cast<UINT>(IDM_ABOUTBOX));
   wchar_t text[64] = {};
   GetMenuStringW(menu, static_cast<UINT>(n - 1), text, 64, MF_BYPOSITION);
   EXPECT_EQ(user::U(text), "关于 Tessaly(&A)...");
-  // The graph's entry just before it, after the same separator.
-  EXPECT_EQ(GetMenuItemID(menu, n - 2), static_cast<UINT>(IDM_GRAPH));
-  GetMenuStringW(menu, static_cast<UINT>(n - 2), text, 64, MF_BYPOSITION);
+  // A separator just before it; before that the graph's entry, behind a
+  // separator of its own.
+  EXPECT_EQ(GetMenuItemID(menu, n - 3), static_cast<UINT>(IDM_GRAPH));
+  GetMenuStringW(menu, static_cast<UINT>(n - 3), text, 64, MF_BYPOSITION);
   EXPECT_EQ(user::U(text), "响应时间图(&G)...\tCtrl+G");
-  MENUITEMINFOW mii{};
-  mii.cbSize = sizeof mii;
-  mii.fMask = MIIM_FTYPE;
-  GetMenuItemInfoW(menu, static_cast<UINT>(n - 3), TRUE, &mii);
-  EXPECT_NE(mii.fType & MFT_SEPARATOR, 0u);
+  for (int at : {n - 2, n - 4}) {
+    MENUITEMINFOW mii{};
+    mii.cbSize = sizeof mii;
+    mii.fMask = MIIM_FTYPE;
+    GetMenuItemInfoW(menu, static_cast<UINT>(at), TRUE, &mii);
+    EXPECT_NE(mii.fType & MFT_SEPARATOR, 0u) << "no separator at " << at;
+  }
 }
 
 TEST_F(Win32Window, AltSpaceThenTheLastEntryOpensTheAboutBox) {
