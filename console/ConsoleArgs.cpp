@@ -1,10 +1,19 @@
 #include "console/ConsoleArgs.h"
 
+#include <cctype>
 #include <cstdint>
 
 #include "console/UsageTexts.h"
 
 namespace {
+
+// Why Tessaly has no such option, where another ping has it; null when
+// none has.
+const char* UnsupportedBecause(const std::string& name) {
+  for (const UnsupportedOption* p = kUnsupportedOptions; p->pszName != nullptr; ++p)
+    if (name == p->pszName) return p->pszWhy;
+  return nullptr;
+}
 
 // A whole unsigned decimal number within [lo, hi], or false.
 bool ParseBounded(const std::string& text, unsigned lo, unsigned hi, unsigned& out) {
@@ -100,10 +109,24 @@ ConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args) {
   bool onlyHostsFollow = false;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+    std::string arg = args[i];
     if (kWindowsPingSpelling && !onlyHostsFollow && (arg == "/?" || arg == "-?")) {
       result.action = ConsoleArgs::Action::Help;
       continue;
+    }
+    // Windows ping's slash forms, in either case: /n 3, /N3, /w 500, /t. No
+    // host name begins with a slash.
+    std::string typed;  // the option as given, where it was a slash form
+    if (kWindowsPingSpelling && !onlyHostsFollow && arg.size() >= 2 && arg[0] == '/') {
+      typed = arg.substr(0, 2);
+      const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
+      if (letter == 'n' || letter == 'w' || letter == 't') {
+        arg = std::string("-") + letter + arg.substr(2);
+      } else {
+        if (const char* why = UnsupportedBecause("-" + arg.substr(1, 1)))
+          return Fail(result, Shown(typed) + " is not supported: " + why);
+        return Fail(result, "unknown option '" + Shown(arg) + "'");
+      }
     }
     if (onlyHostsFollow || arg.empty() || arg[0] != '-' || arg == "-") {
       if (hostSeen)
@@ -122,6 +145,8 @@ ConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args) {
     std::string name = arg;
     std::string value;
     bool hasValue = false;
+    // Messages name the option as it was typed.
+    const auto as_typed = [&](const std::string& n) { return typed.empty() ? n : typed; };
     if (arg.rfind("--", 0) == 0) {
       const std::size_t eq = arg.find('=');
       if (eq != std::string::npos) {
@@ -142,19 +167,25 @@ ConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args) {
       const unsigned hi = isCount ? PingOptions::kCountMax : PingOptions::kTimeoutMax;
       if (!hasValue) {
         if (i + 1 >= args.size())
-          return Fail(result, "option '" + name + "' needs a value: " + Bounds(lo, hi, isTimeout));
+          return Fail(result, "option '" + as_typed(name) + "' needs a value: " + Bounds(lo, hi, isTimeout));
         value = args[++i];
       }
       unsigned& target = isCount ? result.options.m_nCount : result.options.m_nTimeout;
       if (!ParseBounded(value, lo, hi, target))
-        return Fail(result, "invalid value '" + Shown(value) + "' for '" + name + "': expected " +
+        return Fail(result, "invalid value '" + Shown(value) + "' for '" + as_typed(name) + "': expected " +
                                 Bounds(lo, hi, isTimeout));
       continue;
     }
 
     if (hasValue && arg.rfind("--", 0) == 0)
       return Fail(result, "option '" + Shown(name) + "' takes no value");
+    // Another ping's options that Tessaly has no use for are named, with
+    // the reason, rather than called unknown.
+    if (arg.rfind("--", 0) != 0) {
+      if (const char* why = UnsupportedBecause(name)) return Fail(result, Shown(name) + " is not supported: " + why);
+    }
     if (kWindowsPingSpelling && arg == "-t") SetUntilStopped(result.options);
+    else if (!typed.empty()) return Fail(result, Shown(typed) + " takes no value");
     else if (arg == "--ttl") result.options.m_bShowTTL = 1;
     else if (arg == "--bytes") result.options.m_bShowBytes = 1;
     else if (arg == "--no-stats") result.options.m_bShowStats = 0;

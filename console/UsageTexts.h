@@ -1,10 +1,20 @@
 // What differs between systems on the command line: the usage text's lines
 // on how a run is stopped, on the options and on which sockets a run may be
 // refused; and whether Windows ping's own spelling is taken too (/? and -?,
-// -n COUNT, -w MS, -t).
+// -n COUNT, -w MS, -t, and their slash forms); and which of the system's
+// ping options Tessaly does without, and why.
 #pragma once
 
 extern const char* const kUsageStopLines;
 extern const char* const kUsageOptionLines;
 extern const char* const kUsageNoSocketLines;
 extern const bool kWindowsPingSpelling;
+
+// The options of the system's own ping that Tessaly does without, each with
+// the reason its message gives ("-l is not supported: Tessaly sends 32 bytes
+// of data"); the list ends with a null name.
+struct UnsupportedOption {
+  const char* pszName;
+  const char* pszWhy;
+};
+extern const UnsupportedOption kUnsupportedOptions[];

@@ -100,9 +100,37 @@ void CWnd::GetWindowText(CString& rString) const {
   if (m_pImpl->hWnd != nullptr) rString = afxw::GetText(m_pImpl->hWnd);
 }
 
+namespace {
+
+// A long transcript's whole text is replaced in a control made anew, in
+// bounded time: removing the old text costs more the longer it is. Every
+// object that stood for the old control stands for the new one.
+void RenewLongTranscript(CWndPrivate& d) {
+  if (!afxw::RichTextIsLong(d.hWnd)) return;
+  const afxw::Hwnd old = d.hWnd;
+  const afxw::Hwnd fresh = afxw::RenewRichEdit(old);
+  if (fresh == nullptr) return;
+  AfxForgetText(old);
+  d.hWnd = fresh;
+  if (CWnd* dlg = d.pParent) {
+    CWndPrivate& top = dlg->Impl();
+    if (top.hFocusWhileDisabled == old) top.hFocusWhileDisabled = fresh;
+    for (AfxControl& c : top.controls) {
+      if (c.hWnd != old) continue;
+      c.hWnd = fresh;
+      if (c.pBound != nullptr) c.pBound->Impl().hWnd = fresh;
+      if (c.pTemporary) c.pTemporary->Impl().hWnd = fresh;
+    }
+  }
+}
+
+}  // namespace
+
 void CWnd::SetWindowText(LPCTSTR lpszString) {
   AfxFlushText(m_pImpl->hWnd);
-  if (m_pImpl->hWnd != nullptr) afxw::SetText(m_pImpl->hWnd, lpszString != nullptr ? lpszString : "");
+  if (m_pImpl->hWnd == nullptr) return;
+  RenewLongTranscript(*m_pImpl);
+  afxw::SetText(m_pImpl->hWnd, lpszString != nullptr ? lpszString : "");
 }
 
 int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {

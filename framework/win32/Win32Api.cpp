@@ -120,6 +120,24 @@ LRESULT ReplaceInFormat(HWND h, const std::wstring& t, bool bCanUndo) {
   return done;
 }
 
+// Wine's Rich Edit 1.0 lays its text out in a rectangle as large as the
+// whole window less its border, scroll bars included: the last line of a
+// scrolled transcript then stands under the horizontal scroll bar, and no
+// scrolling brings it up. The rectangle is kept within the client area,
+// one pixel in, as the control has it where it measures right.
+void FitFormatRect(HWND h) {
+  RECT client{};
+  RECT fmt{};
+  if (GetClientRect(h, &client) == FALSE) return;
+  SendMessageW(h, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fmt));
+  const LONG right = client.right - 1;
+  const LONG bottom = client.bottom - 1;
+  if (fmt.right <= right && fmt.bottom <= bottom) return;
+  RECT fitted{fmt.left, fmt.top, std::min(fmt.right, right), std::min(fmt.bottom, bottom)};
+  if (fitted.right <= fitted.left || fitted.bottom <= fitted.top) return;
+  SendMessageW(h, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&fitted));
+}
+
 }  // namespace
 
 std::string GetText(Hwnd h) {
@@ -150,6 +168,7 @@ std::string GetText(Hwnd h) {
 void SetText(Hwnd h, std::string_view text) {
   const std::wstring t = Wide(text);
   if (IsRichEdit(h)) {
+    FitFormatRect(W(h));
     // The whole text goes in over a selection of all of it: a plain
     // WM_SETTEXT gives the new text the control's default format, and the
     // transcript keeps the one character format its window gave it.
@@ -339,6 +358,7 @@ void RichGetSel(Hwnd h, long& nStart, long& nEnd) {
 }
 
 void RichReplaceSel(Hwnd h, std::string_view text, bool bCanUndo) {
+  FitFormatRect(W(h));
   if (text.empty()) {
     SendMessageW(W(h), EM_SCROLLCARET, 0, 0);
     return;
@@ -384,6 +404,51 @@ unsigned RichGetCharFormat(Hwnd h, CharFormat& cf) {
   cf.bPitchAndFamily = w.bPitchAndFamily;
   cf.face = Narrow(std::wstring_view(w.szFaceName));
   return w.dwMask;
+}
+
+bool RichTextIsLong(Hwnd h) { return IsRichEdit(h) && RichTextLength(h) > kRemovePiece; }
+
+Hwnd RenewRichEdit(Hwnd h) {
+  HWND old = W(h);
+  HWND parent = ::GetParent(old);
+  if (parent == nullptr) return nullptr;
+  const auto style = static_cast<DWORD>(GetWindowLongW(old, GWL_STYLE));
+  const auto exStyle = static_cast<DWORD>(GetWindowLongW(old, GWL_EXSTYLE));
+  const int id = GetDlgCtrlID(old);
+  long x = 0, y = 0, cx = 0, cy = 0;
+  ChildRect(h, x, y, cx, cy);
+  const auto font = reinterpret_cast<WPARAM>(reinterpret_cast<HFONT>(SendMessageW(old, WM_GETFONT, 0, 0)));
+  const LRESULT limit = SendMessageW(old, EM_GETLIMITTEXT, 0, 0);
+  const LRESULT mask = SendMessageW(old, EM_GETEVENTMASK, 0, 0);
+  const LRESULT options = SendMessageW(old, EM_GETOPTIONS, 0, 0);
+  const bool hadFocus = ::GetFocus() == old;
+  HWND before = ::GetWindow(old, GW_HWNDPREV);
+
+  HWND fresh = CreateWindowExW(exStyle, L"RICHEDIT", L"", style & ~static_cast<DWORD>(WS_VISIBLE), x, y, cx, cy,
+                               parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                               reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(old, GWLP_HINSTANCE)), nullptr);
+  if (fresh == nullptr) return nullptr;
+  SetWindowPos(fresh, before != nullptr ? before : HWND_TOP, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+  SendMessageW(fresh, WM_SETFONT, font, FALSE);
+  if (limit > 0) SendMessageW(fresh, EM_EXLIMITTEXT, 0, limit);
+  SendMessageW(fresh, EM_SETEVENTMASK, 0, mask);
+  SendMessageW(fresh, EM_SETOPTIONS, ECOOP_SET, options);
+  const auto it = TypingFormats().find(old);
+  if (it != TypingFormats().end()) {
+    CHARFORMATW f = it->second;
+    TypingFormats()[fresh] = f;
+    SendMessageW(fresh, EM_SETCHARFORMAT, SCF_SELECTION | SCF_WORD, reinterpret_cast<LPARAM>(&f));
+    TypingFormats().erase(old);
+  }
+  // The old control goes without painting itself once more.
+  SendMessageW(old, WM_SETREDRAW, FALSE, 0);
+  ShowWindow(old, SW_HIDE);
+  if ((style & WS_VISIBLE) != 0) ShowWindow(fresh, SW_SHOWNA);
+  if (hadFocus) ::SetFocus(fresh);
+  FitFormatRect(fresh);
+  DestroyWindow(old);
+  return fresh;
 }
 
 // --- Message boxes, menus, icons, painting ----------------------------------

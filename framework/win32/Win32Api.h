@@ -116,6 +116,18 @@ struct CharFormat {
 };
 bool RichSetCharFormat(Hwnd h, const CharFormat& cf, unsigned scf);
 unsigned RichGetCharFormat(Hwnd h, CharFormat& cf);
+// Whether replacing h's whole text would cost more than making the control
+// anew (Wine's Rich Edit 1.0 takes time for each paragraph it removes that
+// grows with the text before it: a Clear of 20,000 lines took half a
+// minute).
+bool RichTextIsLong(Hwnd h);
+// An empty control in h's place: the same class, id, styles (read-only
+// among them), place and size, font, character format for what goes in,
+// text limit, event mask and options, at h's place in the z-order (so the
+// tab order and the name a screen reader takes from the label before it
+// stay), with the keyboard if h had it. h is destroyed. Null, with h left
+// as it was, when no control could be made.
+Hwnd RenewRichEdit(Hwnd h);
 
 // --- Announcements -----------------------------------------------------------
 

@@ -279,3 +279,139 @@ TEST(ConsoleArgs, WindowsPingSpellingOnWindowsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Windows ping's slash forms, in either case, as its users type them: the
+// Windows console takes them as the dash forms; elsewhere they are no
+// option at all.
+struct SlashCase {
+  const char* name;
+  Args args;
+  unsigned count;
+  unsigned timeout;
+  unsigned interval;
+};
+
+class SlashForms : public ::testing::TestWithParam<SlashCase> {};
+
+TEST_P(SlashForms, AreTakenAsWindowsPingTakesThem) {
+  const SlashCase& c = GetParam();
+  Args args = c.args;
+  args.push_back("127.0.0.1");
+  const ConsoleArgs a = ParseConsoleArgs(args);
+#ifdef _WIN32
+  ASSERT_EQ(a.action, Action::Ping) << a.strError;
+  EXPECT_EQ(a.strHost, "127.0.0.1");
+  EXPECT_EQ(a.options.m_nCount, c.count);
+  EXPECT_EQ(a.options.m_nTimeout, c.timeout);
+  EXPECT_EQ(a.options.m_nIntervalMs, c.interval);
+#else
+  EXPECT_EQ(a.action, Action::Error) << "a slash is no option here, and only one host can be given";
+#endif
+}
+
+constexpr unsigned kUntil = ConsoleArgs::kUntilStopped;
+
+INSTANTIATE_TEST_SUITE_P(
+    Parse, SlashForms,
+    ::testing::Values(SlashCase{"CountLower", {"/n", "3"}, 3, 1000, 0},
+                      SlashCase{"CountUpper", {"/N", "3"}, 3, 1000, 0},
+                      SlashCase{"CountJoined", {"/n7"}, 7, 1000, 0},
+                      SlashCase{"TimeoutLower", {"/w", "500"}, 4, 500, 0},
+                      SlashCase{"TimeoutUpper", {"/W", "0"}, 4, 0, 0},
+                      SlashCase{"UntilStoppedLower", {"/t"}, kUntil, 1000, 1000},
+                      SlashCase{"UntilStoppedUpper", {"/T"}, kUntil, 1000, 1000},
+                      SlashCase{"AllThree", {"/t", "/n", "2", "/w", "250"}, 2, 250, 1000},
+                      SlashCase{"BesideDashForms", {"-n", "5", "/W", "100"}, 5, 100, 0}),
+    [](const ::testing::TestParamInfo<SlashCase>& p) { return std::string(p.param.name); });
+
+TEST(ConsoleArgs, SlashHelpAndBadSlashForms) {
+#ifdef _WIN32
+  EXPECT_EQ(ParseConsoleArgs({"/?"}).action, Action::Help);
+  for (const Args& args : {Args{"/n", "0", "host"}, Args{"/N", "x", "host"}, Args{"/w", "3001", "host"}}) {
+    const ConsoleArgs a = ParseConsoleArgs(args);
+    EXPECT_EQ(a.action, Action::Error);
+    EXPECT_NE(a.strError.find("'" + args[0] + "'"), std::string::npos) << "names the form typed: " << a.strError;
+  }
+  const ConsoleArgs missing = ParseConsoleArgs({"host", "/n"});
+  EXPECT_EQ(missing.action, Action::Error);
+  EXPECT_NE(missing.strError.find("'/n'"), std::string::npos) << missing.strError;
+  for (const char* bad : {"/tx", "/x", "/c"}) {
+    const ConsoleArgs a = ParseConsoleArgs({bad, "host"});
+    EXPECT_EQ(a.action, Action::Error) << bad;
+    EXPECT_NE(a.strError.find(std::string(bad).substr(0, 2)), std::string::npos) << a.strError;
+  }
+  // After "--" a slash is a host's, as any other text.
+  EXPECT_EQ(ParseConsoleArgs({"--", "/n"}).strHost, "/n");
+  EXPECT_NE(ConsoleUsage("tessaly-console").find("/n, /w and /t"), std::string::npos);
+#endif
+}
+
+// Another ping's options that Tessaly does without: a message that names
+// the option and why, status 2 (Action::Error), whatever follows it.
+struct UnsupportedCase {
+  const char* name;
+  Args args;
+  std::string message;  // the whole message
+};
+
+class Unsupported : public ::testing::TestWithParam<UnsupportedCase> {};
+
+TEST_P(Unsupported, NameTheOptionAndWhy) {
+  const UnsupportedCase& c = GetParam();
+  Args args = c.args;
+  args.push_back("127.0.0.1");
+  const ConsoleArgs a = ParseConsoleArgs(args);
+  EXPECT_EQ(a.action, Action::Error);
+  EXPECT_EQ(a.strError, c.message);
+}
+
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    WindowsPing, Unsupported,
+    ::testing::Values(
+        UnsupportedCase{"Size", {"-l", "64"}, "-l is not supported: Tessaly sends 32 bytes of data"},
+        UnsupportedCase{"SizeJoined", {"-l64"}, "-l is not supported: Tessaly sends 32 bytes of data"},
+        UnsupportedCase{"SizeSlash", {"/l", "64"}, "/l is not supported: Tessaly sends 32 bytes of data"},
+        UnsupportedCase{"Ttl", {"-i", "9"}, "-i is not supported: Tessaly sends with the system's default TTL"},
+        UnsupportedCase{"ResolveAddresses", {"-a"},
+                        "-a is not supported: Tessaly shows addresses as they are and looks no name up for them"},
+        UnsupportedCase{"DontFragment", {"-f"}, "-f is not supported: Tessaly leaves the Don't Fragment flag to the system"},
+        UnsupportedCase{"TypeOfService", {"-v", "8"},
+                        "-v is not supported: Tessaly sends with the system's default type of service"},
+        UnsupportedCase{"RecordRoute", {"-r", "9"}, "-r is not supported: Tessaly sends no record-route option"},
+        UnsupportedCase{"Timestamp", {"-s", "4"}, "-s is not supported: Tessaly sends no timestamp option"},
+        UnsupportedCase{"LooseRoute", {"-j", "10.0.0.1"}, "-j is not supported: Tessaly sends no source route"},
+        UnsupportedCase{"StrictRoute", {"-k", "10.0.0.1"}, "-k is not supported: Tessaly sends no source route"},
+        UnsupportedCase{"Source", {"-S", "10.0.0.1"},
+                        "-S is not supported: Tessaly sends from the address the system chooses"},
+        UnsupportedCase{"ReverseRoute", {"-R"}, "-R is not supported: Tessaly pings IPv4 addresses only"},
+        UnsupportedCase{"HyperV", {"-p"}, "-p is not supported: Tessaly pings hosts, not Hyper-V provider addresses"},
+        UnsupportedCase{"Four", {"-4"}, "-4 is not supported: Tessaly pings over IPv4 always, and needs no option for it"},
+        UnsupportedCase{"Six", {"-6"}, "-6 is not supported: Tessaly pings IPv4 addresses only"},
+        UnsupportedCase{"SixSlash", {"/6"}, "/6 is not supported: Tessaly pings IPv4 addresses only"}),
+    [](const ::testing::TestParamInfo<UnsupportedCase>& p) { return std::string(p.param.name); });
+#else
+INSTANTIATE_TEST_SUITE_P(
+    LinuxPing, Unsupported,
+    ::testing::Values(
+        UnsupportedCase{"Size", {"-s", "64"}, "-s is not supported: Tessaly sends 32 bytes of data"},
+        UnsupportedCase{"SizeJoined", {"-s64"}, "-s is not supported: Tessaly sends 32 bytes of data"},
+        UnsupportedCase{"Interval", {"-i", "0.2"},
+                        "-i is not supported: Tessaly sends each request as soon as the one before has ended"},
+        UnsupportedCase{"Ttl", {"-t", "9"}, "-t is not supported: Tessaly sends with the system's default TTL"},
+        UnsupportedCase{"Preload", {"-l", "3"}, "-l is not supported: Tessaly sends one request at a time"},
+        UnsupportedCase{"Flood", {"-f"},
+                        "-f is not supported: Tessaly sends each request once the one before has its reply or time-out"},
+        UnsupportedCase{"Interface", {"-I", "lo"},
+                        "-I is not supported: Tessaly sends from the interface and address the system chooses"},
+        UnsupportedCase{"Deadline", {"-w", "5"},
+                        "-w is not supported: a run ends after its count of requests (-c COUNT); -W MS is the wait for "
+                        "each reply"},
+        UnsupportedCase{"Four", {"-4"}, "-4 is not supported: Tessaly pings over IPv4 always, and needs no option for it"},
+        UnsupportedCase{"Six", {"-6"}, "-6 is not supported: Tessaly pings IPv4 addresses only"}),
+    [](const ::testing::TestParamInfo<UnsupportedCase>& p) { return std::string(p.param.name); });
+#endif
+
+}  // namespace

@@ -15,6 +15,9 @@ scratch=$(mktemp -d /tmp/tessaly-desktop.XXXXXX)
 # The toolkit wants a runtime directory of the user's own; CI has none.
 export XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# What the programs keep for the user (settings, caches) stays in the
+# scratch directory, not in the home of whoever runs the tests.
+export XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache XDG_DATA_HOME=$scratch/data
 cleanup() {
   local pid
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done

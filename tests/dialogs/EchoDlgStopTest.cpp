@@ -17,6 +17,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -24,6 +25,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <vector>
@@ -271,17 +273,28 @@ void PrintTo(const RealCase& c, std::ostream* os) { *os << c.name; }
 
 class EchoDlgRealStop : public ::testing::TestWithParam<RealCase> {};
 
-// A second from now, Esc or a close request, as the case asks; `since`
-// starts then.
-void StopOneSecondIn(CEchoDlg& dlg, bool bClose, QElapsedTimer& since) {
-  QTimer::singleShot(1000, [&dlg, bClose, &since] {
-    since.start();
-    if (bClose)
-      qtest::Window(dlg)->close();
-    else
-      QTest::keyClick(qtest::Window(dlg), Qt::Key_Escape);
+// A second after the phase has begun (as `begun` tells, looked at every few
+// ms while the window's events run), Esc or a close request, as the case
+// asks; `since` starts then.
+void StopOneSecondInto(CEchoDlg& dlg, bool bClose, QElapsedTimer& since, std::function<bool()> begun) {
+  auto* watch = new QTimer(qtest::Window(dlg));
+  watch->setInterval(5);
+  QObject::connect(watch, &QTimer::timeout, [watch, &dlg, bClose, &since, begun = std::move(begun)] {
+    if (!begun()) return;
+    watch->stop();
+    QTimer::singleShot(1000, [&dlg, bClose, &since] {
+      since.start();
+      if (bClose)
+        qtest::Window(dlg)->close();
+      else
+        QTest::keyClick(qtest::Window(dlg), Qt::Key_Escape);
+    });
   });
+  watch->start();
 }
+
+// Echo requests this network namespace has sent.
+long OutEchos();
 
 TEST_P(EchoDlgRealStop, StopsWithinAFewTensOfMillisecondsInAThreeSecondWait) {
   std::string why;
@@ -298,8 +311,10 @@ TEST_P(EchoDlgRealStop, StopsWithinAFewTensOfMillisecondsInAThreeSecondWait) {
     dlg.m_nCount = 10;
     static_cast<CComboBox*>(dlg.GetDlgItem(IDC_HOST))->SetFocus();
     qtest::TypeText("127.0.0.1");
-    // One second into the first 3000 ms wait.
-    StopOneSecondIn(dlg, bClose, sinceRequest);
+    // One second into the first 3000 ms wait, which begins once the first
+    // request has gone out.
+    const long before = OutEchos();
+    StopOneSecondInto(dlg, bClose, sinceRequest, [before] { return OutEchos() > before; });
     qtest::Click(Control(dlg, IDC_PING));
     stopMs = sinceRequest.isValid() ? sinceRequest.elapsed() : -1;
     if (!bClose) {
@@ -350,6 +365,11 @@ class DeafNameServer {
     return Over("/etc/resolv.conf", "nameserver 127.0.0.1\noptions timeout:5 attempts:2\n", why) &&
            Over("/etc/nsswitch.conf", "hosts: files dns\n", why) && Over("/etc/hosts", "127.0.0.1 localhost\n", why);
   }
+  // Whether a query has come (it stays unread).
+  bool Asked() const {
+    pollfd p{m_fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  }
   ~DeafNameServer() {
     if (m_fd >= 0) ::close(m_fd);
     for (const std::string& etc : m_mounted) ::umount2(etc.c_str(), MNT_DETACH);
@@ -377,7 +397,6 @@ class DeafNameServer {
   std::vector<std::string> m_mounted;
 };
 
-// Echo requests this network namespace has sent.
 long OutEchos() {
   std::ifstream snmp("/proc/net/snmp");
   std::string names, values;
@@ -416,7 +435,9 @@ TEST_P(EchoDlgLookupStop, OneSecondIntoALookupThatNeverEndsThePingStopsAndTheNex
     dlg.GetDlgItemText(IDC_LOG, banner);
     static_cast<CComboBox*>(dlg.GetDlgItem(IDC_HOST))->SetFocus();
     qtest::TypeText("slow.tessaly.test");
-    StopOneSecondIn(dlg, bClose, sinceRequest);
+    // One second into the look-up, which has begun once its first query
+    // has reached the name server.
+    StopOneSecondInto(dlg, bClose, sinceRequest, [&deaf] { return deaf.Asked(); });
     QElapsedTimer sincePing;
     sincePing.start();
     qtest::Click(Control(dlg, IDC_PING));

@@ -1,0 +1,284 @@
+// The transcript of the Windows window as its user meets it after long runs:
+// a Clear of twenty thousand lines in bounded time, with the window
+// answering meanwhile and the control as it was (id, font, format,
+// read-only, limit, focus, tab order, name); and the last line in view
+// after every run. Runs go to the scripted platform.
+#include <gtest/gtest.h>
+
+#include "tests/win32window/WindowUser.h"  // <windows.h> first
+
+#include <oleacc.h>
+#include <richedit.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "res/resource.h"
+#include "tests/win32window/WindowProgram.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using user::Text;
+using user::WaitUntil;
+
+double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+const std::string kCredit = "Tessaly reachability tool";
+const std::string kClearBanner = "\t\t\t\t\t\t☆" + kCredit + "☆\n\t\t\t\t" + std::string(26, '-') + "\n";
+const std::string kSeparator = std::string(120, '-') + "\n";
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::string AccessibleRole(HWND h) {
+  IAccessible* acc = nullptr;
+  if (AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                 reinterpret_cast<void**>(&acc)) != S_OK ||
+      acc == nullptr)
+    return "(no object)";
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  VARIANT role;
+  VariantInit(&role);
+  acc->get_accRole(self, &role);
+  acc->Release();
+  return role.vt == VT_I4 ? std::to_string(role.lVal) : std::string("(none)");
+}
+
+// The face, size and colour of the text at the insertion point and of all
+// the text, as the control reports them.
+std::string FormatOf(HWND log, LONG from, LONG to) {
+  CHARRANGE r{from, to};
+  SendMessageW(log, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
+  CHARFORMATW cf{};
+  cf.cbSize = sizeof cf;
+  SendMessageW(log, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+  CHARRANGE end{-1, -1};
+  SendMessageW(log, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+  const DWORD one = CFM_FACE | CFM_SIZE | CFM_COLOR;
+  if ((cf.dwMask & one) != one) return "mixed formats";
+  return user::U(cf.szFaceName) + " " + std::to_string(cf.yHeight) + " " + std::to_string(cf.crTextColor);
+}
+
+std::string TextFormat(HWND log) {
+  GETTEXTLENGTHEX gl{GTL_NUMCHARS | GTL_PRECISE, 1200};
+  const auto n = static_cast<LONG>(SendMessageW(log, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
+  return FormatOf(log, 0, n - 2);
+}
+
+const std::string kWindowsFormat = "微软雅黑 190 0";
+
+// Sends WM_NULL to the window over and over from a thread of its own and
+// keeps the longest time one took to come back.
+class Responsiveness {
+ public:
+  explicit Responsiveness(HWND h) : m_thread([this, h] {
+    while (!m_stop.load()) {
+      const auto t = Clock::now();
+      DWORD_PTR result = 0;
+      SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
+      const double ms = MsSince(t);
+      if (m_stop.load()) break;
+      if (ms > m_worstMs.load()) m_worstMs.store(ms);
+      Sleep(5);
+    }
+  }) {}
+  ~Responsiveness() { Stop(); }
+  void Stop() {
+    m_stop.store(true);
+    if (m_thread.joinable()) m_thread.join();
+  }
+  double WorstMs() const { return m_worstMs.load(); }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::atomic<double> m_worstMs{0};
+  std::thread m_thread;
+};
+
+// Where the transcript's last written line (the one before the empty line
+// its final "\n" begins) stands: its top and the line height, in the
+// control's client pixels, and the client area's height.
+struct LastLine {
+  long top = 0;
+  long height = 0;
+  long clientHeight = 0;
+  bool Visible() const { return height > 0 && top >= 0 && top + height <= clientHeight; }
+  std::string Describe() const {
+    return "last line at y=" + std::to_string(top) + ", " + std::to_string(height) + " px high, in a client area " +
+           std::to_string(clientHeight) + " px high";
+  }
+};
+
+LastLine LastLineOf(HWND log) {
+  LastLine l;
+  const auto lines = static_cast<long>(SendMessageW(log, EM_GETLINECOUNT, 0, 0));
+  const auto last = static_cast<LPARAM>(SendMessageW(log, EM_LINEINDEX, static_cast<WPARAM>(lines - 2), 0));
+  const auto after = static_cast<LPARAM>(SendMessageW(log, EM_LINEINDEX, static_cast<WPARAM>(lines - 1), 0));
+  POINTL a{};
+  POINTL b{};
+  SendMessageW(log, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&a), last);
+  SendMessageW(log, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&b), after);
+  RECT client{};
+  GetClientRect(log, &client);
+  l.top = a.y;
+  l.height = b.y - a.y;
+  l.clientHeight = client.bottom;
+  return l;
+}
+
+class Win32Transcript : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(program.Main(), nullptr) << "the main window did not open"; }
+
+  HWND Main() const { return program.Main(); }
+  HWND Item(int nID) const { return GetDlgItem(Main(), nID); }
+  std::string Log() const { return Text(Item(IDC_LOG)); }
+
+  // The request count of the next Pings, set in the options dialog as the
+  // user sets it.
+  void SetCount(int n) {
+    HWND dlg = nullptr;
+    for (int attempt = 0; attempt < 3 && dlg == nullptr; ++attempt) {
+      user::Activate(Main());
+      user::Click(Item(IDC_SETTINGS));
+      dlg = user::WaitForWindow("对话", 7000);
+    }
+    ASSERT_NE(dlg, nullptr) << "the options did not open";
+    WaitUntil([&] { return user::FocusOf(program.UiThread()) == GetDlgItem(dlg, IDOK); }, 5000);
+    user::Click(GetDlgItem(dlg, IDC_ALLOW_LOOP));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(dlg, IDC_COUNT)) != FALSE; }));
+    user::ReplaceFieldText(GetDlgItem(dlg, IDC_COUNT), std::to_string(n));
+    user::Click(GetDlgItem(dlg, IDOK));
+    ASSERT_TRUE(user::WaitGone("对话"));
+    user::Activate(Main());
+  }
+
+  // A Ping of localhost, and its end.
+  void PingAndWait(int nRunsBefore) {
+    user::Click(Item(IDC_HOST));
+    user::Type("localhost");
+    user::Key(VK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return Count(Log(), kSeparator) > nRunsBefore; }, 60000)) << Log().size();
+  }
+
+  user::Session program;
+};
+
+// --- Clear of a long transcript ------------------------------------------------
+
+TEST_F(Win32Transcript, AClearOfTwentyThousandLinesIsQuickAndLeavesTheControlAsItWas) {
+  CoInitialize(nullptr);
+  HWND log = Item(IDC_LOG);
+  // The transcript's lines, as a long day of runs leaves them.
+  std::wstring lines;
+  for (int i = 0; i < 20000; ++i) lines += L"Reply from 127.0.0.1: time=0ms " + std::to_wstring(i) + L"\r\n";
+  CHARRANGE end{-1, -1};
+  SendMessageW(log, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+  SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(lines.c_str()));
+  ASSERT_GE(SendMessageW(log, EM_GETLINECOUNT, 0, 0), 20000);
+
+  const auto font = SendMessageW(log, WM_GETFONT, 0, 0);
+  const auto limit = SendMessageW(log, EM_GETLIMITTEXT, 0, 0);
+  const auto style = GetWindowLongW(log, GWL_STYLE);
+  const auto exStyle = GetWindowLongW(log, GWL_EXSTYLE);
+  RECT place{};
+  GetWindowRect(log, &place);
+  // A screen reader takes the control's name from the label before it in
+  // the z-order, and its role from its class.
+  HWND before = GetWindow(log, GW_HWNDPREV);
+  const std::string role = AccessibleRole(log);
+  // The keyboard in the transcript, and Clear's command sent to the window
+  // as its button sends it, so that the focus stays where it was.
+  user::Activate(Main());
+  SendMessageW(Main(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(log), TRUE);
+  ASSERT_TRUE(WaitUntil([&] { return user::FocusOf(program.UiThread()) == log; }, 5000));
+
+  Responsiveness answers(Main());
+  const auto start = Clock::now();
+  PostMessageW(Main(), WM_COMMAND, MAKEWPARAM(IDC_CLEAR, BN_CLICKED), reinterpret_cast<LPARAM>(Item(IDC_CLEAR)));
+  ASSERT_TRUE(WaitUntil([&] { return Text(Item(IDC_LOG)) == kClearBanner; }, 60000))
+      << Text(Item(IDC_LOG)).size() << " characters left";
+  const double clearMs = MsSince(start);
+  answers.Stop();
+  std::printf("Clear of 20000 lines: done in %.0f ms; the window answered WM_NULL within %.0f ms at worst\n", clearMs,
+              answers.WorstMs());
+  // What the user is promised is half a second; a loaded machine gets room,
+  // where the removal of the old text took half a minute.
+  EXPECT_LT(clearMs, 5000);
+  EXPECT_LT(answers.WorstMs(), 5000);
+
+  HWND now = Item(IDC_LOG);
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(GetDlgCtrlID(now), IDC_LOG);
+  wchar_t cls[64] = {};
+  GetClassNameW(now, cls, 64);
+  EXPECT_EQ(_wcsicmp(cls, L"RICHEDIT"), 0);
+  EXPECT_EQ(SendMessageW(now, WM_GETFONT, 0, 0), font);
+  EXPECT_EQ(SendMessageW(now, EM_GETLIMITTEXT, 0, 0), limit);
+  EXPECT_EQ(GetWindowLongW(now, GWL_STYLE), style);
+  EXPECT_NE(GetWindowLongW(now, GWL_STYLE) & ES_READONLY, 0);
+  EXPECT_EQ(GetWindowLongW(now, GWL_EXSTYLE), exStyle);
+  RECT placeNow{};
+  GetWindowRect(now, &placeNow);
+  EXPECT_TRUE(EqualRect(&place, &placeNow) != FALSE);
+  EXPECT_EQ(TextFormat(now), kWindowsFormat);
+  EXPECT_EQ(user::FocusOf(program.UiThread()), now);
+  EXPECT_EQ(GetWindow(now, GW_HWNDPREV), before);
+  EXPECT_EQ(AccessibleRole(now), role);
+  // (Wine names a Rich Edit control after its text, not its label.)
+  // Its place in the tab order: after Ping, before Settings.
+  EXPECT_EQ(GetNextDlgTabItem(Main(), Item(IDC_PING), FALSE), now);
+  EXPECT_EQ(GetNextDlgTabItem(Main(), now, FALSE), Item(IDC_SETTINGS));
+  // Read-only as it was: typed keys change nothing.
+  user::Type("x");
+  EXPECT_EQ(Text(now), kClearBanner);
+  // And what the next run writes goes in, in the window's format.
+  PingAndWait(0);
+  EXPECT_EQ(Log().rfind(kClearBanner, 0), 0u);
+  EXPECT_EQ(TextFormat(Item(IDC_LOG)), kWindowsFormat);
+  CoUninitialize();
+}
+
+// --- The last line in view -------------------------------------------------------
+
+struct RunLength {
+  const char* name;
+  int nCount;
+};
+
+class Win32TranscriptEnd : public Win32Transcript, public ::testing::WithParamInterface<RunLength> {};
+
+TEST_P(Win32TranscriptEnd, TheFinalSeparatorIsInViewAfterTheRun) {
+  SetCount(GetParam().nCount);
+  PingAndWait(0);
+  HWND log = Item(IDC_LOG);
+  // The run has ended and the window painted: what a user then sees.
+  UpdateWindow(Main());
+  const LastLine last = LastLineOf(log);
+  const int lines = static_cast<int>(SendMessageW(log, EM_GETLINECOUNT, 0, 0));
+  const int first = static_cast<int>(SendMessageW(log, EM_GETFIRSTVISIBLELINE, 0, 0));
+  EXPECT_TRUE(last.Visible()) << last.Describe() << "; " << lines << " lines, the first visible " << first;
+  EXPECT_EQ(Log().substr(Log().size() - kSeparator.size()), kSeparator);
+  // A second run, after the first's lines, ends in view too.
+  user::Click(Item(IDC_PING));
+  ASSERT_TRUE(WaitUntil([&] { return Count(Log(), kSeparator) > 1; }, 60000)) << Log().size();
+  const LastLine again = LastLineOf(Item(IDC_LOG));
+  EXPECT_TRUE(again.Visible()) << again.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Win32TranscriptEnd,
+                         ::testing::Values(RunLength{"ThirtyLines", 30}, RunLength{"FiveThousandLines", 5000}),
+                         [](const ::testing::TestParamInfo<RunLength>& i) { return std::string(i.param.name); });
+
+}  // namespace
