@@ -5,6 +5,7 @@
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/COptionsDlg.h"
 #include "dialogs/CopyOptions.h"
+#include "dialogs/SpokenStatistics.h"
 #include "engine/EchoEngine.h"
 #include "engine/HostResolution.h"
 #include "platform/Privilege.h"
@@ -165,7 +166,7 @@ void CEchoDlg::OnPing() {
   theEngine.SetObserver(&m_graphDlg.Picture());
   // What the system said of the last run's socket is not this Ping's.
   plat::SetNeitherSocketAllowed(false);
-  RunPing(*this, m_strHost, m_strAddress, Options());
+  const PingOutcome outcome = RunPing(*this, m_strHost, m_strAddress, Options());
   theEngine.SetObserver(nullptr);
   plat::SetWaitHook(nullptr, nullptr);
   m_bRunning = FALSE;
@@ -174,6 +175,14 @@ void CEchoDlg::OnPing() {
   if (m_bCloseAfterRun) {
     OnCancel();
     return;
+  }
+  // The run's figures are said where the user is, as the transcript shows
+  // them, without taking the keyboard from where it is.
+  if (outcome == PingOutcome::Replied || outcome == PingOutcome::NoReply) {
+    CString strLog;
+    m_richLog.GetWindowText(strLog);
+    const std::string strSpoken = SpokenStatistics(strLog);
+    if (!strSpoken.empty()) AfxAnnounce(this, strSpoken.c_str());
   }
   // The engine's alerts name the calls that failed; where the system refused
   // this user every kind of socket, the window names the remedy too, as the

@@ -109,6 +109,9 @@ void CEchoEngine::OpenSocket(int nTimeout) {
   m_hSocket = plat::WSASocketA(AF_INET, SOCK_RAW, IPPROTO_ICMP, nullptr, 0,
                                plat::WSA_FLAG_OVERLAPPED);
   if (m_hSocket == plat::INVALID_SOCKET) {
+    // The user stopped the run while the socket's helper was starting: no
+    // failure to report, and the run sends nothing.
+    if (plat::WSAGetLastError() == plat::WSAEINTR && plat::StopRequested()) return;
     Alert("WSASocket() failed!");
     return;
   }

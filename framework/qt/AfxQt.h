@@ -165,6 +165,12 @@ void AfxUseLanguage(const QLocale& locale);
 // "Error" elsewhere.
 QString AfxDesktopCaption();
 
+// --- Announcements (Announce.cpp) -------------------------------------------
+
+// Sends text as an AT-SPI announcement of window; false when no screen
+// reader's bus is there to take it.
+bool AfxSendAnnouncement(QWidget* window, const QString& text);
+
 // --- Message boxes (MessageBox.cpp) -------------------------------------------
 
 // Messages for a window's user: the owner may be null.
