@@ -8,7 +8,6 @@
 #include "engine/EchoEngine.h"
 #include "engine/HostResolution.h"
 #include "platform/Privilege.h"
-#include "platform/StopRequest.h"
 #include "res/Credit.h"
 #include "res/resource.h"
 
@@ -155,14 +154,14 @@ void CEchoDlg::OnPing() {
   m_bCloseAfterRun = FALSE;
   // The run's waits keep the window's events flowing, so that Esc and a
   // close request are seen at once; all other input is dropped.
-  plat::SetWaitHook(&CEchoDlg::WhileRunWaits, this);
+  SetPingWaitHook(&CEchoDlg::WhileRunWaits, this);
   // The graph watches this window's runs, and only these.
   theEngine.SetObserver(&m_graphDlg.Picture());
   // What the system said of the last run's socket is not this Ping's.
   plat::SetNeitherSocketAllowed(false);
   RunPing(*this, m_strHost, m_strAddress, Options());
   theEngine.SetObserver(nullptr);
-  plat::SetWaitHook(nullptr, nullptr);
+  SetPingWaitHook(nullptr, nullptr);
   m_bRunning = FALSE;
   EndModalState();
   if (pPing != nullptr) pPing->EnableWindow(TRUE);
@@ -182,7 +181,7 @@ void CEchoDlg::OnCancelWhileHeld(BOOL bClose) {
   if (m_bRunning == FALSE) return;
   // Esc stops the run and keeps the window; a close request closes it once
   // the run has written its statistics and separator.
-  plat::RequestStop();
+  StopPing();
   if (bClose) m_bCloseAfterRun = TRUE;
 }
 
