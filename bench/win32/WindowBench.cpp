@@ -160,7 +160,9 @@ int main(int argc, char** argv) {
   }
   Sleep(300);
   HWND ping = GetDlgItem(dlg, IDC_PING);
-  HWND log = GetDlgItem(dlg, IDC_LOG);
+  // The transcript is looked up each time: a Clear of a long one puts a
+  // new control in its place.
+  const auto log = [dlg] { return GetDlgItem(dlg, IDC_LOG); };
 
   std::vector<double> runs;
   std::vector<double> consoles;
@@ -197,7 +199,7 @@ int main(int argc, char** argv) {
       std::_Exit(1);
     }
     const double ms = MsSince(start);
-    const std::string text = LogText(log);
+    const std::string text = LogText(log());
     const int lost = Count(text, "timeout");
     const int replies = Count(text, "Reply from");
     lostAll += lost;
@@ -221,7 +223,7 @@ int main(int argc, char** argv) {
     if (!WaitFor(Enabled, ping, 30)) break;
     escs.push_back(MsSince(start));
     std::printf("round %d: Esc to statistics with %d lines above: %.0f ms\n", r + 1,
-                std::max(Count(LogText(log), "\n"), Count(LogText(log), "\r")), escs.back());
+                std::max(Count(LogText(log()), "\n"), Count(LogText(log()), "\r")), escs.back());
     std::fflush(stdout);
   }
 
