@@ -77,6 +77,8 @@ BOOL CEchoDlg::OnInitDialog() {
     }
   }
   AfxAddKeyCommand(this, 'G', TRUE, IDM_GRAPH);
+  // The graph is wanted most while a run goes.
+  AfxAllowWhileHeld(this, IDM_GRAPH);
 
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
@@ -101,7 +103,7 @@ void CEchoDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     CAboutDlg dlgAbout;
     dlgAbout.DoModal();
   } else if ((nID & 0xFFF0) == IDM_GRAPH) {
-    m_graphDlg.Show(this);
+    m_graphDlg.Show(this, &m_richLog);
   } else {
     CDialog::OnSysCommand(nID, lParam);
   }
@@ -157,7 +159,10 @@ void CEchoDlg::OnPing() {
   // The run's waits keep the window's events flowing, so that Esc and a
   // close request are seen at once; all other input is dropped.
   plat::SetWaitHook(&CEchoDlg::WhileRunWaits, this);
-  // The graph watches this window's runs, and only these.
+  // The graph watches this window's runs, and only these, open or not: opened
+  // later, it shows the run from its first request. Open, it stays in view.
+  m_graphDlg.SetHost(m_strHost);
+  m_graphDlg.BringToTop();
   theEngine.SetObserver(&m_graphDlg.Picture());
   // What the system said of the last run's socket is not this Ping's.
   plat::SetNeitherSocketAllowed(false);
