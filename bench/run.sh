@@ -182,7 +182,7 @@ for path in ping probe raw; do
       printf "\n                  %.1f%% of replies at time=0ms [%.1f-%.1f], %d at 2 ms or more in all %d rounds (%d at most in one)",
              share, lo / 10, hi / 10, lt, k, ml
       if (p == "probe")
-        printf " (target: at least 90%% and at most 5 a round: %s)", share >= 90 && ml <= 5 ? "ok" : "MISSED"
+        printf " (target: at least 90%% and at most 5 a round: %s)", ((share >= 90 && ml <= 5) ? "ok" : "MISSED")
       printf "\n"
     }' "$log"
 done

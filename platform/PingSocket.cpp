@@ -183,8 +183,11 @@ bool IsReportedError(int e) {
          e != EAGAIN && e != EWOULDBLOCK && e != EINTR;
 }
 
-bool QueuePingErrors(int fd, const PingIdentity& identity, std::deque<PingDatagram>& pending) {
-  Message m;
+namespace {
+
+// QueuePingErrors with the caller's buffer: a receive reads into 64 KB,
+// which is cleared when it is made.
+bool QueueErrors(int fd, const PingIdentity& identity, std::deque<PingDatagram>& pending, Message& m) {
   for (int i = 0; i < 1024; ++i) {
     const ssize_t n = m.Receive(fd, MSG_ERRQUEUE, m.data.size());
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
@@ -221,6 +224,13 @@ bool QueuePingErrors(int fd, const PingIdentity& identity, std::deque<PingDatagr
     Enqueue(pending, std::move(d));
   }
   return true;
+}
+
+}  // namespace
+
+bool QueuePingErrors(int fd, const PingIdentity& identity, std::deque<PingDatagram>& pending) {
+  Message m;
+  return QueueErrors(fd, identity, pending, m);
 }
 
 bool PingErrorQueued(int fd) {
@@ -341,7 +351,7 @@ PingFetch TakePingDatagram(int fd, const PingIdentity& identity,
                            std::deque<PingDatagram>& pending, PingDatagram& out) {
   Message m;
   for (int attempt = 0; attempt < 64; ++attempt) {
-    if (!QueuePingErrors(fd, identity, pending)) return PingFetch::Failed;
+    if (!QueueErrors(fd, identity, pending, m)) return PingFetch::Failed;
 
     // The two queues are weighed by arrival: the first reply waiting is read
     // ahead, and the error queue looked at again after it, so that every
@@ -369,7 +379,7 @@ PingFetch TakePingDatagram(int fd, const PingIdentity& identity,
         d.bArrivalStamp = IsArrivalStamp(a.stampNs, m, identity);
         d.bReply = true;
         Enqueue(pending, std::move(d));
-        if (!QueuePingErrors(fd, identity, pending)) return PingFetch::Failed;
+        if (!QueueErrors(fd, identity, pending, m)) return PingFetch::Failed;
       }
     }
     if (!pending.empty()) {

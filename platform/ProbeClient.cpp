@@ -1,7 +1,6 @@
 #include "platform/ProbeClient.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -182,8 +181,8 @@ bool ProbeClient::Start(const std::string& path) {
   const std::int64_t until = NowMs() + kReadyLimitMs;
   while (!m_bHaveStatus || m_status.kind != probe::kReady) {
     const std::int64_t left = until - NowMs();
-    if (left <= 0 || !ReadOne(static_cast<int>(left), false)) {
-      const int e = errno == ETIMEDOUT || errno == 0 ? EPERM : errno;
+    if (left <= 0 || !ReadOne(static_cast<int>(left))) {
+      const int e = left <= 0 || errno == ETIMEDOUT || errno == 0 ? EPERM : errno;
       Stop();
       errno = e;
       return false;
@@ -200,20 +199,13 @@ bool ProbeClient::Start(const std::string& path) {
   return true;
 }
 
-bool ProbeClient::ReadOne(int waitMs, bool bStoppable) {
+bool ProbeClient::ReadOne(int waitMs) {
   if (m_fromProbe < 0) {
     errno = ENOTCONN;
     return false;
   }
   if (waitMs != 0) {
-    int rc;
-    if (bStoppable) {
-      rc = WaitReadable(m_fromProbe, waitMs);
-    } else {
-      pollfd p{m_fromProbe, POLLIN, 0};
-      while ((rc = ::poll(&p, 1, waitMs)) < 0 && errno == EINTR) {
-      }
-    }
+    const int rc = WaitReadable(m_fromProbe, waitMs);
     if (rc == kWaitStopped) {
       errno = EINTR;
       return false;

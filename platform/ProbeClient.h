@@ -39,7 +39,7 @@ class ProbeClient {
   // Starts the probe at path and waits until it is ready; false with errno
   // set when it could not start or could not open its socket (EPERM or
   // EACCES: it holds no right to one; EADDRINUSE: other runs hold every
-  // identifier).
+  // identifier), or EINTR when a stop request came first.
   bool Start(const std::string& path);
   // The descriptor that is readable when the probe has said something.
   int Fd() const { return m_fromProbe; }
@@ -81,10 +81,10 @@ class ProbeClient {
 
  private:
   // Reads one message: without waiting when waitMs is 0, else waiting up
-  // to waitMs, or until a stop request when bStoppable. false when the
-  // probe is gone (errno EPIPE) or said something unexpected, on time-out
-  // (ETIMEDOUT), or on a stop request (EINTR).
-  bool ReadOne(int waitMs, bool bStoppable = true);
+  // to waitMs or until a stop request. false when the probe is gone
+  // (errno EPIPE) or said something unexpected, on time-out (ETIMEDOUT),
+  // or on a stop request (EINTR).
+  bool ReadOne(int waitMs);
   // Writes one message, waiting for room until the answer limit; -errno
   // as Send gives it.
   int Write(const void* message, std::size_t len, std::int64_t untilMs);

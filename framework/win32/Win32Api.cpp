@@ -6,6 +6,7 @@
 #endif
 #include <windows.h>
 #include <richedit.h>
+#include <oleauto.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -788,6 +789,47 @@ std::string ProgramName() {
   const std::size_t dot = p.find_last_of(L'.');
   if (dot != std::wstring::npos && dot > 0) p.erase(dot);
   return Narrow(p);
+}
+
+}  // namespace afxw
+
+// --- Announcements ---------------------------------------------------------------
+
+namespace afxw {
+
+namespace {
+
+// UI Automation's entry points, looked up where they are: the notification
+// event is missing from older systems (and from Wine 8), and the program
+// starts on them all the same.
+using HostProviderFromHwnd = HRESULT(WINAPI*)(HWND, IUnknown**);
+using RaiseNotificationEvent = HRESULT(WINAPI*)(IUnknown*, int, int, BSTR, BSTR);
+// NotificationKind_ActionCompleted; NotificationProcessing_MostRecent.
+constexpr int kActionCompleted = 2;
+constexpr int kMostRecent = 3;
+
+}  // namespace
+
+bool Announce(Hwnd h, std::string_view text) {
+  static const HMODULE s_hUia = LoadLibraryW(L"uiautomationcore.dll");
+  static const auto s_pfnHostProvider =
+      s_hUia != nullptr ? reinterpret_cast<HostProviderFromHwnd>(
+                             reinterpret_cast<void*>(GetProcAddress(s_hUia, "UiaHostProviderFromHwnd")))
+                       : nullptr;
+  static const auto s_pfnRaise =
+      s_hUia != nullptr ? reinterpret_cast<RaiseNotificationEvent>(
+                             reinterpret_cast<void*>(GetProcAddress(s_hUia, "UiaRaiseNotificationEvent")))
+                       : nullptr;
+  if (s_pfnHostProvider == nullptr || s_pfnRaise == nullptr || h == nullptr || text.empty()) return false;
+  IUnknown* provider = nullptr;
+  if (FAILED(s_pfnHostProvider(W(h), &provider)) || provider == nullptr) return false;
+  BSTR display = SysAllocString(Wide(text).c_str());
+  BSTR activity = SysAllocString(L"Tessaly.RunEnded");
+  const HRESULT hr = s_pfnRaise(provider, kActionCompleted, kMostRecent, display, activity);
+  SysFreeString(activity);
+  SysFreeString(display);
+  provider->Release();
+  return SUCCEEDED(hr);
 }
 
 }  // namespace afxw

@@ -15,6 +15,9 @@ scratch=$(mktemp -d /tmp/tessaly-desktop.XXXXXX)
 # The toolkit wants a runtime directory of the user's own; CI has none.
 export XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# What the programs keep for the user (settings, caches) stays in the
+# scratch directory, not in the home of whoever runs the tests.
+export XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache XDG_DATA_HOME=$scratch/data
 cleanup() {
   local pid
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
@@ -57,6 +60,23 @@ start_xvfb() {
   done
   [ -s "$file" ] || { echo "Xvfb did not start" >&2; exit 1; }
   export DISPLAY=:$(head -n1 "$file")
+}
+
+# Starts openbox with its own configuration only (the default bindings,
+# whatever the user's) and waits until it has started, which it tells by
+# running its startup command: a window mapped a moment after openbox took
+# the screen, but before that, may stay unmapped.
+start_openbox() {
+  HOME=$scratch XDG_CONFIG_HOME=$scratch/config \
+    openbox --sm-disable --startup "touch $scratch/openbox-ready" >/dev/null 2>&1 &
+  pids+=("$!")
+  local _
+  for _ in $(seq 300); do
+    [ -e "$scratch/openbox-ready" ] && return 0
+    sleep 0.1
+  done
+  echo "FAIL: openbox did not start within 30 s" >&2
+  exit 1
 }
 
 # The window's X id once it shows, by its caption ("Tessaly "); empty when

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QMenu>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -24,6 +26,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <vector>
@@ -68,12 +71,20 @@ class PopupCatcher {
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
       if (QWidget* popup = QApplication::activePopupWidget()) {
         ++nPopups;
+        if (auto* menu = qobject_cast<QMenu*>(popup)) {
+          std::vector<std::string> on;
+          for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->isEnabled()) on.push_back(a->text().toStdString());
+          enabled.push_back(on);
+        }
         popup->close();
       }
     });
     m_timer.start(5);
   }
   int nPopups = 0;
+  // The enabled entries of each menu that opened.
+  std::vector<std::vector<std::string>> enabled;
 
  private:
   QTimer m_timer;
@@ -163,6 +174,9 @@ TEST_F(EchoDlgStop, ACloseRequestWritesTheStatisticsAndSeparatorBeforeClosing) {
 struct InputCase {
   const char* name;
   std::function<void(CEchoDlg&, bool bPost)> act;
+  // The way opens the window's menu, which a run leaves with the graph's
+  // entry and Close alone.
+  bool bMenu = false;
 };
 void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 
@@ -208,7 +222,14 @@ TEST_P(EchoDlgInputDuringRun, DoesNothingThenOrAfterwards) {
   EXPECT_EQ(result, qtest::kLeftOpen);
   EXPECT_EQ(fake.sent.size(), 3u) << "a second run started";
   EXPECT_FALSE(options.opened) << "the options dialog opened";
-  EXPECT_EQ(popups.nPopups, 0) << "a menu opened";
+  if (!GetParam().bMenu) {
+    EXPECT_EQ(popups.nPopups, 0) << "a menu opened";
+    return;
+  }
+  EXPECT_GE(popups.nPopups, 1) << "the window's menu did not open during the run";
+  for (const std::vector<std::string>& on : popups.enabled)
+    EXPECT_EQ(on, (std::vector<std::string>{"关闭(&C)", "响应时间图(&G)..."}));
+  EXPECT_FALSE(dlg.GraphDlg().IsOpen()) << "the menu chose for the user";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,17 +244,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Key(ControlAs<QComboBox>(d, IDC_HOST)->lineEdit(), Qt::Key_Return, Qt::NoModifier, post);
                   }},
         InputCase{"AltSpace",
-                  [](CEchoDlg& d, bool post) { Key(qtest::Window(d), Qt::Key_Space, Qt::AltModifier, post); }},
+                  [](CEchoDlg& d, bool post) { Key(qtest::Window(d), Qt::Key_Space, Qt::AltModifier, post); }, true},
         InputCase{"ShiftF10",
-                  [](CEchoDlg& d, bool post) { Key(Control(d, IDC_LOG), Qt::Key_F10, Qt::ShiftModifier, post); }},
+                  [](CEchoDlg& d, bool post) { Key(Control(d, IDC_LOG), Qt::Key_F10, Qt::ShiftModifier, post); }, true},
         InputCase{"MenuKey",
-                  [](CEchoDlg& d, bool post) { Key(Control(d, IDC_LOG), Qt::Key_Menu, Qt::NoModifier, post); }},
+                  [](CEchoDlg& d, bool post) { Key(Control(d, IDC_LOG), Qt::Key_Menu, Qt::NoModifier, post); }, true},
         InputCase{"RightClick",
                   [](CEchoDlg& d, bool post) {
                     QWidget* w = qtest::Window(d);
                     const QPoint at(w->width() - 5, 5);
                     Deliver(w, new QContextMenuEvent(QContextMenuEvent::Mouse, at, w->mapToGlobal(at)), post);
-                  }}),
+                  },
+                  true}),
     [](const ::testing::TestParamInfo<InputCase>& i) { return std::string(i.param.name); });
 
 // --- On real sockets ---------------------------------------------------------------
@@ -271,17 +293,28 @@ void PrintTo(const RealCase& c, std::ostream* os) { *os << c.name; }
 
 class EchoDlgRealStop : public ::testing::TestWithParam<RealCase> {};
 
-// A second from now, Esc or a close request, as the case asks; `since`
-// starts then.
-void StopOneSecondIn(CEchoDlg& dlg, bool bClose, QElapsedTimer& since) {
-  QTimer::singleShot(1000, [&dlg, bClose, &since] {
-    since.start();
-    if (bClose)
-      qtest::Window(dlg)->close();
-    else
-      QTest::keyClick(qtest::Window(dlg), Qt::Key_Escape);
+// A second after the phase has begun (as `begun` tells, looked at every few
+// ms while the window's events run), Esc or a close request, as the case
+// asks; `since` starts then.
+void StopOneSecondInto(CEchoDlg& dlg, bool bClose, QElapsedTimer& since, std::function<bool()> begun) {
+  auto* watch = new QTimer(qtest::Window(dlg));
+  watch->setInterval(5);
+  QObject::connect(watch, &QTimer::timeout, [watch, &dlg, bClose, &since, begun = std::move(begun)] {
+    if (!begun()) return;
+    watch->stop();
+    QTimer::singleShot(1000, [&dlg, bClose, &since] {
+      since.start();
+      if (bClose)
+        qtest::Window(dlg)->close();
+      else
+        QTest::keyClick(qtest::Window(dlg), Qt::Key_Escape);
+    });
   });
+  watch->start();
 }
+
+// Echo requests this network namespace has sent.
+long OutEchos();
 
 TEST_P(EchoDlgRealStop, StopsWithinAFewTensOfMillisecondsInAThreeSecondWait) {
   std::string why;
@@ -298,8 +331,10 @@ TEST_P(EchoDlgRealStop, StopsWithinAFewTensOfMillisecondsInAThreeSecondWait) {
     dlg.m_nCount = 10;
     static_cast<CComboBox*>(dlg.GetDlgItem(IDC_HOST))->SetFocus();
     qtest::TypeText("127.0.0.1");
-    // One second into the first 3000 ms wait.
-    StopOneSecondIn(dlg, bClose, sinceRequest);
+    // One second into the first 3000 ms wait, which begins once the first
+    // request has gone out.
+    const long before = OutEchos();
+    StopOneSecondInto(dlg, bClose, sinceRequest, [before] { return OutEchos() > before; });
     qtest::Click(Control(dlg, IDC_PING));
     stopMs = sinceRequest.isValid() ? sinceRequest.elapsed() : -1;
     if (!bClose) {
@@ -350,6 +385,11 @@ class DeafNameServer {
     return Over("/etc/resolv.conf", "nameserver 127.0.0.1\noptions timeout:5 attempts:2\n", why) &&
            Over("/etc/nsswitch.conf", "hosts: files dns\n", why) && Over("/etc/hosts", "127.0.0.1 localhost\n", why);
   }
+  // Whether a query has come (it stays unread).
+  bool Asked() const {
+    pollfd p{m_fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  }
   ~DeafNameServer() {
     if (m_fd >= 0) ::close(m_fd);
     for (const std::string& etc : m_mounted) ::umount2(etc.c_str(), MNT_DETACH);
@@ -377,7 +417,6 @@ class DeafNameServer {
   std::vector<std::string> m_mounted;
 };
 
-// Echo requests this network namespace has sent.
 long OutEchos() {
   std::ifstream snmp("/proc/net/snmp");
   std::string names, values;
@@ -416,7 +455,9 @@ TEST_P(EchoDlgLookupStop, OneSecondIntoALookupThatNeverEndsThePingStopsAndTheNex
     dlg.GetDlgItemText(IDC_LOG, banner);
     static_cast<CComboBox*>(dlg.GetDlgItem(IDC_HOST))->SetFocus();
     qtest::TypeText("slow.tessaly.test");
-    StopOneSecondIn(dlg, bClose, sinceRequest);
+    // One second into the look-up, which has begun once its first query
+    // has reached the name server.
+    StopOneSecondInto(dlg, bClose, sinceRequest, [&deaf] { return deaf.Asked(); });
     QElapsedTimer sincePing;
     sincePing.start();
     qtest::Click(Control(dlg, IDC_PING));

@@ -2,6 +2,7 @@
 // own so that no other program's echo traffic on the host can mix in.
 #include <algorithm>
 #include <regex>
+#include <sstream>
 
 #include "tests/e2e/E2eSupport.h"
 
@@ -119,7 +120,7 @@ namespace {
 TEST_F(Loopback, ThroughTheProbeAnOrdinaryUsersLoopbackTimesAreTheRoundTrips) {
   tnet::Namespace ns;
   e2e::UsePath(ns, e2e::Path::Probe);
-  std::string runs;
+  std::ostringstream runs;
   bool bMet = false;
   for (int attempt = 0; attempt < 3 && !bMet; ++attempt) {
     const tnet::RunResult r =
@@ -130,11 +131,11 @@ TEST_F(Loopback, ThroughTheProbeAnOrdinaryUsersLoopbackTimesAreTheRoundTrips) {
     const std::vector<unsigned> times = e2e::ReplyTimes(r.out);
     const auto atZero = std::count(times.begin(), times.end(), 0u);
     const auto late = std::count_if(times.begin(), times.end(), [](unsigned t) { return t >= 2; });
-    runs += " " + std::to_string(atZero) + " at 0 ms and " + std::to_string(late) + " at 2 ms or more;";
+    runs << ' ' << atZero << " at 0 ms and " << late << " at 2 ms or more;";
     bMet = atZero >= 900;
   }
-  RecordProperty("runs", runs);
-  EXPECT_TRUE(bMet) << "wanted at least 900 of 1000 at 0 ms:" << runs;
+  RecordProperty("runs", runs.str());
+  EXPECT_TRUE(bMet) << "wanted at least 900 of 1000 at 0 ms:" << runs.str();
 }
 
 // 0.0.0.0 is the local host to the kernel, whichever socket sends to it:

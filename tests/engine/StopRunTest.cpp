@@ -77,6 +77,17 @@ TEST_F(StopRun, ASendCutShortByTheStopIsNotCountedAndEndsTheRun) {
   ExpectEverythingReleased();
 }
 
+// A stop while the socket was being opened (its helper still starting)
+// is no failure: no alert, nothing sent, nothing written.
+TEST_F(StopRun, WhileTheSocketOpensNothingIsSentAndNothingAlerts) {
+  plat::RequestStop();
+  platform.socketResults = {plat::WSAEINTR};
+  Run({.nCount = 3});
+  EXPECT_EQ(Transcript(), "");
+  EXPECT_EQ(platform.nSendCalls, 0);
+  EXPECT_TRUE(env.alertLog.alerts.empty()) << "a stop is no failure";
+}
+
 TEST_F(StopRun, BeforeTheFirstRequestNothingIsSent) {
   plat::RequestStop();
   Run({.nCount = 3, .bShowStats = 0});

@@ -1,18 +1,23 @@
 // tessaly-probe's reading of its client's messages: any bytes at all are
 // either refused with a reason or are a sync or a request that is exactly
 // one of the engine's echo requests, and the datagram check beside it never
-// reads past what it is given.
+// reads past what it is given. Giving a datagram another run's identifier in
+// place of ours, and ours back, reads and writes nothing past it either,
+// keeps a checksum that verified verifying, and leaves a datagram about our
+// requests one about the other identifier's.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/IcmpIdentifier.h"
 #include "platform/ProbeProtocol.h"
 
 namespace {
 
 const std::uint8_t kId[2] = {0x39, 0x30};
+const std::uint8_t kOther[2] = {0xC7, 0x02};
 
 [[noreturn]] void Broken(const char* what) {
   std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -46,10 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 12; i < sizeof r.icmp; ++i)
       if (r.icmp[i] != 0) Broken("data of the client's own");
     const auto* dest = reinterpret_cast<const std::uint8_t*>(&r.dest);
-    if (dest[0] == 0 || dest[0] >= 224) Broken("not a unicast destination");
+    // 0.0.0.0 is the local host; the rest of 0/8 is nobody's.
+    if ((dest[0] == 0 && r.dest != 0) || dest[0] >= 224) Broken("not a unicast destination");
     if (r.optionsLen > probe::kMaxOptions) Broken("options past the header");
     if (r.optionsLen > 0 && r.options[0] != 7) Broken("an option other than record route");
   }
-  probe::IsAboutOurRequests(message.data(), message.size(), kId);
+  const bool bOurs = probe::IsAboutOurRequests(message.data(), message.size(), kId);
+
+  std::vector<std::uint8_t> rewritten(message);
+  plat::RewriteDatagramIdentifier(rewritten.data(), rewritten.size(), kId, kOther);
+  const std::size_t h = size > 0 ? static_cast<std::size_t>(data[0] & 0x0F) * 4 : 0;
+  if (size >= h + 8) {
+    if (Sum(message.data() + h, size - h) == 0 && Sum(rewritten.data() + h, size - h) != 0)
+      Broken("a checksum that verified no longer does");
+    if (bOurs && !probe::IsAboutOurRequests(rewritten.data(), rewritten.size(), kOther))
+      Broken("a datagram about ours is not about the other identifier once rewritten");
+  }
   return 0;
 }

@@ -213,6 +213,18 @@ TEST_F(Probe, EndsWithItsClient) {
   EXPECT_TRUE(ended) << "the probe outlived its channel";
 }
 
+// The wait for the probe to be ready gives way to a stop request too, as
+// for a probe that never gets ready.
+TEST(ProbeStart, AStopRequestEndsTheWaitForTheProbeToBeReady) {
+  if (!InPrivateNetwork()) GTEST_SKIP() << WhyNotPrivate();
+  plat::ClearStop();
+  plat::RequestStop();
+  plat::ProbeClient client;
+  EXPECT_FALSE(client.Start(TESSALY_PROBE_PATH));
+  EXPECT_EQ(errno, EINTR);
+  plat::ClearStop();
+}
+
 // A stopped probe reads nothing: requests fill its pipe. With a stop asked
 // for, every one comes back at once, the write to a full pipe too, and
 // the probe is not taken as gone for it.
