@@ -5,6 +5,7 @@
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/COptionsDlg.h"
 #include "dialogs/CopyOptions.h"
+#include "dialogs/SpokenStatistics.h"
 #include "engine/EchoEngine.h"
 #include "engine/HostResolution.h"
 #include "platform/Privilege.h"
@@ -75,6 +76,8 @@ BOOL CEchoDlg::OnInitDialog() {
     }
   }
   AfxAddKeyCommand(this, 'G', TRUE, IDM_GRAPH);
+  // The graph is wanted most while a run goes.
+  AfxAllowWhileHeld(this, IDM_GRAPH);
 
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
@@ -99,7 +102,7 @@ void CEchoDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     CAboutDlg dlgAbout;
     dlgAbout.DoModal();
   } else if ((nID & 0xFFF0) == IDM_GRAPH) {
-    m_graphDlg.Show(this);
+    m_graphDlg.Show(this, &m_richLog);
   } else {
     CDialog::OnSysCommand(nID, lParam);
   }
@@ -155,11 +158,14 @@ void CEchoDlg::OnPing() {
   // The run's waits keep the window's events flowing, so that Esc and a
   // close request are seen at once; all other input is dropped.
   SetPingWaitHook(&CEchoDlg::WhileRunWaits, this);
-  // The graph watches this window's runs, and only these.
+  // The graph watches this window's runs, and only these, open or not: opened
+  // later, it shows the run from its first request. Open, it stays in view.
+  m_graphDlg.SetHost(m_strHost);
+  m_graphDlg.BringToTop();
   theEngine.SetObserver(&m_graphDlg.Picture());
   // What the system said of the last run's socket is not this Ping's.
   plat::SetNeitherSocketAllowed(false);
-  RunPing(*this, m_strHost, m_strAddress, Options());
+  const PingOutcome outcome = RunPing(*this, m_strHost, m_strAddress, Options());
   theEngine.SetObserver(nullptr);
   SetPingWaitHook(nullptr, nullptr);
   m_bRunning = FALSE;
@@ -168,6 +174,14 @@ void CEchoDlg::OnPing() {
   if (m_bCloseAfterRun) {
     OnCancel();
     return;
+  }
+  // The run's figures are said where the user is, as the transcript shows
+  // them, without taking the keyboard from where it is.
+  if (outcome == PingOutcome::Replied || outcome == PingOutcome::NoReply) {
+    CString strLog;
+    m_richLog.GetWindowText(strLog);
+    const std::string strSpoken = SpokenStatistics(strLog);
+    if (!strSpoken.empty()) AfxAnnounce(this, strSpoken.c_str());
   }
   // The engine's alerts name the calls that failed; where the system refused
   // this user every kind of socket, the window names the remedy too, as the

@@ -1,17 +1,36 @@
 #include "dialogs/CGraphDlg.h"
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr DrawColour kBackground = RGB(255, 255, 255);
 constexpr DrawColour kInk = RGB(0, 0, 0);
-constexpr DrawColour kGrid = graph::kGridColour;
 constexpr DrawColour kMuted = RGB(96, 96, 96);
 
 std::string Ms(std::uint32_t v) { return std::to_string(v) + "ms"; }
+
+// The first request of n whose mark falls on column c of w or after it:
+// request i is drawn on column floor((2i + 1) w / 2n).
+int FirstOfColumn(int c, int n, int w) {
+  const long long a = 2LL * c * n - w;
+  const long long b = 2LL * w;
+  return a <= 0 ? 0 : static_cast<int>(std::min<long long>((a + b - 1) / b, n));
+}
+
+// A name part that any file system takes.
+std::string FileNamePart(const std::string& s) {
+  std::string out;
+  for (char ch : s) {
+    const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '.' ||
+                    ch == '-' || ch == '_';
+    out += ok ? ch : '_';
+  }
+  while (!out.empty() && out.front() == '.') out.erase(out.begin());
+  return out.empty() ? std::string("run") : out.substr(0, 64);
+}
 
 }  // namespace
 
@@ -19,14 +38,18 @@ CGraphDlg::CGraphDlg() {
   m_picture.m_pfnChanged = &CGraphDlg::OnChanged;
   m_picture.m_pChangedCtx = this;
   SetSummary(m_picture.Summary().c_str());
+  SetPictureName("响应时间图");
+  SetMinimumSize(graph::kMinWidth, graph::kMinHeight);
+  MakeMenu();
 }
 
 CGraphDlg::~CGraphDlg() = default;
 
-void CGraphDlg::Show(CWnd* pOwner) {
+void CGraphDlg::Show(CWnd* pOwner, const CWnd* pKeepClear) {
   m_bSummaryDue = false;
   SetSummary(m_picture.Summary().c_str());
-  Open(pOwner, graph::kCaption, kWidth, kHeight);
+  MakeMenu();
+  Open(pOwner, graph::kCaption, kWidth, kHeight, pKeepClear);
   Invalidate();
 }
 
@@ -35,17 +58,38 @@ void CGraphDlg::OnChanged(void* ctx) {
   // Cheap at every reply: the picture and its summary are made again with
   // the screen's next frame, once for any number of replies.
   self->m_bSummaryDue = true;
+  if (self->m_picture.Sent() == 0) {
+    // A new run: the keys start again from its first request.
+    self->m_nCurrent = -1;
+    self->m_strKeyText.clear();
+    if (!self->m_bPointerIn) self->SetPointText("");
+  }
+  if (self->m_bMenuEnded != self->m_picture.Ended()) self->MakeMenu();
   self->Invalidate();
 }
 
-std::uint32_t CGraphDlg::ScaleTop(std::uint32_t dwMax, std::uint32_t* pTick) {
+void CGraphDlg::MakeMenu() {
+  m_bMenuEnded = m_picture.Ended();
+  // The figures are saved once the run has ended: a save dialog would hold
+  // up a run under way.
+  const UINT save = m_picture.HasRun() && m_picture.Ended() ? MF_STRING : MF_STRING | MF_GRAYED;
+  CMenu& menu = ContextMenu();
+  menu.RemoveAll();
+  menu.AppendMenu(save, kSavePicture, "保存图片(&S)...\tCtrl+S");
+  menu.AppendMenu(save, kSaveFigures, "导出数据 (CSV)(&E)...\tCtrl+E");
+  menu.AppendMenu(MF_SEPARATOR);
+  menu.AppendMenu(MF_STRING, kCopySummary, "复制摘要(&C)\tCtrl+C");
+}
+
+std::uint32_t CGraphDlg::ScaleTop(std::uint32_t dwMax, std::uint32_t* pTick, int nMaxTicks) {
   static constexpr std::uint32_t kSteps[] = {1, 2, 5};
+  const std::uint64_t maxTicks = static_cast<std::uint64_t>(std::max(nMaxTicks, 1));
   std::uint64_t magnitude = 1;
   for (;;) {
     for (std::uint32_t m : kSteps) {
       const std::uint64_t step = m * magnitude;
       const std::uint64_t ticks = dwMax / step + 1;
-      if (ticks <= 5) {
+      if (ticks <= maxTicks) {
         if (pTick != nullptr) *pTick = static_cast<std::uint32_t>(std::min<std::uint64_t>(step, 0xFFFFFFFFu));
         return static_cast<std::uint32_t>(std::min<std::uint64_t>(ticks * step, 0xFFFFFFFFu));
       }
@@ -54,17 +98,17 @@ std::uint32_t CGraphDlg::ScaleTop(std::uint32_t dwMax, std::uint32_t* pTick) {
   }
 }
 
-int CGraphDlg::XOf(int i, int n) {
-  const long long w = kPlotRight - kPlotLeft;
-  if (n <= 0) return kPlotLeft;
-  return kPlotLeft + static_cast<int>(((2LL * i + 1) * w) / (2LL * n));
+int CGraphDlg::XOf(int i, int n, const graph::Plot& plot) {
+  const long long w = plot.Width();
+  if (n <= 0) return plot.left;
+  return plot.left + static_cast<int>(((2LL * i + 1) * w) / (2LL * n));
 }
 
-int CGraphDlg::YOf(std::uint32_t dwTime, std::uint32_t dwTop) {
-  const long long h = kPlotBottom - kPlotTop;
-  if (dwTop == 0) return kPlotBottom;
+int CGraphDlg::YOf(std::uint32_t dwTime, std::uint32_t dwTop, const graph::Plot& plot) {
+  const long long h = plot.Height();
+  if (dwTop == 0) return plot.bottom;
   const long long t = std::min<long long>(dwTime, dwTop);
-  return kPlotBottom - static_cast<int>((t * h + dwTop / 2) / dwTop);
+  return plot.bottom - static_cast<int>((t * h + dwTop / 2) / dwTop);
 }
 
 void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
@@ -72,14 +116,18 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
     m_bSummaryDue = false;
     SetSummary(m_picture.Summary().c_str());
   }
-  dc.FillRect(0, 0, cx, cy, kBackground);
+  m_cx = cx;
+  m_cy = cy;
+  const graph::Plot plot = graph::PlotFor(cx, cy);
+  dc.FillRect(0, 0, cx, cy, graph::kBackground);
   const CRunPicture& run = m_picture;
   const int th = dc.TextHeight();
+  if (plot.Width() < 2 || plot.Height() < 2) return;
 
   // The legend above the plot.
   {
-    int x = kPlotLeft;
-    const int y = (kPlotTop - th) / 2;
+    int x = plot.left;
+    const int y = (plot.top - th) / 2;
     const auto key = [&](DrawColour c, bool bLine, const char* label) {
       if (bLine)
         dc.FillRect(x, y + th / 2, x + 14, y + th / 2 + 1, c);
@@ -97,91 +145,257 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
   }
 
   std::uint32_t dwTick = 1;
-  const std::uint32_t dwTop = ScaleTop(run.Maximum(), &dwTick);
+  // About one tick to every 48 rows, as the picture as it opens has five.
+  const std::uint32_t dwTop = ScaleTop(run.Maximum(), &dwTick, std::clamp(plot.Height() / 48, 2, 10));
 
   // The time scale: a grid line and a label at each round tick.
   for (std::uint64_t v = 0; v <= dwTop; v += dwTick) {
-    const int y = YOf(static_cast<std::uint32_t>(v), dwTop);
-    if (v > 0) dc.FillRect(kPlotLeft + 1, y, kPlotRight, y + 1, kGrid);
-    dc.FillRect(kPlotLeft - 4, y, kPlotLeft, y + 1, kInk);
-    dc.Text(kPlotLeft - 6, y - th / 2, std::to_string(v).c_str(), kInk, CDrawContext::Right);
+    const int y = YOf(static_cast<std::uint32_t>(v), dwTop, plot);
+    if (v > 0) dc.FillRect(plot.left + 1, y, plot.right, y + 1, graph::kGridColour);
+    dc.FillRect(plot.left - 4, y, plot.left, y + 1, kInk);
+    dc.Text(plot.left - 6, y - th / 2, std::to_string(v).c_str(), kInk, CDrawContext::Right);
   }
-  dc.Text(kPlotLeft - 6, (kPlotTop - th) / 2, "ms", kMuted, CDrawContext::Right);
+  dc.Text(plot.left - 6, (plot.top - th) / 2, "ms", kMuted, CDrawContext::Right);
 
   // The axes.
-  dc.FillRect(kPlotLeft, kPlotTop, kPlotLeft + 1, kPlotBottom + 1, kInk);
-  dc.FillRect(kPlotLeft, kPlotBottom, kPlotRight, kPlotBottom + 1, kInk);
+  dc.FillRect(plot.left, plot.top, plot.left + 1, plot.bottom + 1, kInk);
+  dc.FillRect(plot.left, plot.bottom, plot.right, plot.bottom + 1, kInk);
 
-  const int n = std::max(run.Count(), 1);
-  // The request scale: the first request and round numbers after it.
+  const int n = std::max(run.Slots(), 1);
+  const int w = plot.Width();
+  // The request scale: the first request and round numbers after it, about
+  // one label to every 70 pixels.
   {
     std::uint32_t dwStep = 1;
-    ScaleTop(static_cast<std::uint32_t>(n) * 5 / 8, &dwStep);  // about eight labels at most
+    ScaleTop(static_cast<std::uint32_t>(static_cast<long long>(n) * 350 / w), &dwStep);
     const auto label = [&](int nRequest) {
-      const int x = XOf(nRequest - 1, n);
-      dc.FillRect(x, kPlotBottom + 1, x + 1, kPlotBottom + 5, kInk);
-      dc.Text(x, kPlotBottom + 6, std::to_string(nRequest).c_str(), kInk, CDrawContext::Centre);
+      const int x = XOf(nRequest - 1, n, plot);
+      dc.FillRect(x, plot.bottom + 1, x + 1, plot.bottom + 5, kInk);
+      dc.Text(x, plot.bottom + 6, std::to_string(nRequest).c_str(), kInk, CDrawContext::Centre);
     };
     label(1);
     for (std::uint64_t r = dwStep; r <= static_cast<std::uint64_t>(n); r += dwStep)
-      if (r > 1 && XOf(static_cast<int>(r) - 1, n) - XOf(0, n) > 24) label(static_cast<int>(r));
-    const std::string axis = run.HasRun() ? "请求 (共 " + std::to_string(run.Count()) + " 个，发往 " +
-                                                run.Destination() + ")"
-                                          : std::string("请求");
-    dc.Text((kPlotLeft + kPlotRight) / 2, kPlotBottom + 8 + th, axis.c_str(), kMuted, CDrawContext::Centre);
+      if (r > 1 && XOf(static_cast<int>(r) - 1, n, plot) - XOf(0, n, plot) > 24) label(static_cast<int>(r));
+    // The axis counts what was sent; while a run goes, what it will send too.
+    std::string axis = "请求";
+    if (run.HasRun() && run.Ended())
+      axis += " (共 " + std::to_string(run.Sent()) + " 个，发往 " + run.Destination() + ")";
+    else if (run.HasRun())
+      axis += " (已发 " + std::to_string(run.Sent()) + " 个，共 " + std::to_string(run.Count()) + " 个，发往 " +
+              run.Destination() + ")";
+    dc.Text((plot.left + plot.right) / 2, plot.bottom + 8 + th, axis.c_str(), kMuted, CDrawContext::Centre);
   }
 
   if (!run.HasRun()) return;
 
-  // Minimum, average and maximum, under the marks.
-  if (run.Received() > 0) {
-    // Each line's label above its right end; a label that would cover the
-    // one before it is left out (the summary has every figure).
-    int yLastLabel = -1000;
-    const auto level = [&](std::uint32_t v, DrawColour c, const char* label) {
-      const int y = YOf(v, dwTop);
-      dc.FillRect(kPlotLeft + 1, y, kPlotRight, y + 1, c);
-      if (y - yLastLabel < th) return;
-      yLastLabel = y;
-      dc.Text(kPlotRight - 2, y - th, (std::string(label) + " " + Ms(v)).c_str(), c, CDrawContext::Right);
-    };
-    level(run.Maximum(), kMaxColour, "最大");
-    level(run.Average(), kAvgColour, "平均");
-    level(run.Minimum(), kMinColour, "最小");
+  const std::vector<CRunPicture::Sample>& samples = run.Samples();
+  const int nSent = run.Sent();
+  const auto lostRows = [&](int nLost, int nAll) {
+    return std::max(1, (nLost * kLostMarkRows + nAll / 2) / std::max(nAll, 1));
+  };
+  if (n <= w) {
+    // A mark for each request: five pixels wide while the requests leave
+    // room, then three, then one.
+    const int half = n * 5 <= w ? 2 : n * 3 <= w ? 1 : 0;
+    const int rise = std::max(half, 1);
+    for (int i = 0; i < nSent; ++i) {
+      const int x = XOf(i, n, plot);
+      const CRunPicture::Sample& s = samples[static_cast<std::size_t>(i)];
+      if (!s.bReply) {
+        dc.FillRect(x - half, plot.top, x + half + 1, plot.top + kLostMarkRows, kLostColour);
+        continue;
+      }
+      const int y = YOf(s.dwTime, dwTop, plot);
+      dc.FillRect(x - half, std::max(y - rise, plot.top), x + half + 1, std::min(y + rise, plot.bottom + half) + 1,
+                  kReplyColour);
+    }
+  } else {
+    // Several requests to a column of pixels: their spread from least to
+    // greatest faintly, their median as a line through it, and the share
+    // of them lost as a red mark that long from the top edge.
+    for (int c = 0; c < w; ++c) {
+      const int nFirst = FirstOfColumn(c, n, w);
+      const int nEnd = std::min(FirstOfColumn(c + 1, n, w), nSent);
+      if (nEnd <= nFirst) continue;
+      const CRunPicture::Span s = run.SpanOf(nFirst, nEnd);
+      const int x = plot.left + c;
+      if (s.nReplies > 0) {
+        const int yHigh = YOf(s.dwHigh, dwTop, plot);
+        const int yLow = YOf(s.dwLow, dwTop, plot);
+        dc.FillRect(x, yHigh, x + 1, yLow + 1, kSpreadColour);
+        const int yMid = YOf(s.dwMedian, dwTop, plot);
+        dc.FillRect(x, std::max(yMid - 1, plot.top), x + 1, std::min(yMid + 1, plot.bottom) + 1, kReplyColour);
+      }
+      if (s.Lost() > 0) dc.FillRect(x, plot.top, x + 1, plot.top + lostRows(s.Lost(), s.nRequests), kLostColour);
+    }
   }
 
-  // The marks, combined per column of pixels: however many requests fall on
-  // a column, it shows the span of their times and whether any was lost.
-  const int w = kPlotRight - kPlotLeft;
-  struct Column {
-    std::uint32_t dwLow = 0, dwHigh = 0;
-    bool bReply = false, bLost = false;
-  };
-  std::vector<Column> columns(static_cast<std::size_t>(w));
-  const std::vector<CRunPicture::Sample>& samples = run.Samples();
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const int c = std::clamp(XOf(static_cast<int>(i), n) - kPlotLeft, 0, w - 1);
-    Column& col = columns[static_cast<std::size_t>(c)];
-    if (!samples[i].bReply) {
-      col.bLost = true;
-      continue;
-    }
-    const std::uint32_t t = samples[i].dwTime;
-    if (!col.bReply || t < col.dwLow) col.dwLow = t;
-    if (!col.bReply || t > col.dwHigh) col.dwHigh = t;
-    col.bReply = true;
+  // The request the keys are at: a dotted line, through which its mark shows.
+  if (m_nCurrent >= 0 && m_nCurrent < nSent) {
+    const int x = XOf(m_nCurrent, n, plot);
+    for (int y = plot.top; y < plot.bottom; y += 3) dc.FillRect(x, y, x + 1, y + 1, graph::kCursorColour);
   }
-  // Marks five pixels wide while the requests leave room, then three, then
-  // one.
-  const int half = n * 5 <= w ? 2 : n * 3 <= w ? 1 : 0;
-  for (int c = 0; c < w; ++c) {
-    const Column& col = columns[static_cast<std::size_t>(c)];
-    const int x = kPlotLeft + c;
-    if (col.bReply) {
-      const int yTop = YOf(col.dwHigh, dwTop) - std::max(half, 1);
-      const int yBottom = YOf(col.dwLow, dwTop) + std::max(half, 1);
-      dc.FillRect(x - half, std::max(yTop, kPlotTop), x + half + 1, std::min(yBottom, kPlotBottom + half) + 1, kReplyColour);
+
+  // Minimum, average and maximum over the marks, each line's label on a
+  // plate of its own at its right end: above the line, or under it when
+  // that would cover the label before it; left out when both would (the
+  // summary has every figure).
+  if (run.Received() > 0) {
+    struct Level {
+      std::uint32_t v;
+      DrawColour c;
+      const char* label;
+    };
+    const Level levels[] = {{run.Maximum(), kMaxColour, "最大"},
+                            {run.Average(), kAvgColour, "平均"},
+                            {run.Minimum(), kMinColour, "最小"}};
+    for (const Level& l : levels) {
+      const int y = YOf(l.v, dwTop, plot);
+      dc.FillRect(plot.left + 1, y, plot.right, y + 1, l.c);
     }
-    if (col.bLost) dc.FillRect(x - half, kPlotTop, x + half + 1, kPlotTop + kLostMarkRows, kLostColour);
+    std::vector<std::pair<int, int>> taken;  // rows of the labels so far
+    for (const Level& l : levels) {
+      const int y = YOf(l.v, dwTop, plot);
+      const std::string text = std::string(l.label) + " " + Ms(l.v);
+      const int tw = dc.TextWidth(text.c_str());
+      const auto free = [&](int top) {
+        if (top < plot.top || top + th > plot.bottom) return false;
+        for (const auto& [t0, t1] : taken)
+          if (top < t1 && top + th > t0) return false;
+        return true;
+      };
+      int top = y - th - 1;
+      if (!free(top)) top = y + 2;
+      if (!free(top)) continue;
+      taken.emplace_back(top - 1, top + th + 1);
+      const int xRight = plot.right - 2;
+      dc.FillRect(xRight - tw - 3, top, xRight + 2, top + th, graph::kBackground);
+      dc.Text(xRight, top, text.c_str(), l.c, CDrawContext::Right);
+    }
+  }
+}
+
+void CGraphDlg::OnPointer(int x, int y) {
+  const graph::Plot plot = graph::PlotFor(m_cx, m_cy);
+  const int nSent = m_picture.Sent();
+  const bool bIn = x >= plot.left && x < plot.right && y >= 0 && y < m_cy && nSent > 0;
+  if (!bIn) {
+    if (m_bPointerIn) {
+      m_bPointerIn = false;
+      SetPointText(m_strKeyText.c_str());
+    }
+    return;
+  }
+  m_bPointerIn = true;
+  const int n = std::max(m_picture.Slots(), 1);
+  const int w = plot.Width();
+  const int c = x - plot.left;
+  std::string text;
+  if (n <= w) {
+    const int i = std::clamp(static_cast<int>(static_cast<long long>(c) * n / w), 0, n - 1);
+    text = m_picture.RequestText(i);
+  } else {
+    text = m_picture.SpanText(FirstOfColumn(c, n, w), FirstOfColumn(c + 1, n, w));
+  }
+  SetPointText(text.c_str());
+}
+
+void CGraphDlg::Say(const std::string& text) {
+  m_strKeyText = text;
+  SetPointText(text.c_str());
+}
+
+void CGraphDlg::GoTo(int nRequest) {
+  const int nSent = m_picture.Sent();
+  if (nSent == 0) {
+    Say(m_picture.HasRun() ? "尚无请求。" : "尚无运行。");
+    return;
+  }
+  m_nCurrent = std::clamp(nRequest, 0, nSent - 1);
+  Say(m_picture.RequestText(m_nCurrent));
+  Invalidate();
+}
+
+BOOL CGraphDlg::OnViewKey(UINT nKey, BOOL bCtrl) {
+  const int nSent = m_picture.Sent();
+  const int nPage = std::max(1, nSent / 10);
+  if (bCtrl != FALSE) {
+    switch (nKey) {
+      case 'S': OnViewCommand(kSavePicture); return TRUE;
+      case 'E': OnViewCommand(kSaveFigures); return TRUE;
+      case 'C': OnViewCommand(kCopySummary); return TRUE;
+      default: return FALSE;
+    }
+  }
+  const bool bNone = m_nCurrent < 0 || m_nCurrent >= nSent;
+  switch (nKey) {
+    case VK_LEFT: GoTo(bNone ? 0 : m_nCurrent - 1); return TRUE;
+    case VK_RIGHT: GoTo(bNone ? 0 : m_nCurrent + 1); return TRUE;
+    case VK_PRIOR: GoTo(bNone ? 0 : m_nCurrent - nPage); return TRUE;
+    case VK_NEXT: GoTo(bNone ? 0 : m_nCurrent + nPage); return TRUE;
+    case VK_HOME: GoTo(0); return TRUE;
+    case VK_END: GoTo(nSent - 1); return TRUE;
+    default: return FALSE;
+  }
+}
+
+std::string CGraphDlg::ProposedName(const char* pszExt) const {
+  const std::string host = !m_strHost.empty() ? m_strHost : m_picture.Destination();
+  char stamp[32] = "";
+  std::time_t t = m_picture.Started();
+  if (const std::tm* tm = std::localtime(&t)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", tm);
+  return "tessaly-" + FileNamePart(host) + "-" + stamp + "." + pszExt;
+}
+
+BOOL CGraphDlg::SavePictureTo(const std::string& strPath) {
+  CString strError;
+  if (!SavePicture(strPath.c_str(), strError)) {
+    MessageBox(("无法保存图片 “" + strPath + "”：" + strError.GetString()).c_str(), MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  Say("图片已保存到 " + strPath);
+  return TRUE;
+}
+
+BOOL CGraphDlg::SaveFiguresTo(const std::string& strPath) {
+  CString strError;
+  if (!AfxWriteFile(strPath.c_str(), m_picture.Csv(), strError)) {
+    MessageBox(("无法导出数据 “" + strPath + "”：" + strError.GetString()).c_str(), MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  Say("数据已导出到 " + strPath);
+  return TRUE;
+}
+
+void CGraphDlg::SaveAs(bool bPicture) {
+  if (!m_picture.HasRun()) {
+    Say("尚无运行，没有可保存的内容。");
+    return;
+  }
+  if (!m_picture.Ended()) {
+    Say("运行结束后才能保存。");
+    return;
+  }
+  CString strPath;
+  if (!PromptSaveFile(ProposedName(bPicture ? "png" : "csv").c_str(), bPicture ? "PNG 图片" : "CSV 数据",
+                      bPicture ? "png" : "csv", strPath))
+    return;
+  if (bPicture)
+    SavePictureTo(strPath.GetString());
+  else
+    SaveFiguresTo(strPath.GetString());
+}
+
+void CGraphDlg::OnViewCommand(UINT nID) {
+  switch (nID) {
+    case kSavePicture: SaveAs(true); break;
+    case kSaveFigures: SaveAs(false); break;
+    case kCopySummary:
+      if (AfxCopyText(m_picture.Summary().c_str()))
+        Say("摘要已复制。");
+      else
+        MessageBox("无法复制摘要：剪贴板不可用。", MB_ICONEXCLAMATION);
+      break;
+    default: break;
   }
 }

@@ -8,20 +8,46 @@
 namespace graph {
 
 inline constexpr char kCaption[] = "响应时间图 - Tessaly";
+// The picture's size when the window opens, and the least the user may
+// size it to.
 inline constexpr int kWidth = 640;
 inline constexpr int kHeight = 320;
-inline constexpr int kPlotLeft = 60;
-inline constexpr int kPlotTop = 36;
-inline constexpr int kPlotRight = 620;   // exclusive
-inline constexpr int kPlotBottom = 280;  // the time axis: 0 ms
+inline constexpr int kMinWidth = 360;
+inline constexpr int kMinHeight = 200;
+// The plot inside a picture of any size: these margins hold the scales,
+// their labels and the legend.
+inline constexpr int kMarginLeft = 60;
+inline constexpr int kMarginTop = 36;
+inline constexpr int kMarginRight = 20;
+inline constexpr int kMarginBottom = 40;
+
+struct Plot {
+  int left, top;
+  int right;   // exclusive
+  int bottom;  // the time axis: 0 ms
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+constexpr Plot PlotFor(int cx, int cy) { return {kMarginLeft, kMarginTop, cx - kMarginRight, cy - kMarginBottom}; }
+
+// The plot of the picture as it opens.
+inline constexpr int kPlotLeft = kMarginLeft;
+inline constexpr int kPlotTop = kMarginTop;
+inline constexpr int kPlotRight = kWidth - kMarginRight;
+inline constexpr int kPlotBottom = kHeight - kMarginBottom;
+
 // Colours as 0x00BBGGRR.
-inline constexpr std::uint32_t kReplyColour = 0xC04000;  // RGB(0, 64, 192)
-inline constexpr std::uint32_t kLostColour = 0x0000E0;   // RGB(224, 0, 0)
-inline constexpr std::uint32_t kMinColour = 0x009600;    // RGB(0, 150, 0)
-inline constexpr std::uint32_t kAvgColour = 0x0096E6;    // RGB(230, 150, 0)
-inline constexpr std::uint32_t kMaxColour = 0x960096;    // RGB(150, 0, 150)
-inline constexpr std::uint32_t kGridColour = 0xE1E1E1;   // RGB(225, 225, 225)
-// A lost request's mark spans this many rows from the top edge down.
-inline constexpr int kLostMarkRows = 5;
+inline constexpr std::uint32_t kReplyColour = 0xC04000;   // RGB(0, 64, 192): a reply, a column's median
+inline constexpr std::uint32_t kSpreadColour = 0xF5D7B9;  // RGB(185, 215, 245): a column's least to greatest
+inline constexpr std::uint32_t kLostColour = 0x0000E0;    // RGB(224, 0, 0)
+inline constexpr std::uint32_t kMinColour = 0x009600;     // RGB(0, 150, 0)
+inline constexpr std::uint32_t kAvgColour = 0x0096E6;     // RGB(230, 150, 0)
+inline constexpr std::uint32_t kMaxColour = 0x960096;     // RGB(150, 0, 150)
+inline constexpr std::uint32_t kGridColour = 0xE1E1E1;    // RGB(225, 225, 225)
+inline constexpr std::uint32_t kCursorColour = 0x505050;  // RGB(80, 80, 80): the request the keys are at
+inline constexpr std::uint32_t kBackground = 0xFFFFFF;
+// A lost request's mark spans this many rows from the top edge down; in a
+// column of several requests, its share of them that were lost.
+inline constexpr int kLostMarkRows = 10;
 
 }  // namespace graph

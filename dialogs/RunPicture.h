@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,17 @@ class CRunPicture final : public IRunObserver {
   struct Sample {
     bool bReply;
     std::uint32_t dwTime;  // for a reply
+    int nTTL;              // for a reply
+    int nBytes;            // for a reply
+    std::uint32_t dwSent;  // the tick count it was stamped with
+  };
+
+  // What the requests from nFirst up to, not including, nEnd come to.
+  struct Span {
+    int nRequests = 0;
+    int nReplies = 0;
+    std::uint32_t dwLow = 0, dwMedian = 0, dwHigh = 0;  // of the replies
+    int Lost() const { return nRequests - nReplies; }
   };
 
   void OnRunStart(const std::string& strDest, int nCount, int nTimeout) override;
@@ -22,9 +34,13 @@ class CRunPicture final : public IRunObserver {
 
   bool HasRun() const { return m_bHasRun; }
   const std::string& Destination() const { return m_strDest; }
-  // The requests the run was asked for: the x axis spans them all.
+  // The requests the run was asked for.
   int Count() const { return m_nCount; }
+  // The requests the x axis spans: all that were asked for while the run
+  // goes, those sent once it has ended (a stopped run sent fewer).
+  int Slots() const { return m_bEnded && Sent() > 0 ? Sent() : m_nCount; }
   const std::vector<Sample>& Samples() const { return m_samples; }
+  Span SpanOf(int nFirst, int nEnd) const;
 
   int Sent() const { return static_cast<int>(m_samples.size()); }
   int Received() const { return m_nReceived; }
@@ -41,9 +57,19 @@ class CRunPicture final : public IRunObserver {
     return m_nReceived > 1 ? static_cast<std::uint32_t>(m_ullJitter / static_cast<unsigned>(m_nReceived - 1)) : 0;
   }
   bool Ended() const { return m_bEnded; }
+  // The local time the run started, to the second.
+  std::time_t Started() const { return m_tStarted; }
 
   // The summary line, in the program's labels with the transcript's numbers.
   std::string Summary() const;
+  // What one request came to, and what a span of them did, as the window
+  // says it under the picture: "请求 12：23ms", "请求 12：丢失".
+  std::string RequestText(int nRequest) const;
+  std::string SpanText(int nFirst, int nEnd) const;
+  // The run's figures, one request a line: its number from 1, the local
+  // time it was sent (to the millisecond), the reply's time in ms (empty
+  // for a lost request), its TTL and byte count (empty likewise).
+  std::string Csv() const;
 
   // Told when anything changed, so the window can repaint.
   void (*m_pfnChanged)(void* ctx) = nullptr;
@@ -65,4 +91,7 @@ class CRunPicture final : public IRunObserver {
   unsigned long long m_ullTotal = 0;
   unsigned long long m_ullJitter = 0;
   std::uint32_t m_dwLast = 0;
+  // The wall clock at the start, in ms since the epoch, and in seconds.
+  long long m_llStartMs = 0;
+  std::time_t m_tStarted = 0;
 };

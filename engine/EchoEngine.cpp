@@ -241,8 +241,12 @@ void CEchoEngine::Run(int nCount) {
     m_strLine.clear();
   }
 
-  // Stopped before its first request, the run sent nothing to report on.
-  if (m_nSent == 0 && plat::StopRequested()) return;
+  // Stopped before its first request, the run sent nothing to report on;
+  // its watcher still learns that it is over.
+  if (m_nSent == 0 && plat::StopRequested()) {
+    TellEnd(RunEnd::Stopped);
+    return;
+  }
   if (m_bShowStats == 1) ReportStatistics(m_nSent);
   TellEnd(end);
 }
@@ -252,6 +256,7 @@ void CEchoEngine::Tell(RequestOutcome outcome, plat::DWORD dwTime, int nTTL, int
   RequestResult r;
   r.nRequest = m_nSent - 1;
   r.outcome = outcome;
+  r.dwSent = m_dwLastStamp;
   r.dwTime = dwTime;
   r.nTTL = nTTL;
   r.nBytes = nBytes;

@@ -17,6 +17,8 @@ enum class RequestOutcome {
 struct RequestResult {
   int nRequest = 0;  // the request's place in the run, from 0
   RequestOutcome outcome = RequestOutcome::Timeout;
+  // The tick count (ms) the request was stamped with as it went out.
+  std::uint32_t dwSent = 0;
   // For a reply only: the round-trip time, the TTL and the byte count as
   // the reply line writes them ("time=%dms", "TTL=%d", "bytes=%d").
   std::uint32_t dwTime = 0;

@@ -155,6 +155,12 @@ class CWnd {
 // otherwise; one OK button, the icon nType asks for.
 int AfxDesktopMessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
 
+// Has a screen reader say text now, on behalf of pWnd's window, without the
+// keyboard focus moving: an announcement as the desktop's accessibility
+// interface carries it (AT-SPI's Object:Announcement; UI Automation's
+// notification on Windows). Nothing when no screen reader listens.
+void AfxAnnounce(CWnd* pWnd, LPCTSTR lpszText);
+
 // Puts on the screen what the windows were given and have not painted yet,
 // unless they painted less than a frame ago: for the moment before the
 // program blocks, when there may be no next chance for seconds.

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Takes pictures of the program on a virtual display of its own: the main
 # window after a Ping of localhost, the options dialog, the About box and
-# the reply-time graph beside the main window, into docs/screenshots/.
+# the reply-time graph where it opens by the main window, into
+# docs/screenshots/. The graph shows a run of 60 requests to a peer that
+# answers after fixed delays, changing half-way, and drops a few: a
+# network namespace of this script's own (root only; as anyone else the
+# graph shows a Ping of localhost).
 #   bash tools/screenshot.sh            (builds the release preset if needed)
 #   BUILD_DIR=build-mine bash tools/screenshot.sh
 #   JOBS=N bash tools/screenshot.sh     (at most N parallel jobs in the build)
@@ -15,6 +19,50 @@
 #                                        openbox-menu.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The graph's peer: tessaly-crafted-peer in a namespace of its own over a
+# veth pair, answering each request after a fixed delay or not at all.
+peer_ns=
+peer_pid=
+peer_host=
+peer_script() {
+  local i entries=()
+  for i in $(seq 0 59); do
+    if [ $((i % 13)) = 7 ] || [ "$i" = 44 ]; then
+      entries+=(none)
+    elif [ "$i" -lt 30 ]; then
+      entries+=("reply:late=$((8 + (i * 7) % 17))")
+    else
+      entries+=("reply:late=$((28 + (i * 11) % 23))")
+    fi
+  done
+  (IFS=,; echo "${entries[*]}")
+}
+peer_up() {
+  [ "$(id -u)" = 0 ] || return 1
+  command -v ip >/dev/null || return 1
+  local dir=$1
+  c++ -O2 -std=c++20 -o "$dir/peer" tests/support/net/CraftedPeer.cpp || return 1
+  peer_ns=tessaly-shot-$$
+  ip netns add "$peer_ns" || { peer_ns=; return 1; }
+  ip link add "tsh$$a" type veth peer name "tsh$$b" netns "$peer_ns"
+  ip addr add 10.231.0.1/30 dev "tsh$$a"
+  ip link set "tsh$$a" up
+  ip -n "$peer_ns" addr add 10.231.0.2/30 dev "tsh$$b"
+  ip -n "$peer_ns" link set "tsh$$b" up
+  ip -n "$peer_ns" link set lo up
+  ip netns exec "$peer_ns" sysctl -qw net.ipv4.icmp_echo_ignore_all=1
+  ip netns exec "$peer_ns" "$dir/peer" --script "$(peer_script)" --lifetime 300000 --linger 1000 \
+    >"$dir/peer.log" 2>&1 &
+  peer_pid=$!
+  peer_host=10.231.0.2
+}
+peer_down() {
+  [ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null || true
+  [ -n "$peer_ns" ] && ip netns del "$peer_ns" 2>/dev/null || true
+  peer_pid=
+  peer_ns=
+}
 
 # The Windows program's pictures, taken by the part below run as the driver
 # of tools/wine-window-run.sh (which gives it the display and the prefix).
@@ -51,19 +99,41 @@ if [ "${1:-}" = --windows-driver ]; then
   sleep 0.5
   xdotool key Up Return
   grab "关于 Tessaly" about.png
-  # The reply-time graph beside the main window (the screen is wide enough
-  # for both), showing the Ping above.
+  # The reply-time graph where it opens by the main window, following a
+  # run of 60 requests to the peer (or a Ping of localhost without one).
+  host=${TESSALY_SHOT_HOST:-localhost}
+  if [ "$host" != localhost ]; then
+    xdotool key Tab Tab Tab space
+    options=$(timeout 20 xdotool search --sync --onlyvisible --name '^对话$' | head -n1)
+    sleep 0.5
+    # "允许循环" (33, 111 dialog units) unlocks the count (114, 125).
+    xdotool mousemove --window "$options" $((33 * 3 / 2 + 8)) $((111 * 3 / 2 + 30)) click 1
+    xdotool mousemove --window "$options" $((114 * 3 / 2 + 20)) $((125 * 3 / 2 + 30)) click 1
+    xdotool key End BackSpace BackSpace BackSpace BackSpace
+    xdotool type 60
+    xdotool key Return
+    sleep 0.5
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+  fi
   xdotool key ctrl+g
   graph=$(timeout 20 xdotool search --sync --onlyvisible --name '^响应时间图 - Tessaly$' | head -n1)
   [ -n "$graph" ] || { echo "the graph did not open" >&2; exit 1; }
   sleep 1
-  eval "$(xdotool getwindowgeometry --shell "$graph" | sed 's/^/G_/')"
-  eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/M_/')"
-  left=$((M_X < G_X ? M_X : G_X))
-  top=$((M_Y < G_Y ? M_Y : G_Y))
-  right=$((G_X + G_WIDTH > M_X + M_WIDTH ? G_X + G_WIDTH : M_X + M_WIDTH))
-  bottom=$((G_Y + G_HEIGHT > M_Y + M_HEIGHT ? G_Y + G_HEIGHT : M_Y + M_HEIGHT))
-  import -window root -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$shots/graph.png"
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
+  # The host box: Shift+Tab back from Settings to it, the host typed over.
+  xdotool key shift+Tab shift+Tab shift+Tab End
+  for _ in $(seq 12); do xdotool key BackSpace; done
+  xdotool type --delay 30 "$host"
+  xdotool key Return
+  # The run is over once the peer has answered its script and gone.
+  for _ in $(seq 120); do
+    [ -n "${TESSALY_SHOT_PEER_PID:-}" ] && kill -0 "$TESSALY_SHOT_PEER_PID" 2>/dev/null || break
+    sleep 1
+  done
+  sleep 2
+  xdotool mousemove --window "$graph" 400 140
+  sleep 0.5
+  import -window root "$shots/graph.png"
   echo "wrote $shots/graph.png"
   exit 0
 fi
@@ -75,10 +145,18 @@ if [ "${1:-}" = --windows ]; then
   cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" --target tessaly
   # A Chinese Windows: code page 936, its fonts standing in as on Linux.
   export TESSALY_WINE_LOCALE=${TESSALY_WINE_LOCALE:-zh_CN.UTF-8}
-  # Room for the graph beside the centred main window.
-  export TESSALY_XVFB_SCREEN=${TESSALY_XVFB_SCREEN:-2200x900x24}
-  exec tools/wine-window-run.sh "$build_dir/wine" --driver "bash tools/screenshot.sh --windows-driver $shots" \
+  # A screen as users have: the graph opens where the program puts it.
+  export TESSALY_XVFB_SCREEN=${TESSALY_XVFB_SCREEN:-1600x900x24}
+  scratch=$(mktemp -d)
+  trap 'peer_down; rm -rf "$scratch"' EXIT
+  if peer_up "$scratch"; then
+    export TESSALY_SHOT_HOST=$peer_host TESSALY_SHOT_PEER_PID=$peer_pid
+  else
+    echo "no peer (it needs root): the graph shows a Ping of localhost" >&2
+  fi
+  tools/wine-window-run.sh "$build_dir/wine" --driver "bash tools/screenshot.sh --windows-driver $shots" \
     "$build_dir/app/tessaly.exe"
+  exit
 fi
 
 
@@ -117,6 +195,7 @@ app_pid=
 wm_pid=
 scratch=$(mktemp -d)
 cleanup() {
+  peer_down
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
@@ -192,10 +271,25 @@ sleep 0.5
 xdotool key a
 grab_dialog "关于 Tessaly" about.png
 
-# The reply-time graph beside the main window: the window to the screen's
-# left edge, Ctrl+G, then a second Ping that the graph follows; one picture
-# of the part of the screen that holds both.
-xdotool windowmove --sync "$window" 0 0
+# The reply-time graph where it opens by the main window, following a run of
+# 60 requests to the peer (or a second Ping of localhost without one).
+host=localhost
+if peer_up "$scratch"; then
+  host=$peer_host
+  xdotool windowfocus --sync "$window"
+  xdotool mousemove --window "$window" $((233 * 6 / 4 + 35)) $((15 * 12 / 8 + 10)) click 1
+  options=$(timeout 20 xdotool search --sync --onlyvisible --name '^对话$' | head -n1)
+  sleep 0.5
+  # "允许循环" (33, 111 dialog units) unlocks the count (114, 125).
+  xdotool mousemove --window "$options" $((33 * 3 / 2 + 8)) $((111 * 3 / 2 + 8)) click 1
+  xdotool mousemove --window "$options" $((114 * 3 / 2 + 20)) $((125 * 3 / 2 + 8)) click 1
+  xdotool key ctrl+a
+  xdotool type 60
+  xdotool key Return
+  sleep 0.5
+else
+  echo "no peer (it needs root): the graph shows a Ping of localhost" >&2
+fi
 xdotool windowfocus --sync "$window"
 sleep 0.3
 xdotool key ctrl+g
@@ -203,13 +297,19 @@ graph=$(timeout 20 xdotool search --sync --onlyvisible --name '^响应时间图 
 [ -n "$graph" ] || { echo "the graph did not open" >&2; exit 1; }
 xdotool windowfocus --sync "$window"
 sleep 0.3
-# Settings has had the keyboard since its click: back two tab stops to Ping,
-# and press it.
-xdotool key shift+Tab shift+Tab space
-sleep 3
-eval "$(xdotool getwindowgeometry --shell "$graph" | sed 's/^/G_/')"
-eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/M_/')"
-right=$((G_X + G_WIDTH > M_X + M_WIDTH ? G_X + G_WIDTH : M_X + M_WIDTH))
-bottom=$((G_Y + G_HEIGHT > M_Y + M_HEIGHT ? G_Y + G_HEIGHT : M_Y + M_HEIGHT))
-import -window root -crop "${right}x${bottom}+0+0" +repage "$shots/graph.png"
+# The host box, by its place (43, 15 dialog units), the host typed over it.
+xdotool mousemove --window "$window" $((43 * 3 / 2 + 40)) $((15 * 3 / 2 + 8)) click 1
+xdotool key ctrl+a
+xdotool type --delay 30 "$host"
+xdotool key Return
+# The run is over once the peer has answered its script and gone.
+for _ in $(seq 120); do
+  [ -n "$peer_pid" ] && kill -0 "$peer_pid" 2>/dev/null || break
+  sleep 1
+done
+sleep 2
+# The pointer over the plot: the line under it tells of the requests there.
+xdotool mousemove --window "$graph" 400 140
+sleep 0.5
+import -window root "$shots/graph.png"
 echo "wrote $shots/graph.png"

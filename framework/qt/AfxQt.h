@@ -87,6 +87,15 @@ class CWndPrivate {
   HICON hIconBig = nullptr;
   HICON hIconSmall = nullptr;
   int nInputHold = 0;
+  // The dialog's key commands, and the system commands that work while it
+  // holds its input.
+  struct KeyCommand {
+    int key;
+    bool bCtrl;
+    UINT nSysCommand;
+  };
+  std::vector<KeyCommand> keyCommands;
+  std::vector<UINT> allowedWhileHeld;
   AfxEscapeState esc;
   QPointer<QWidget> focusWhileDisabled;
   bool bInPaint = false;
@@ -136,8 +145,15 @@ void AfxSetWidgetText(QWidget* w, const QString& text, DWORD_STYLE dwStyle);
 // --- The system menu (SystemMenu.cpp) -----------------------------------------
 
 // Shows a window's system menu at a point of the screen; the chosen item
-// comes back to the window as WM_SYSCOMMAND.
+// comes back to the window as WM_SYSCOMMAND. While the window holds its
+// input the menu has no loop of its own, only the commands allowed then
+// are enabled, and Close asks the window to give up what holds it.
 void AfxTrackSystemMenu(CWnd* pWnd, const QPoint& globalPos);
+bool AfxAllowedWhileHeld(const CWnd* pWnd, UINT nSysCommand);
+// Input that a dialog holding its input still acts on: its key commands
+// allowed then, and the keys and the click that open its system menu. True
+// when e was taken.
+bool AfxHeldInput(CDialog* pDlg, QObject* obj, QEvent* e);
 
 // --- The system's language (Language.cpp) -----------------------------------
 
@@ -148,6 +164,12 @@ void AfxUseLanguage(const QLocale& locale);
 // "错误" where that language is Chinese ("錯誤" in its traditional script),
 // "Error" elsewhere.
 QString AfxDesktopCaption();
+
+// --- Announcements (Announce.cpp) -------------------------------------------
+
+// Sends text as an AT-SPI announcement of window; false when no screen
+// reader's bus is there to take it.
+bool AfxSendAnnouncement(QWidget* window, const QString& text);
 
 // --- Message boxes (MessageBox.cpp) -------------------------------------------
 

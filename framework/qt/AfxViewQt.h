@@ -24,11 +24,12 @@ class AfxDrawContextQt final : public CDrawContext {
   QPainter& m_p;
 };
 
-// The window: the picture on top, the text line under it.
+// The window: the picture on top, the point's line and the summary under it.
 class AfxViewWidget final : public QWidget {
  public:
   AfxViewWidget(CViewWnd* pView, QWidget* owner, const QSize& picture);
   QLabel* Summary() const { return m_summary; }
+  QLabel* PointLine() const { return m_point; }
   QWidget* Picture() const { return m_picture; }
 
  protected:
@@ -38,6 +39,7 @@ class AfxViewWidget final : public QWidget {
  private:
   CViewWnd* m_pView;
   QWidget* m_picture;
+  QLabel* m_point;
   QLabel* m_summary;
 };
 
@@ -50,5 +52,15 @@ class CViewWndPrivate {
   // Who had the keyboard in the owner's window when the view opened.
   QPointer<QWidget> ownerFocus;
   QString summary;
+  QString point;
+  QString pictureName;
+  QSize minimum{1, 1};
   static void Draw(CViewWnd& view, CDrawContext& dc, int cx, int cy) { view.OnDraw(dc, cx, cy); }
+  static void Pointer(CViewWnd& view, int x, int y) { view.OnPointer(x, y); }
+  static BOOL Key(CViewWnd& view, UINT nKey, BOOL bCtrl) { return view.OnViewKey(nKey, bCtrl); }
+  static void Command(CViewWnd& view, UINT nID) { view.OnViewCommand(nID); }
+  static CMenu& Menu(CViewWnd& view) { return view.m_menu; }
 };
+
+// The place of a view's frame the first time it opens (ViewWnd.cpp).
+QPoint AfxViewPlace(const QWidget* owner, const QSize& frame, const QRect& keepClear);

@@ -44,6 +44,10 @@ bool AfxDialogWidget::eventFilter(QObject* obj, QEvent* e) {
       const auto* key = static_cast<QKeyEvent*>(e);
       if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
         m_pDlg->OnCancelWhileHeld(FALSE);
+      else
+        AfxHeldInput(m_pDlg, obj, e);
+    } else if (e->type() == QEvent::ContextMenu) {
+      AfxHeldInput(m_pDlg, obj, e);
     } else if (e->type() == QEvent::Close && obj == this) {
       // Left accepted, a dropped close event would still hide the window.
       e->ignore();

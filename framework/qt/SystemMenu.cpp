@@ -1,5 +1,9 @@
 // The system menu: its standard items, and showing it on the window's behalf.
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
+
+#include <algorithm>
 
 #include "framework/qt/AfxQt.h"
 
@@ -30,6 +34,16 @@ CMenu* CWnd::GetSystemMenu(BOOL bRevert) {
   return bRevert != FALSE ? nullptr : &d.sysMenu;
 }
 
+bool AfxAllowedWhileHeld(const CWnd* pWnd, UINT nSysCommand) {
+  const std::vector<UINT>& allowed = pWnd->Impl().allowedWhileHeld;
+  return std::find(allowed.begin(), allowed.end(), nSysCommand & 0xFFF0) != allowed.end();
+}
+
+void AfxAllowWhileHeld(CWnd* pWnd, UINT nSysCommand) {
+  if (pWnd != nullptr && !AfxAllowedWhileHeld(pWnd, nSysCommand))
+    pWnd->Impl().allowedWhileHeld.push_back(nSysCommand & 0xFFF0);
+}
+
 void AfxTrackSystemMenu(CWnd* pWnd, const QPoint& globalPos) {
   QWidget* w = AfxGetWidget(pWnd);
   CMenu* pMenu = pWnd->GetSystemMenu(FALSE);
@@ -37,10 +51,11 @@ void AfxTrackSystemMenu(CWnd* pWnd, const QPoint& globalPos) {
   const DWORD_STYLE style = pWnd->Impl().pTemplate->dwStyle;
   const bool minimised = w->isMinimized();
   const bool maximised = w->isMaximized();
-  QMenu menu(w);
+  const bool held = pWnd->Impl().nInputHold > 0;
+  auto* menu = new QMenu(w);
   for (const CMenu::Item& item : pMenu->Items()) {
     if ((item.nFlags & MF_SEPARATOR) != 0) {
-      menu.addSeparator();
+      menu->addSeparator();
       continue;
     }
     QString text = AfxQ(item.strText);
@@ -49,7 +64,7 @@ void AfxTrackSystemMenu(CWnd* pWnd, const QPoint& globalPos) {
       shortcut = text.mid(tab + 1);
       text = text.left(tab);
     }
-    QAction* a = menu.addAction(text);
+    QAction* a = menu->addAction(text);
     if (!shortcut.isEmpty()) a->setShortcut(QKeySequence(shortcut));
     a->setData(QVariant::fromValue<qulonglong>(item.nID));
     bool enabled = (item.nFlags & (MF_GRAYED | MF_DISABLED)) == 0;
@@ -65,12 +80,64 @@ void AfxTrackSystemMenu(CWnd* pWnd, const QPoint& globalPos) {
         break;
       default: break;
     }
+    if (held) enabled = enabled && (item.nID == SC_CLOSE || AfxAllowedWhileHeld(pWnd, static_cast<UINT>(item.nID)));
     a->setEnabled(enabled);
   }
   QPointer<QWidget> alive(w);
-  QAction* chosen = menu.exec(globalPos);
-  if (chosen == nullptr || !alive) return;
   const QPoint p = globalPos;
-  pWnd->DispatchMessage(WM_SYSCOMMAND, static_cast<WPARAM>(chosen->data().toULongLong()),
-                        static_cast<LPARAM>((p.x() & 0xFFFF) | ((p.y() & 0xFFFF) << 16)));
+  const LPARAM lParam = static_cast<LPARAM>((p.x() & 0xFFFF) | ((p.y() & 0xFFFF) << 16));
+  const auto choose = [pWnd, alive, lParam](WPARAM nID) {
+    if (!alive) return;
+    // A close asked for while the window holds its input waits for what
+    // holds it, as the close box does then.
+    if (pWnd->Impl().nInputHold > 0 && (nID & 0xFFF0) == SC_CLOSE)
+      pWnd->OnCancelWhileHeld(TRUE);
+    else if (pWnd->Impl().nInputHold == 0 || AfxAllowedWhileHeld(pWnd, static_cast<UINT>(nID)))
+      pWnd->DispatchMessage(WM_SYSCOMMAND, nID, lParam);
+  };
+  if (held) {
+    // No loop of its own: what holds the window (a run) goes on meanwhile.
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(menu, &QMenu::triggered, w,
+                     [choose](QAction* a) { choose(static_cast<WPARAM>(a->data().toULongLong())); });
+    menu->popup(globalPos);
+    return;
+  }
+  QAction* chosen = menu->exec(globalPos);
+  const WPARAM nID = chosen != nullptr ? static_cast<WPARAM>(chosen->data().toULongLong()) : 0;
+  delete menu;
+  if (chosen != nullptr) choose(nID);
+}
+
+bool AfxHeldInput(CDialog* pDlg, QObject* obj, QEvent* e) {
+  QWidget* w = AfxGetWidget(pDlg);
+  if (w == nullptr) return false;
+  if (e->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(e);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->isAutoRepeat()) return false;
+    for (const CWndPrivate::KeyCommand& k : pDlg->Impl().keyCommands) {
+      if (k.key != key->key() || mods != (k.bCtrl ? Qt::ControlModifier : Qt::NoModifier)) continue;
+      if (!AfxAllowedWhileHeld(pDlg, k.nSysCommand)) return false;
+      pDlg->DispatchMessage(WM_SYSCOMMAND, k.nSysCommand, 0);
+      return true;
+    }
+    if ((key->key() == Qt::Key_Space && mods == Qt::AltModifier) ||
+        (key->key() == Qt::Key_F10 && mods == Qt::ShiftModifier) ||
+        (key->key() == Qt::Key_Menu && mods == Qt::NoModifier)) {
+      AfxTrackSystemMenu(pDlg, w->mapToGlobal(QPoint(0, 0)));
+      return true;
+    }
+    return false;
+  }
+  if (e->type() == QEvent::ContextMenu) {
+    const auto* menu = static_cast<QContextMenuEvent*>(e);
+    if (menu->reason() != QContextMenuEvent::Mouse || !obj->isWidgetType()) return false;
+    // On the window's background or a label, as when the window takes input.
+    auto* under = static_cast<QWidget*>(obj);
+    if (under != w && qobject_cast<QLabel*>(under) == nullptr && qobject_cast<QGroupBox*>(under) == nullptr) return false;
+    AfxTrackSystemMenu(pDlg, menu->globalPos());
+    return true;
+  }
+  return false;
 }

@@ -3,11 +3,17 @@
 // QPainter without smoothing.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QImageWriter>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "framework/ViewPlacement.h"
 #include "framework/qt/AfxQt.h"
 #include "framework/qt/AfxViewQt.h"
 
@@ -24,11 +30,30 @@ QFont ViewFont() {
   return font;
 }
 
+// The keys a view is told of, as the desktop numbers them.
+UINT VirtualKey(int key) {
+  switch (key) {
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    default: return key >= Qt::Key_A && key <= Qt::Key_Z ? static_cast<UINT>(key) : 0;
+  }
+}
+
 class PictureWidget final : public QWidget {
  public:
-  PictureWidget(CViewWnd* pView, QWidget* parent) : QWidget(parent), m_pView(pView) {
+  PictureWidget(CViewWnd* pView, QWidget* parent, const QSize& size) : QWidget(parent), m_pView(pView), m_size(size) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   }
+  QSize sizeHint() const override { return m_size; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -39,9 +64,59 @@ class PictureWidget final : public QWidget {
     AfxDrawContextQt dc(p);
     CViewWndPrivate::Draw(*m_pView, dc, width(), height());
   }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    const QPoint at = e->position().toPoint();
+    CViewWndPrivate::Pointer(*m_pView, at.x(), at.y());
+  }
+  void leaveEvent(QEvent*) override { CViewWndPrivate::Pointer(*m_pView, -1, -1); }
+  void keyPressEvent(QKeyEvent* e) override {
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    const UINT vk = VirtualKey(e->key());
+    if (vk != 0 && (mods == Qt::NoModifier || mods == Qt::ControlModifier) &&
+        CViewWndPrivate::Key(*m_pView, vk, mods == Qt::ControlModifier ? TRUE : FALSE) != FALSE) {
+      e->accept();
+      return;
+    }
+    if ((e->key() == Qt::Key_F10 && mods == Qt::ShiftModifier) || (e->key() == Qt::Key_Menu && mods == Qt::NoModifier)) {
+      ShowMenu(mapToGlobal(rect().center()));
+      return;
+    }
+    e->ignore();
+  }
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    ShowMenu(e->globalPos());
+    e->accept();
+  }
 
  private:
+  // Shown without a loop of its own: a run that goes on meanwhile is not
+  // held up by the menu.
+  void ShowMenu(const QPoint& at) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const CMenu::Item& item : m_pView->ContextMenu().Items()) {
+      if ((item.nFlags & MF_SEPARATOR) != 0) {
+        menu->addSeparator();
+        continue;
+      }
+      QString text = AfxQ(item.strText);
+      QString keys;
+      if (const qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0) {
+        keys = text.mid(tab + 1);
+        text = text.left(tab);
+      }
+      QAction* a = menu->addAction(text);
+      if (!keys.isEmpty()) a->setShortcut(QKeySequence(keys));
+      a->setEnabled((item.nFlags & (MF_GRAYED | MF_DISABLED)) == 0);
+      const UINT nID = static_cast<UINT>(item.nID);
+      CViewWnd* pView = m_pView;
+      QObject::connect(a, &QAction::triggered, this, [pView, nID] { CViewWndPrivate::Command(*pView, nID); });
+    }
+    menu->popup(at);
+  }
+
   CViewWnd* m_pView;
+  QSize m_size;
 };
 
 }  // namespace
@@ -75,31 +150,38 @@ int AfxDrawContextQt::TextWidth(const char* pszText) {
 int AfxDrawContextQt::TextHeight() { return QFontMetrics(m_p.font()).height(); }
 
 AfxViewWidget::AfxViewWidget(CViewWnd* pView, QWidget* owner, const QSize& picture)
-    : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                         Qt::WindowCloseButtonHint),
       m_pView(pView) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   setFont(ViewFont());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 6);
   layout->setSpacing(4);
-  m_picture = new PictureWidget(pView, this);
-  m_picture->setFixedSize(picture);
-  m_picture->setFocusPolicy(Qt::NoFocus);
-  m_summary = new QLabel(this);
-  m_summary->setContentsMargins(8, 0, 8, 0);
-  m_summary->setTextFormat(Qt::PlainText);
+  m_picture = new PictureWidget(pView, this, picture);
+  const auto line = [this](int nLines) {
+    auto* label = new QLabel(this);
+    label->setContentsMargins(8, 0, 8, 0);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Fixed in height, as wide as the window: a new text never lays the
+    // window out again.
+    label->setWordWrap(nLines > 1);
+    label->setFixedHeight(nLines * label->fontMetrics().lineSpacing());
+    label->setMinimumWidth(0);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return label;
+  };
+  m_point = line(1);
   // The line is what the window says; a screen reader reads it with the
-  // window's name.
-  m_summary->setTextInteractionFlags(Qt::NoTextInteraction);
-  // As wide as the picture and two lines high, where a long line breaks:
-  // a new text never lays the window out again.
-  m_summary->setWordWrap(true);
-  m_summary->setFixedSize(picture.width(), 2 * m_summary->fontMetrics().lineSpacing());
-  m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  layout->addWidget(m_picture);
+  // window's name. Two lines high, where a long one breaks.
+  m_summary = line(2);
+  layout->addWidget(m_picture, 1);
+  layout->addWidget(m_point);
   layout->addWidget(m_summary);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
   setFocusPolicy(Qt::StrongFocus);
+  setFocusProxy(m_picture);
 }
 
 void AfxViewWidget::keyPressEvent(QKeyEvent* e) {
@@ -116,6 +198,16 @@ void AfxViewWidget::closeEvent(QCloseEvent* e) {
   m_pView->Close();
 }
 
+QPoint AfxViewPlace(const QWidget* owner, const QSize& frame, const QRect& keepClear) {
+  const QRect o = owner->frameGeometry();
+  const QScreen* s = owner->screen();
+  const QRect a = s != nullptr ? s->availableGeometry() : o;
+  const auto rect = [](const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; };
+  const RECT keep = keepClear.isValid() ? rect(keepClear) : RECT{0, 0, 0, 0};
+  const POINT p = AfxPlaceView(rect(o), frame.width(), frame.height(), rect(a), keep);
+  return QPoint(p.x, p.y);
+}
+
 CViewWnd::CViewWnd() : m_pImpl(new CViewWndPrivate) {}
 
 CViewWnd::~CViewWnd() {
@@ -123,38 +215,45 @@ CViewWnd::~CViewWnd() {
   delete m_pImpl;
 }
 
-BOOL CViewWnd::Open(CWnd* pOwner, LPCTSTR lpszCaption, int cx, int cy) {
+BOOL CViewWnd::Open(CWnd* pOwner, LPCTSTR lpszCaption, int cx, int cy, const CWnd* pKeepClear) {
   CViewWndPrivate& d = *m_pImpl;
   QWidget* owner = AfxGetWidget(pOwner);
   if (owner != nullptr) owner = owner->window();
   if (qApp == nullptr) return FALSE;
+  bool bFirst = false;
   if (!d.widget) {
+    bFirst = true;
     d.owner = owner;
     d.pOwnerWnd = pOwner != nullptr && pOwner->Impl().pParent != nullptr ? pOwner->Impl().pParent : pOwner;
     d.widget = new AfxViewWidget(this, owner, QSize(cx, cy));
+    d.widget->Picture()->setMinimumSize(d.minimum);
     d.widget->Summary()->setText(d.summary);
     d.widget->setAccessibleDescription(d.summary);
+    d.widget->PointLine()->setText(d.point);
+    d.widget->Picture()->setAccessibleName(d.point.isEmpty() ? d.pictureName : d.point);
+    d.widget->Picture()->setAccessibleDescription(d.point);
   }
   d.widget->setWindowTitle(AfxQ(lpszCaption));
   if (!d.widget->isVisible()) {
     // The focus the owner's window had, to give back when the view closes.
     d.ownerFocus = owner != nullptr ? owner->focusWidget() : nullptr;
-    d.widget->adjustSize();
-    if (owner != nullptr) {
-      // Beside the owner where the screen has room, else over its right part.
-      const QRect o = owner->frameGeometry();
-      QPoint at(o.right() + 8, o.top());
-      if (const QScreen* s = owner->screen()) {
-        const QRect area = s->availableGeometry();
-        if (at.x() + d.widget->width() > area.right()) at.setX(std::max(area.left(), area.right() - d.widget->width()));
+    if (bFirst) {
+      d.widget->resize(d.widget->sizeHint());
+      if (owner != nullptr) {
+        // The view's frame as the owner's is framed: the window manager
+        // frames it only once it shows.
+        const QSize margins = owner->frameGeometry().size() - owner->geometry().size();
+        QRect keep;
+        if (QWidget* k = AfxGetWidget(pKeepClear); k != nullptr && k->isVisible())
+          keep = QRect(k->mapToGlobal(QPoint(0, 0)), k->size());
+        d.widget->move(AfxViewPlace(owner, d.widget->size() + margins, keep));
       }
-      d.widget->move(at);
     }
     d.widget->show();
   }
   d.widget->raise();
   d.widget->activateWindow();
-  d.widget->setFocus(Qt::ActiveWindowFocusReason);
+  d.widget->Picture()->setFocus(Qt::ActiveWindowFocusReason);
   return TRUE;
 }
 
@@ -173,6 +272,15 @@ void CViewWnd::Close() {
 
 BOOL CViewWnd::IsOpen() const { return m_pImpl->widget && m_pImpl->widget->isVisible() ? TRUE : FALSE; }
 
+void CViewWnd::SetMinimumSize(int cx, int cy) {
+  m_pImpl->minimum = QSize(cx, cy);
+  if (m_pImpl->widget) m_pImpl->widget->Picture()->setMinimumSize(m_pImpl->minimum);
+}
+
+void CViewWnd::BringToTop() {
+  if (IsOpen()) m_pImpl->widget->raise();
+}
+
 void CViewWnd::Invalidate() {
   if (m_pImpl->widget && m_pImpl->widget->isVisible()) m_pImpl->widget->Picture()->update();
 }
@@ -188,16 +296,99 @@ void CViewWnd::SetSummary(LPCTSTR lpszText) {
   }
 }
 
+void CViewWnd::SetPointText(LPCTSTR lpszText) {
+  CViewWndPrivate& d = *m_pImpl;
+  const QString text = AfxQ(lpszText);
+  if (text == d.point) return;
+  d.point = text;
+  if (d.widget) {
+    d.widget->PointLine()->setText(text);
+    // The picture's name says where the user is: a screen reader speaks a
+    // change of the name of what has the keyboard.
+    d.widget->Picture()->setAccessibleName(text.isEmpty() ? d.pictureName : text);
+    d.widget->Picture()->setAccessibleDescription(text);
+  }
+}
+
+void CViewWnd::SetPictureName(LPCTSTR lpszName) {
+  CViewWndPrivate& d = *m_pImpl;
+  d.pictureName = AfxQ(lpszName);
+  if (d.widget && d.point.isEmpty()) d.widget->Picture()->setAccessibleName(d.pictureName);
+}
+
+BOOL CViewWnd::SavePicture(LPCTSTR lpszPath, CString& strError) {
+  CViewWndPrivate& d = *m_pImpl;
+  const QSize size = d.widget ? d.widget->Picture()->size() : QSize();
+  if (size.isEmpty()) {
+    strError = "no picture";
+    return FALSE;
+  }
+  QImage image(size, QImage::Format_RGB32);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setFont(d.widget->Picture()->font());
+    AfxDrawContextQt dc(p);
+    OnDraw(dc, size.width(), size.height());
+  }
+  QFile file(AfxQ(lpszPath));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    strError = AfxS(file.errorString());
+    return FALSE;
+  }
+  QImageWriter writer(&file, "png");
+  if (!writer.write(image) || !file.flush()) {
+    strError = AfxS(file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString());
+    file.close();
+    return FALSE;
+  }
+  file.close();
+  if (file.error() != QFileDevice::NoError) {
+    strError = AfxS(file.errorString());
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int CViewWnd::MessageBox(LPCTSTR lpszText, UINT nType) {
+  QWidget* owner = m_pImpl->widget ? m_pImpl->widget.data() : m_pImpl->owner.data();
+  return AfxShowMessageBox(owner, AfxQ(lpszText), AfxQ(AfxGetAppName()), nType);
+}
+
 void AfxAddKeyCommand(CWnd* pWnd, UINT nKey, BOOL bCtrl, UINT nSysCommand) {
   QWidget* w = AfxGetWidget(pWnd);
   if (w == nullptr) return;
+  pWnd->Impl().keyCommands.push_back({static_cast<int>(nKey), bCtrl != FALSE, nSysCommand});
   const QKeyCombination keys(bCtrl ? Qt::ControlModifier : Qt::NoModifier, static_cast<Qt::Key>(nKey));
   auto* shortcut = new QShortcut(QKeySequence(keys), w);
   shortcut->setContext(Qt::WindowShortcut);
   QObject::connect(shortcut, &QShortcut::activated, w, [pWnd, nSysCommand] {
-    // A window that holds its input takes none; its dialog filter drops the
-    // key before it gets here, and this keeps it so.
-    if (pWnd->Impl().nInputHold > 0) return;
+    // A window that holds its input takes none, but the commands allowed
+    // then.
+    if (pWnd->Impl().nInputHold > 0 && !AfxAllowedWhileHeld(pWnd, nSysCommand)) return;
     pWnd->DispatchMessage(WM_SYSCOMMAND, nSysCommand, 0);
   });
+}
+
+BOOL AfxWriteFile(LPCTSTR lpszPath, const std::string& data, CString& strError) {
+  QFile file(AfxQ(lpszPath));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    strError = AfxS(file.errorString());
+    return FALSE;
+  }
+  if (file.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size()) || !file.flush()) {
+    strError = AfxS(file.errorString());
+    file.close();
+    return FALSE;
+  }
+  file.close();
+  return TRUE;
+}
+
+BOOL AfxCopyText(LPCTSTR lpszText) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) return FALSE;
+  clipboard->setText(AfxQ(lpszText));
+  return TRUE;
 }

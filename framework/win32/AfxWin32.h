@@ -34,6 +34,8 @@ class CWndPrivate {
   HICON hIconBig = nullptr;
   HICON hIconSmall = nullptr;
   int nInputHold = 0;
+  // The system commands that work while the window holds its input.
+  std::vector<UINT> allowedWhileHeld;
   AfxEscapeState esc;
   // A control disabled while it had the keyboard: the window holds the
   // focus itself meanwhile and gives it back when the control is enabled.

@@ -3,7 +3,11 @@
 #include "framework/win32/AfxWin32.h"
 #include "framework/win32/ViewWindow.h"
 
+#include <algorithm>
 #include <string>
+
+#include "framework/PngFile.h"
+#include "framework/ViewPlacement.h"
 
 namespace {
 
@@ -26,6 +30,19 @@ class AfxDrawContextGdi final : public CDrawContext {
 
 }  // namespace
 
+namespace afxw {
+
+void PlaceBeside(const long owner[4], long cx, long cy, const long area[4], const long keep[4], long& x, long& y) {
+  const auto rect = [](const long r[4]) {
+    return RECT{static_cast<LONG>(r[0]), static_cast<LONG>(r[1]), static_cast<LONG>(r[2]), static_cast<LONG>(r[3])};
+  };
+  const POINT p = AfxPlaceView(rect(owner), static_cast<int>(cx), static_cast<int>(cy), rect(area), rect(keep));
+  x = p.x;
+  y = p.y;
+}
+
+}  // namespace afxw
+
 class CViewWndPrivate {
  public:
   CViewWnd* pView = nullptr;
@@ -34,6 +51,9 @@ class CViewWndPrivate {
   // The owner's window object, whose Esc the view's closing holds off a while.
   CWnd* pOwnerWnd = nullptr;
   std::string summary;
+  std::string point;
+  std::string pictureName;
+  int cxMin = 1, cyMin = 1;
   afxw::ViewEvents events{};
 
   static void Paint(void* ctx, afxw::Hdc dc, int cx, int cy) {
@@ -42,11 +62,37 @@ class CViewWndPrivate {
     d->pView->OnDraw(gdi, cx, cy);
   }
   static void Close(void* ctx) { static_cast<CViewWndPrivate*>(ctx)->pView->Close(); }
+  static void Pointer(void* ctx, int x, int y) { static_cast<CViewWndPrivate*>(ctx)->pView->OnPointer(x, y); }
+  static bool Key(void* ctx, unsigned vk, bool bCtrl) {
+    // Letters and the keys a view is told of, as the framework numbers them.
+    const bool told = (vk >= 'A' && vk <= 'Z') || (vk >= VK_PRIOR && vk <= VK_DOWN);
+    return told && static_cast<CViewWndPrivate*>(ctx)->pView->OnViewKey(vk, bCtrl ? TRUE : FALSE) != FALSE;
+  }
+  static std::vector<afxw::ViewEvents::MenuItem> Menu(void* ctx) {
+    std::vector<afxw::ViewEvents::MenuItem> items;
+    for (const CMenu::Item& i : static_cast<CViewWndPrivate*>(ctx)->pView->ContextMenu().Items())
+      items.push_back({i.nFlags, static_cast<unsigned>(i.nID), i.strText});
+    return items;
+  }
+  static void Command(void* ctx, unsigned nID) { static_cast<CViewWndPrivate*>(ctx)->pView->OnViewCommand(nID); }
+  static bool MenuAllowed(void* ctx) {
+    // A menu has a loop of its own, which would hold up a run of the owner.
+    const CWnd* owner = static_cast<CViewWndPrivate*>(ctx)->pOwnerWnd;
+    return owner == nullptr || owner->Impl().nInputHold == 0;
+  }
+  std::string Heard() const { return point.empty() ? pictureName : point; }
 };
 
 CViewWnd::CViewWnd() : m_pImpl(new CViewWndPrivate) {
   m_pImpl->pView = this;
-  m_pImpl->events = {m_pImpl, &CViewWndPrivate::Paint, &CViewWndPrivate::Close};
+  m_pImpl->events = {m_pImpl,
+                     &CViewWndPrivate::Paint,
+                     &CViewWndPrivate::Close,
+                     &CViewWndPrivate::Pointer,
+                     &CViewWndPrivate::Key,
+                     &CViewWndPrivate::Menu,
+                     &CViewWndPrivate::Command,
+                     &CViewWndPrivate::MenuAllowed};
 }
 
 CViewWnd::~CViewWnd() {
@@ -54,7 +100,7 @@ CViewWnd::~CViewWnd() {
   delete m_pImpl;
 }
 
-BOOL CViewWnd::Open(CWnd* pOwner, LPCTSTR lpszCaption, int cx, int cy) {
+BOOL CViewWnd::Open(CWnd* pOwner, LPCTSTR lpszCaption, int cx, int cy, const CWnd* pKeepClear) {
   CViewWndPrivate& d = *m_pImpl;
   afxw::Hwnd owner = AfxHwnd(pOwner);
   // A view made for a window that has ended goes with it.
@@ -67,11 +113,14 @@ BOOL CViewWnd::Open(CWnd* pOwner, LPCTSTR lpszCaption, int cx, int cy) {
     if (d.hWnd == nullptr) return FALSE;
     d.hOwner = owner;
     d.pOwnerWnd = pOwner != nullptr && pOwner->Impl().pParent != nullptr ? pOwner->Impl().pParent : pOwner;
+    afxw::SetViewMinimum(d.hWnd, d.cxMin, d.cyMin);
     afxw::SetViewSummary(d.hWnd, d.summary);
+    afxw::SetViewPoint(d.hWnd, d.point);
+    afxw::SetPictureName(d.hWnd, d.Heard());
   } else {
     afxw::SetViewCaption(d.hWnd, lpszCaption != nullptr ? lpszCaption : "");
   }
-  afxw::ShowView(d.hWnd, true);
+  afxw::ShowView(d.hWnd, true, AfxHwnd(pKeepClear));
   return TRUE;
 }
 
@@ -88,6 +137,16 @@ BOOL CViewWnd::IsOpen() const {
   return afxw::ViewAlive(m_pImpl->hWnd) && afxw::IsVisible(m_pImpl->hWnd) ? TRUE : FALSE;
 }
 
+void CViewWnd::SetMinimumSize(int cx, int cy) {
+  m_pImpl->cxMin = cx;
+  m_pImpl->cyMin = cy;
+  if (afxw::ViewAlive(m_pImpl->hWnd)) afxw::SetViewMinimum(m_pImpl->hWnd, cx, cy);
+}
+
+void CViewWnd::BringToTop() {
+  if (IsOpen()) afxw::RaiseView(m_pImpl->hWnd);
+}
+
 void CViewWnd::Invalidate() {
   if (IsOpen()) afxw::InvalidateView(m_pImpl->hWnd);
 }
@@ -100,12 +159,80 @@ void CViewWnd::SetSummary(LPCTSTR lpszText) {
   if (afxw::ViewAlive(d.hWnd)) afxw::SetViewSummary(d.hWnd, text);
 }
 
+void CViewWnd::SetPointText(LPCTSTR lpszText) {
+  CViewWndPrivate& d = *m_pImpl;
+  const std::string text = lpszText != nullptr ? lpszText : "";
+  if (text == d.point) return;
+  d.point = text;
+  if (!afxw::ViewAlive(d.hWnd)) return;
+  afxw::SetViewPoint(d.hWnd, text);
+  // The picture's name says where the user is: a screen reader speaks a
+  // change of the name of what has the keyboard.
+  afxw::SetPictureName(d.hWnd, d.Heard());
+}
+
+void CViewWnd::SetPictureName(LPCTSTR lpszName) {
+  CViewWndPrivate& d = *m_pImpl;
+  d.pictureName = lpszName != nullptr ? lpszName : "";
+  if (afxw::ViewAlive(d.hWnd)) afxw::SetPictureName(d.hWnd, d.Heard());
+}
+
+BOOL CViewWnd::PromptSaveFile(LPCTSTR lpszProposed, LPCTSTR lpszFilter, LPCTSTR lpszExt, CString& strPath) {
+  std::string path;
+  if (!afxw::PromptSave(m_pImpl->hWnd, lpszProposed != nullptr ? lpszProposed : "", lpszFilter != nullptr ? lpszFilter : "",
+                        lpszExt != nullptr ? lpszExt : "", path))
+    return FALSE;
+  strPath = path;
+  return TRUE;
+}
+
+BOOL CViewWnd::SavePicture(LPCTSTR lpszPath, CString& strError) {
+  std::vector<std::uint32_t> pixels;
+  int cx = 0, cy = 0;
+  if (!afxw::RenderView(m_pImpl->hWnd, pixels, cx, cy)) {
+    strError = "no picture";
+    return FALSE;
+  }
+  std::string error;
+  if (!afxw::WriteWholeFile(lpszPath != nullptr ? lpszPath : "", AfxEncodePng(cx, cy, pixels.data()), error)) {
+    strError = error;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int CViewWnd::MessageBox(LPCTSTR lpszText, UINT nType) {
+  afxw::Hwnd owner = afxw::ViewAlive(m_pImpl->hWnd) ? m_pImpl->hWnd : m_pImpl->hOwner;
+  return afxw::ShowMessageBox(owner, lpszText != nullptr ? lpszText : "", std::string_view(AfxGetAppName()), nType);
+}
+
+BOOL AfxWriteFile(LPCTSTR lpszPath, const std::string& data, CString& strError) {
+  std::string error;
+  if (afxw::WriteWholeFile(lpszPath != nullptr ? lpszPath : "", data, error)) return TRUE;
+  strError = error;
+  return FALSE;
+}
+
+BOOL AfxCopyText(LPCTSTR lpszText) { return afxw::CopyToClipboard(nullptr, lpszText != nullptr ? lpszText : "") ? TRUE : FALSE; }
+
 namespace {
 
-bool TakesInput(void* ctx) { return static_cast<CWnd*>(ctx)->Impl().nInputHold == 0; }
+bool TakesInput(void* ctx, unsigned nSysCommand) {
+  const CWnd* pWnd = static_cast<CWnd*>(ctx);
+  if (pWnd->Impl().nInputHold == 0) return true;
+  const std::vector<UINT>& allowed = pWnd->Impl().allowedWhileHeld;
+  return std::find(allowed.begin(), allowed.end(), nSysCommand & 0xFFF0) != allowed.end();
+}
 
 }  // namespace
 
 void AfxAddKeyCommand(CWnd* pWnd, UINT nKey, BOOL bCtrl, UINT nSysCommand) {
   afxw::AddKeyCommand(AfxHwnd(pWnd), nKey, bCtrl != FALSE, nSysCommand, &TakesInput, pWnd);
+}
+
+void AfxAllowWhileHeld(CWnd* pWnd, UINT nSysCommand) {
+  if (pWnd == nullptr) return;
+  std::vector<UINT>& allowed = pWnd->Impl().allowedWhileHeld;
+  if (std::find(allowed.begin(), allowed.end(), nSysCommand & 0xFFF0) == allowed.end())
+    allowed.push_back(nSysCommand & 0xFFF0);
 }

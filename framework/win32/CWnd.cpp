@@ -274,3 +274,8 @@ int AfxDesktopMessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
   // No caption asked for: the system's own default, in the system's language.
   return afxw::ShowMessageBox(nullptr, lpszText != nullptr ? lpszText : "", lpszCaption, nType);
 }
+
+void AfxAnnounce(CWnd* pWnd, LPCTSTR lpszText) {
+  CWnd* top = pWnd != nullptr && pWnd->Impl().pParent != nullptr ? pWnd->Impl().pParent : pWnd;
+  afxw::Announce(AfxHwnd(top), lpszText != nullptr ? lpszText : "");
+}

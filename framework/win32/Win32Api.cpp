@@ -6,6 +6,7 @@
 #endif
 #include <windows.h>
 #include <richedit.h>
+#include <oleauto.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -123,7 +124,11 @@ LRESULT ReplaceInFormat(HWND h, const std::wstring& t, bool bCanUndo) {
 // whole window less its border, scroll bars included: the last line of a
 // scrolled transcript then stands under the horizontal scroll bar, and no
 // scrolling brings it up. The rectangle is kept within the client area,
-// one pixel in, as the control has it where it measures right.
+// one pixel in, as the control has it where it measures right; set when the
+// whole text is (the banner, a Clear) and when the control is made anew,
+// never looked at on an insertion: asking the control for its rectangle at
+// every insertion made Esc to the statistics take over a second with 5000
+// lines under Wine.
 void FitFormatRect(HWND h) {
   RECT client{};
   RECT fmt{};
@@ -357,7 +362,6 @@ void RichGetSel(Hwnd h, long& nStart, long& nEnd) {
 }
 
 void RichReplaceSel(Hwnd h, std::string_view text, bool bCanUndo) {
-  FitFormatRect(W(h));
   if (text.empty()) {
     SendMessageW(W(h), EM_SCROLLCARET, 0, 0);
     return;
@@ -785,6 +789,47 @@ std::string ProgramName() {
   const std::size_t dot = p.find_last_of(L'.');
   if (dot != std::wstring::npos && dot > 0) p.erase(dot);
   return Narrow(p);
+}
+
+}  // namespace afxw
+
+// --- Announcements ---------------------------------------------------------------
+
+namespace afxw {
+
+namespace {
+
+// UI Automation's entry points, looked up where they are: the notification
+// event is missing from older systems (and from Wine 8), and the program
+// starts on them all the same.
+using HostProviderFromHwnd = HRESULT(WINAPI*)(HWND, IUnknown**);
+using RaiseNotificationEvent = HRESULT(WINAPI*)(IUnknown*, int, int, BSTR, BSTR);
+// NotificationKind_ActionCompleted; NotificationProcessing_MostRecent.
+constexpr int kActionCompleted = 2;
+constexpr int kMostRecent = 3;
+
+}  // namespace
+
+bool Announce(Hwnd h, std::string_view text) {
+  static const HMODULE s_hUia = LoadLibraryW(L"uiautomationcore.dll");
+  static const auto s_pfnHostProvider =
+      s_hUia != nullptr ? reinterpret_cast<HostProviderFromHwnd>(
+                             reinterpret_cast<void*>(GetProcAddress(s_hUia, "UiaHostProviderFromHwnd")))
+                       : nullptr;
+  static const auto s_pfnRaise =
+      s_hUia != nullptr ? reinterpret_cast<RaiseNotificationEvent>(
+                             reinterpret_cast<void*>(GetProcAddress(s_hUia, "UiaRaiseNotificationEvent")))
+                       : nullptr;
+  if (s_pfnHostProvider == nullptr || s_pfnRaise == nullptr || h == nullptr || text.empty()) return false;
+  IUnknown* provider = nullptr;
+  if (FAILED(s_pfnHostProvider(W(h), &provider)) || provider == nullptr) return false;
+  BSTR display = SysAllocString(Wide(text).c_str());
+  BSTR activity = SysAllocString(L"Tessaly.RunEnded");
+  const HRESULT hr = s_pfnRaise(provider, kActionCompleted, kMostRecent, display, activity);
+  SysFreeString(activity);
+  SysFreeString(display);
+  provider->Release();
+  return SUCCEEDED(hr);
 }
 
 }  // namespace afxw

@@ -129,6 +129,13 @@ bool RichTextIsLong(Hwnd h);
 // as it was, when no control could be made.
 Hwnd RenewRichEdit(Hwnd h);
 
+// --- Announcements -----------------------------------------------------------
+
+// Has a screen reader say text on behalf of window h, without the focus
+// moving: UI Automation's notification event, where the system has it
+// (Windows 10 from 1709; not Wine 8). False when it could not be raised.
+bool Announce(Hwnd h, std::string_view text);
+
 // --- Message boxes, menus, icons, painting ----------------------------------
 
 int ShowMessageBox(Hwnd owner, std::string_view text, std::string_view caption, unsigned type);

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QMenu>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -70,12 +71,20 @@ class PopupCatcher {
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
       if (QWidget* popup = QApplication::activePopupWidget()) {
         ++nPopups;
+        if (auto* menu = qobject_cast<QMenu*>(popup)) {
+          std::vector<std::string> on;
+          for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->isEnabled()) on.push_back(a->text().toStdString());
+          enabled.push_back(on);
+        }
         popup->close();
       }
     });
     m_timer.start(5);
   }
   int nPopups = 0;
+  // The enabled entries of each menu that opened.
+  std::vector<std::vector<std::string>> enabled;
 
  private:
   QTimer m_timer;
@@ -165,6 +174,9 @@ TEST_F(EchoDlgStop, ACloseRequestWritesTheStatisticsAndSeparatorBeforeClosing) {
 struct InputCase {
   const char* name;
   std::function<void(CEchoDlg&, bool bPost)> act;
+  // The way opens the window's menu, which a run leaves with the graph's
+  // entry and Close alone.
+  bool bMenu = false;
 };
 void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 
@@ -210,7 +222,14 @@ TEST_P(EchoDlgInputDuringRun, DoesNothingThenOrAfterwards) {
   EXPECT_EQ(result, qtest::kLeftOpen);
   EXPECT_EQ(fake.sent.size(), 3u) << "a second run started";
   EXPECT_FALSE(options.opened) << "the options dialog opened";
-  EXPECT_EQ(popups.nPopups, 0) << "a menu opened";
+  if (!GetParam().bMenu) {
+    EXPECT_EQ(popups.nPopups, 0) << "a menu opened";
+    return;
+  }
+  EXPECT_GE(popups.nPopups, 1) << "the window's menu did not open during the run";
+  for (const std::vector<std::string>& on : popups.enabled)
+    EXPECT_EQ(on, (std::vector<std::string>{"关闭(&C)", "响应时间图(&G)..."}));
+  EXPECT_FALSE(dlg.GraphDlg().IsOpen()) << "the menu chose for the user";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,17 +244,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Key(ControlAs<QComboBox>(d, IDC_HOST)->lineEdit(), Qt::Key_Return, Qt::NoModifier, post);
                   }},
         InputCase{"AltSpace",
-                  [](CEchoDlg& d, bool post) { Key(qtest::Window(d), Qt::Key_Space, Qt::AltModifier, post); }},
+                  [](CEchoDlg& d, bool post) { Key(qtest::Window(d), Qt::Key_Space, Qt::AltModifier, post); }, true},
         InputCase{"ShiftF10",
-                  [](CEchoDlg& d, bool post) { Key(Control(d, IDC_LOG), Qt::Key_F10, Qt::ShiftModifier, post); }},
+                  [](CEchoDlg& d, bool post) { Key(Control(d, IDC_LOG), Qt::Key_F10, Qt::ShiftModifier, post); }, true},
         InputCase{"MenuKey",
-                  [](CEchoDlg& d, bool post) { Key(Control(d, IDC_LOG), Qt::Key_Menu, Qt::NoModifier, post); }},
+                  [](CEchoDlg& d, bool post) { Key(Control(d, IDC_LOG), Qt::Key_Menu, Qt::NoModifier, post); }, true},
         InputCase{"RightClick",
                   [](CEchoDlg& d, bool post) {
                     QWidget* w = qtest::Window(d);
                     const QPoint at(w->width() - 5, 5);
                     Deliver(w, new QContextMenuEvent(QContextMenuEvent::Mouse, at, w->mapToGlobal(at)), post);
-                  }}),
+                  },
+                  true}),
     [](const ::testing::TestParamInfo<InputCase>& i) { return std::string(i.param.name); });
 
 // --- On real sockets ---------------------------------------------------------------

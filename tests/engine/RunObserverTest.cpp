@@ -167,6 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                        };
                      },
                      4, {"start 127.0.0.1 count=4 timeout=1000", "0 timeout", "1 timeout", "end stopped"}},
+        ObserverCase{"StoppedBeforeTheFirstRequest",
+                     [](auto&) { plat::RequestStop(); },
+                     3, {kStart3, "end stopped"}},
         ObserverCase{"NoSocket",
                      [](auto& p) { p.socketResults = {plat::WSAEACCES}; },
                      3, {"start  count=3 timeout=1000", "end failed"}},

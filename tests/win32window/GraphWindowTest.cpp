@@ -6,8 +6,15 @@
 
 #include "tests/win32window/WindowUser.h"  // <windows.h> first
 
+#include <oleacc.h>
+#include <wincodec.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,9 +66,13 @@ double ExpectedY(double ms, double top) {
   return graph::kPlotBottom - ms * (graph::kPlotBottom - graph::kPlotTop) / top;
 }
 
-// The picture as the screen shows it: the view's client area, copied.
+// The picture's own window in the view.
+HWND PictureOf(HWND view) { return FindWindowExW(view, nullptr, L"TessalyPicture", nullptr); }
+
+// The picture as the screen shows it: the picture window, copied.
 struct Grab {
-  explicit Grab(HWND h) {
+  explicit Grab(HWND view) {
+    HWND h = PictureOf(view);
     RECT r{};
     GetClientRect(h, &r);
     cx = r.right;
@@ -81,9 +92,9 @@ struct Grab {
   Grab(const Grab&) = delete;
   Grab& operator=(const Grab&) = delete;
   COLORREF At(int x, int y) const { return GetPixel(mem, x, y) & 0xFFFFFF; }
-  std::vector<int> RowsOf(int x, COLORREF c) const {
+  std::vector<int> RowsOf(int x, COLORREF c, const graph::Plot& plot = graph::PlotFor(graph::kWidth, graph::kHeight)) const {
     std::vector<int> rows;
-    for (int y = graph::kPlotTop; y <= graph::kPlotBottom; ++y)
+    for (int y = plot.top; y <= plot.bottom; ++y)
       if (At(x, y) == c) rows.push_back(y);
     return rows;
   }
@@ -185,6 +196,258 @@ TEST_F(Win32Graph, KnownTimesGiveMarksAtTheirHeightsAndLostOnesRedAtTheTop) {
   EXPECT_EQ(summary, "发送 = " + p[1].str() + "，接收 = " + p[2].str() + "，丢失 = " + p[3].str() + " (" + p[4].str() +
                          "% 丢失)，最小 = " + t[1].str() + "ms，平均 = " + t[3].str() + "ms，最大 = " + t[2].str() +
                          "ms，抖动 = 22ms");
+  Key(VK_ESCAPE);
+  EXPECT_TRUE(user::WaitGone(graph::kCaption));
+}
+
+// --- Opened at any time, sized freely, walked by keys, saved -------------------------------
+
+// The line under the picture that tells of the point, and the summary.
+std::string PointLine(HWND view) { return user::Text(GetDlgItem(view, 101)); }
+std::string SummaryLine(HWND view) { return user::Text(GetDlgItem(view, 100)); }
+
+// The name the system's accessibility layer gives a window.
+std::string AccessibleName(HWND h) {
+  IAccessible* acc = nullptr;
+  if (AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                 reinterpret_cast<void**>(&acc)) != S_OK ||
+      acc == nullptr)
+    return "(no object)";
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  acc->get_accName(self, &name);
+  std::string out = name != nullptr ? user::U(name) : std::string();
+  SysFreeString(name);
+  acc->Release();
+  return out;
+}
+
+class Win32GraphSlowRun : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(program.Main(), nullptr); }
+  std::string Log() const { return user::Text(GetDlgItem(program.Main(), IDC_LOG)); }
+  // Every request waits 1.5 s and times out: the run lasts six seconds.
+  user::Session program{1500};
+};
+
+// Ctrl+G during a run opens the graph then, and once the run is over the
+// graph holds all of it, the requests before it opened among them (the
+// transcript's lines reach the control in batches, so the test cannot
+// tell from it how many there were by then; the Qt tests show that).
+TEST_F(Win32GraphSlowRun, CtrlGDuringARunOpensItAndItHoldsTheWholeRun) {
+  // The host box has the keyboard as the window opens.
+  user::Type("localhost");
+  Key(VK_RETURN);
+  ASSERT_TRUE(WaitUntil([&] { return Log().find("Pinging localhost") != std::string::npos; })) << Log();
+  KeyWith(VK_CONTROL, 'G');
+  HWND view = user::WaitForWindow(graph::kCaption, 10000);
+  ASSERT_NE(view, nullptr) << "Ctrl+G did nothing during the run";
+  EXPECT_EQ(Log().find(kSeparator), std::string::npos) << "the run was over before the graph opened";
+  ASSERT_TRUE(WaitUntil([&] { return Log().find(kSeparator) != std::string::npos; })) << Log();
+  ASSERT_TRUE(WaitUntil([&] { return SummaryLine(view).rfind("发送 = 4，接收 = 0，", 0) == 0; })) << SummaryLine(view);
+  user::Activate(view);
+  RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Sleep(200);
+  const Grab img(view);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_FALSE(img.RowsOf(graph::kPlotLeft + (2 * i + 1) * (graph::kPlotRight - graph::kPlotLeft) / 8,
+                            graph::kLostColour)
+                     .empty())
+        << "request " << i << " is not in the picture";
+}
+
+TEST_F(Win32Graph, ResizedItIsLaidOutAgain) {
+  HWND view = OpenByKey();
+  ASSERT_NE(view, nullptr);
+  Ping();
+  // Twice its size, as far as the screen has room: what is off the screen
+  // cannot be read back.
+  RECT r{};
+  GetWindowRect(view, &r);
+  const int cx = std::min<int>(2 * (r.right - r.left), GetSystemMetrics(SM_CXSCREEN));
+  const int cy = std::min<int>(2 * (r.bottom - r.top), GetSystemMetrics(SM_CYSCREEN));
+  SetWindowPos(view, nullptr, 0, 0, cx, cy, SWP_NOZORDER);
+  RECT pr{};
+  ASSERT_TRUE(WaitUntil([&] {
+    GetClientRect(PictureOf(view), &pr);
+    return pr.right > graph::kWidth * 3 / 2;
+  }));
+  user::Activate(view);
+  Sleep(300);
+  RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  const Grab img(view);
+  ASSERT_EQ(img.cx, pr.right);
+  ASSERT_GT(img.cy, graph::kHeight * 3 / 2);
+  const graph::Plot plot = graph::PlotFor(img.cx, img.cy);
+  EXPECT_EQ(img.At(plot.left, plot.top + 5), 0u);
+  EXPECT_EQ(img.At(plot.right - 5, plot.bottom), 0u);
+  // Ten ticks fit now: 40 ms at most on ticks of 5 up to 45.
+  ASSERT_GE(plot.Height() / 48, 9) << "too small a screen for ten ticks";
+  const double top = 45;
+  for (int i = 0; i < 4; ++i) {
+    const int x = plot.left + (2 * i + 1) * plot.Width() / 8;
+    const std::vector<int> marks = img.RowsOf(x, graph::kReplyColour, plot);
+    if (kTimes[i] < 0) {
+      EXPECT_TRUE(marks.empty()) << "request " << i;
+      continue;
+    }
+    ASSERT_FALSE(marks.empty()) << "request " << i;
+    const double want = plot.bottom - kTimes[i] * plot.Height() / top;
+    EXPECT_LE(std::abs((marks.front() + marks.back()) / 2.0 - want), 1.0) << "request " << i;
+  }
+  // Never smaller than its least size.
+  SetWindowPos(view, nullptr, 0, 0, 50, 50, SWP_NOZORDER | SWP_NOMOVE);
+  ASSERT_TRUE(WaitUntil([&] {
+    GetClientRect(PictureOf(view), &pr);
+    return pr.right < graph::kWidth * 3 / 2;
+  }));
+  EXPECT_GE(pr.right, graph::kMinWidth);
+  EXPECT_GE(pr.bottom, graph::kMinHeight);
+}
+
+TEST_F(Win32Graph, ThePointerAndTheKeysTellOfEachRequestAsAScreenReaderHearsIt) {
+  Ping();
+  HWND view = OpenByKey();
+  ASSERT_NE(view, nullptr);
+  HWND picture = PictureOf(view);
+  ASSERT_TRUE(WaitUntil([&] { return Focus() == picture; }, 5000)) << "the picture has not the keyboard";
+  EXPECT_EQ(AccessibleName(picture), "响应时间图");
+  const graph::Plot plot = graph::PlotFor(graph::kWidth, graph::kHeight);
+  // The pointer over the third request.
+  PostMessageW(picture, WM_MOUSEMOVE, 0, MAKELPARAM(plot.left + 5 * plot.Width() / 8, 100));
+  EXPECT_TRUE(WaitUntil([&] { return PointLine(view) == "请求 3：丢失"; }, 5000)) << PointLine(view);
+  const std::vector<std::pair<WORD, std::string>> walk = {
+      {VK_RIGHT, "请求 1：10ms"}, {VK_RIGHT, "请求 2：40ms"}, {VK_RIGHT, "请求 3：丢失"}, {VK_RIGHT, "请求 4：25ms"},
+      {VK_RIGHT, "请求 4：25ms"}, {VK_HOME, "请求 1：10ms"},  {VK_END, "请求 4：25ms"},   {VK_LEFT, "请求 3：丢失"}};
+  for (const auto& [vk, text] : walk) {
+    Key(vk);
+    EXPECT_TRUE(WaitUntil([&, t = text] { return PointLine(view) == t; }, 5000)) << PointLine(view) << " for " << text;
+    EXPECT_EQ(AccessibleName(picture), text);
+  }
+  Key(VK_ESCAPE);
+  EXPECT_TRUE(user::WaitGone(graph::kCaption));
+}
+
+// The save dialog: the name typed over the one proposed, and Enter.
+bool SaveAs(HWND view, const std::string& path, std::string& proposed) {
+  HWND dlg = nullptr;
+  WaitUntil([&] {
+    dlg = nullptr;
+    for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
+      wchar_t cls[16] = {};
+      GetClassNameW(h, cls, 16);
+      if (lstrcmpW(cls, L"#32770") == 0 && GetWindow(h, GW_OWNER) == view && IsWindowVisible(h)) dlg = h;
+    }
+    return dlg != nullptr;
+  });
+  if (dlg == nullptr) return false;
+  // The file name's field: the combo box of the Explorer dialog, or its edit.
+  HWND name = GetDlgItem(dlg, 0x47C);
+  if (name == nullptr) name = GetDlgItem(dlg, 0x480);
+  if (name == nullptr) return false;
+  proposed = user::Text(name);
+  SetWindowTextW(name, user::W(path).c_str());
+  PostMessageW(dlg, WM_COMMAND, IDOK, 0);
+  return WaitUntil([&] { return IsWindow(dlg) == FALSE || IsWindowVisible(dlg) == FALSE; });
+}
+
+std::string TempPath(const char* name) {
+  wchar_t dir[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, dir);
+  return user::U(dir) + name;
+}
+
+// The PNG's pixels as the system's own reader (WIC) gives them.
+bool ReadPng(const std::string& path, int& cx, int& cy, std::vector<std::uint32_t>& pixels) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IWICImagingFactory* f = nullptr;
+  if (CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                       reinterpret_cast<void**>(&f)) != S_OK)
+    return false;
+  IWICBitmapDecoder* dec = nullptr;
+  IWICBitmapFrameDecode* frame = nullptr;
+  IWICFormatConverter* conv = nullptr;
+  bool ok = f->CreateDecoderFromFilename(user::W(path).c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad,
+                                         &dec) == S_OK &&
+            dec->GetFrame(0, &frame) == S_OK && f->CreateFormatConverter(&conv) == S_OK &&
+            conv->Initialize(frame, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0,
+                             WICBitmapPaletteTypeCustom) == S_OK;
+  UINT w = 0, h = 0;
+  if (ok) ok = conv->GetSize(&w, &h) == S_OK;
+  if (ok) {
+    pixels.assign(static_cast<std::size_t>(w) * h, 0);
+    ok = conv->CopyPixels(nullptr, w * 4, static_cast<UINT>(pixels.size() * 4), reinterpret_cast<BYTE*>(pixels.data())) ==
+         S_OK;
+    cx = static_cast<int>(w);
+    cy = static_cast<int>(h);
+  }
+  if (conv != nullptr) conv->Release();
+  if (frame != nullptr) frame->Release();
+  if (dec != nullptr) dec->Release();
+  f->Release();
+  return ok;
+}
+
+TEST_F(Win32Graph, ThePictureAndTheFiguresSavedReadBackAsTheRun) {
+  Ping();
+  HWND view = OpenByKey();
+  ASSERT_NE(view, nullptr);
+  // The picture: Ctrl+S, a name proposed from the host and the date.
+  const std::string png = TempPath("tessaly-graph-test.png");
+  DeleteFileW(user::W(png).c_str());
+  KeyWith(VK_CONTROL, 'S');
+  std::string proposed;
+  ASSERT_TRUE(SaveAs(view, png, proposed)) << "no save dialog";
+  EXPECT_TRUE(std::regex_match(proposed, std::regex(R"(tessaly-localhost-\d{8}-\d{6}\.png)"))) << proposed;
+  ASSERT_TRUE(WaitUntil([&] { return PointLine(view) == "图片已保存到 " + png; })) << PointLine(view);
+  int cx = 0, cy = 0;
+  std::vector<std::uint32_t> pixels;
+  ASSERT_TRUE(ReadPng(png, cx, cy, pixels)) << "the system cannot read " << png;
+  user::Activate(view);
+  RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Sleep(200);
+  const Grab img(view);
+  ASSERT_EQ(cx, img.cx);
+  ASSERT_EQ(cy, img.cy);
+  int nDiffer = 0;
+  for (int y = 0; y < cy; ++y)
+    for (int x = 0; x < cx; ++x) {
+      const std::uint32_t p = pixels[static_cast<std::size_t>(y * cx + x)] & 0xFFFFFF;  // 0x00RRGGBB
+      const COLORREF rgb = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+      nDiffer += rgb != img.At(x, y);
+    }
+  EXPECT_EQ(nDiffer, 0) << "the file is not the picture shown";
+  DeleteFileW(user::W(png).c_str());
+
+  // The figures: Ctrl+E.
+  const std::string csv = TempPath("tessaly-graph-test.csv");
+  DeleteFileW(user::W(csv).c_str());
+  user::Activate(view);
+  KeyWith(VK_CONTROL, 'E');
+  ASSERT_TRUE(SaveAs(view, csv, proposed)) << "no save dialog";
+  EXPECT_TRUE(std::regex_match(proposed, std::regex(R"(tessaly-localhost-\d{8}-\d{6}\.csv)"))) << proposed;
+  ASSERT_TRUE(WaitUntil([&] { return PointLine(view) == "数据已导出到 " + csv; })) << PointLine(view);
+  std::ifstream in(user::W(csv).c_str(), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  in.close();
+  std::vector<std::string> rows;
+  std::string line;
+  for (std::istringstream lines(text.str()); std::getline(lines, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 5u) << text.str();
+  EXPECT_EQ(rows[0], "request,sent,time_ms,ttl,bytes\r");
+  const std::vector<std::string> want = {"10,64,32\r", "40,64,32\r", ",,\r", "25,64,32\r"};
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(rows[i], m, std::regex(R"((\d+),\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3},(.*\r))")))
+        << rows[i];
+    EXPECT_EQ(m[1].str(), std::to_string(i));
+    EXPECT_EQ(m[2].str(), want[i - 1]);
+  }
+  DeleteFileW(user::W(csv).c_str());
   Key(VK_ESCAPE);
   EXPECT_TRUE(user::WaitGone(graph::kCaption));
 }
