@@ -62,6 +62,23 @@ start_xvfb() {
   export DISPLAY=:$(head -n1 "$file")
 }
 
+# Starts openbox with its own configuration only (the default bindings,
+# whatever the user's) and waits until it has started, which it tells by
+# running its startup command: a window mapped a moment after openbox took
+# the screen, but before that, may stay unmapped.
+start_openbox() {
+  HOME=$scratch XDG_CONFIG_HOME=$scratch/config \
+    openbox --sm-disable --startup "touch $scratch/openbox-ready" >/dev/null 2>&1 &
+  pids+=("$!")
+  local _
+  for _ in $(seq 300); do
+    [ -e "$scratch/openbox-ready" ] && return 0
+    sleep 0.1
+  done
+  echo "FAIL: openbox did not start within 30 s" >&2
+  exit 1
+}
+
 # The window's X id once it shows, by its caption ("Tessaly "); empty when
 # it did not come up within 20 s.
 find_window() {

@@ -10,12 +10,7 @@ program=$1
 need Xvfb xdotool xprop openbox
 
 start_xvfb
-HOME=$scratch XDG_CONFIG_HOME=$scratch/config openbox --sm-disable >/dev/null 2>&1 &
-pids+=("$!")
-for _ in $(seq 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+start_openbox
 "$program" 2>"$scratch/err" &
 app=$!
 pids+=("$app")

@@ -9,18 +9,7 @@ program=$1
 need Xvfb xdotool openbox
 
 start_xvfb
-# Its own configuration only: the default bindings, whatever the user's.
-# A window mapped while openbox still starts may stay unmapped: the program
-# starts once openbox has started, which it tells by running its startup
-# command.
-HOME=$scratch XDG_CONFIG_HOME=$scratch/config \
-  openbox --sm-disable --startup "touch $scratch/openbox-ready" >/dev/null 2>&1 &
-pids+=("$!")
-for _ in $(seq 300); do
-  [ -e "$scratch/openbox-ready" ] && break
-  sleep 0.1
-done
-[ -e "$scratch/openbox-ready" ] || { echo "FAIL: openbox did not start within 30 s" >&2; exit 1; }
+start_openbox
 "$program" 2>"$scratch/err" &
 app=$!
 pids+=("$app")
