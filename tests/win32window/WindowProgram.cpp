@@ -14,9 +14,12 @@ namespace {
 
 std::vector<int> g_replyTimes;
 unsigned (*g_pfnTicks)() = nullptr;
+bool g_bForWantOfRight = false;
 DWORD ProgramTicks() { return g_pfnTicks(); }
 
 }  // namespace
+
+void SetProgramRefusalForWantOfRight() { g_bForWantOfRight = true; }
 
 void SetProgramClock(unsigned (*pfnTicks)()) { g_pfnTicks = pfnTicks; }
 
@@ -39,6 +42,8 @@ int RunProgram(int nSlowReceiveMs, int nSocketError) {
   }
   if (nSocketError != 0)
     for (int i = 0; i < 100; ++i) fake.socketResults.push_back(nSocketError);
+  fake.bRefusalIsForWantOfRight = g_bForWantOfRight;
+  g_bForWantOfRight = false;
   plat::ClearStop();
   plat::Install(&fake);
   char name[] = "tessaly";

@@ -20,5 +20,9 @@ void SetProgramReplyTimes(const int* pTimes, int nTimes);
 // the tests that time keys around the end of a run.
 void SetProgramClock(unsigned (*pfnTicks)());
 
+// The next program's refused sockets are refused for want of the right to
+// any kind, as the platform tells its front ends.
+void SetProgramRefusalForWantOfRight();
+
 // The name of the program file, which captions the program's own alerts.
 const char* ProgramFileName();

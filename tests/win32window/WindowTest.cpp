@@ -15,6 +15,7 @@
 
 #include "tests/win32window/WindowProgram.h"
 #include "tests/win32window/WindowUser.h"
+#include "platform/Privilege.h"
 #include "res/resource.h"
 
 using user::Click;
@@ -404,6 +405,46 @@ TEST_F(Win32WindowNoSocket, TheEnginesAlertHasNoOwnerAndTheSystemsDefaultCaption
   })) << "no alert captioned '" << expected << "'";
   EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
   PostMessageW(box, WM_CLOSE, 0, 0);
+}
+
+// Refused every kind of socket: after the engine's alerts, the window's own
+// box with the remedy the console prints.
+struct ForWantOfRight {
+  ForWantOfRight() { SetProgramRefusalForWantOfRight(); }
+};
+
+class Win32WindowWithoutTheRight : public ::testing::Test {
+ protected:
+  HWND Main() const { return program.Main(); }
+  std::string Log() const { return Text(GetDlgItem(Main(), IDC_LOG)); }
+  ForWantOfRight refusal;
+  user::Session program{0, 10013 /* WSAEACCES */};
+};
+
+TEST_F(Win32WindowWithoutTheRight, TheRemedyFollowsTheEnginesAlertsInTheWindowsOwnBox) {
+  ASSERT_NE(Main(), nullptr);
+  const std::string engineCaption = SystemDefaultCaption();
+  const std::string app = ProgramFileName();
+  user::Activate(Main());
+  Type("localhost");
+  Key(VK_RETURN);
+  int nEngineAlerts = 0;
+  HWND remedy = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    if (HWND box = user::FindWindowOf(app); box != nullptr && Contains(user::ChildTexts(box), plat::NoSocketAdvice())) {
+      remedy = box;
+      return true;
+    }
+    if (HWND box = user::FindWindowOf(engineCaption); box != nullptr && IsWindowVisible(box)) {
+      ++nEngineAlerts;
+      SendMessageW(box, WM_CLOSE, 0, 0);
+    }
+    return false;
+  })) << "no box with the remedy";
+  EXPECT_GE(nEngineAlerts, 1) << "the remedy came before the engine's alerts";
+  EXPECT_EQ(GetWindow(remedy, GW_OWNER), Main()) << "the window's own box";
+  SendMessageW(remedy, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return Log().find(kSeparator) != std::string::npos; }));
 }
 
 // --- The system menu and the About box -----------------------------------------
