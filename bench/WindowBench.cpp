@@ -270,6 +270,8 @@ int ChildWindow(int argc, char** argv, unsigned nCount, bool bGraph = false) {
       dlg.SendMessage(WM_SYSCOMMAND, IDM_GRAPH, 0);
       if (AfxViewWidget* graph = dlg.GraphDlg().Impl().widget.data()) {
         (void)QTest::qWaitForWindowExposed(graph, 2000);
+        // At twice the size it opens with: a bigger picture costs more a frame.
+        graph->resize(graph->size() * 2);
         graphFrames = std::make_unique<PaintCounter>(graph->Picture());
       }
       QCoreApplication::processEvents();

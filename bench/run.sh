@@ -17,10 +17,11 @@
 # 5000-request run in the window, the window's peak memory and start-up time
 # next to a bare Qt dialog's with the same fonts and text (window_bench; left
 # out where Qt 6 is missing); then, where mingw-w64 and Wine are there, the
-# Windows window against the Windows console, both under Wine, on the same
-# 5000 requests at a time-out of 0, Esc to the statistics in the window, and
-# the window's Clear of those 5000 lines, timed apart from the runs
-# (win32_window_bench, preset bench-windows).
+# Windows window against the Windows console, both under Wine, taking turns
+# on the same 5000 requests at a time-out of 0 (the median of the pairs'
+# ratios), Esc to the statistics in the window, and the window's Clear of
+# 5000 and of 20,000 lines with its answer to WM_NULL meanwhile, timed apart
+# from the runs (win32_window_bench, preset bench-windows).
 #
 # Needs root for the raw ICMP socket; all traffic goes to 127.0.0.1.
 #
@@ -212,31 +213,21 @@ in_net() {
     printf "table ip tessaly_bench {\n chain in {\n  type filter hook input priority 0;\n  ip daddr 127.0.0.2 icmp type echo-request drop\n }\n}\n" | nft -f -
     exec "$@"' sh "$@"
 }
-# The console: each round's 5000-request run less a 1-request run just
-# before it (Wine's own start), with the server of the namespace's prefix
-# already up.
-in_net bash -c '
-  run() { tools/wine-run.sh "$0/wine" "$0/console/tessaly-console.exe" --no-date -W 0 -c "$1" 127.0.0.1; }
-  now() { date +%s%N; }
-  run 1 >/dev/null
-  for ((i = 1; i <= $1; i++)); do
-    t0=$(now); run 1 >/dev/null; t1=$(now)
-    out=$(run 5000); t2=$(now)
-    lost=$(printf "%s\n" "$out" | sed -n "s/.*Lost = \([0-9]*\).*/\1/p")
-    echo "console $(( (t2 - t1 - (t1 - t0)) / 1000000 )) $lost"
-  done' "$wbuild" "$rounds" >"$log" 2>&1 || { cat "$log"; exit 1; }
-console_ms=$(awk '$1 == "console" { print $2 }' "$log" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-console_lost=$(awk '$1 == "console" { s += $3 } END { print s + 0 }' "$log")
-in_net tools/wine-window-run.sh "$wbuild/wine" "$wbuild/bench/win32/win32_window_bench.exe" "$rounds" >"$log" 2>&1 ||
-  { cat "$log"; exit 1; }
+# The console and the window take turns (console, window, console, ...),
+# both under the one Wine server of the namespace's prefix: a machine whose
+# pace drifts weighs on both alike, and each pair gives a ratio. The
+# console's time is its 5000-request run less a 1-request run just before
+# it (the program's own start); the benchmark program starts the console
+# itself.
+console_exe="Z:$(realpath "$wbuild/console/tessaly-console.exe" | tr / '\\')"
+in_net tools/wine-window-run.sh "$wbuild/wine" "$wbuild/bench/win32/win32_window_bench.exe" "$rounds" "$console_exe" \
+  >"$log" 2>&1 || { cat "$log"; exit 1; }
 grep '^round ' "$log"
 figures=$(sed -n 's/^figures: //p' "$log")
-window_ms=$(printf '%s\n' "$figures" | sed -n 's/.*window_5000_ms=\([0-9]*\).*/\1/p')
-window_lost=$(printf '%s\n' "$figures" | sed -n 's/.*lost=\([0-9]*\).*/\1/p')
-esc_ms=$(printf '%s\n' "$figures" | sed -n 's/.*esc_ms=\([0-9]*\).*/\1/p')
-clear_ms=$(printf '%s\n' "$figures" | sed -n 's/.*clear_ms=\([0-9]*\).*/\1/p')
-echo "console (Wine)    ${console_ms} ms for 5000 requests at time-out 0 (median; Wine's start taken out), ${console_lost} lost in all"
-echo "window (Wine)     ${window_ms} ms for the same run (median), ${window_lost} lost in all (target: none)"
-awk -v w="$window_ms" -v c="$console_ms" 'BEGIN { if (c > 0) printf "ratio             %.2f window / console (target: at most 1.5)\n", w / c }'
-echo "Esc to statistics ${esc_ms} ms in the window, 5000 lines above (median; target: at most 100)"
-echo "Clear             ${clear_ms} ms in the window with 5000 lines (median; before each run after the first, not in its time)"
+figure() { printf '%s\n' "$figures" | sed -n "s/.*\(^\| \)$1=\([0-9.]*\).*/\2/p"; }
+echo "console (Wine)    $(figure console_5000_ms) ms for 5000 requests at time-out 0 (median; Wine's start taken out), $(figure console_lost) lost in all"
+echo "window (Wine)     $(figure window_5000_ms) ms for the same run (median), $(figure lost) lost in all (target: none)"
+echo "ratio             $(figure pair_ratio) window / console (median of the $rounds pairs' ratios; target: at most 1.5)"
+echo "Esc to statistics $(figure esc_ms) ms in the window, 5000 lines above (median; target: at most 100)"
+echo "Clear             $(figure clear5000_ms) ms in the window with 5000 lines, $(figure clear20000_ms) ms with 20000 (medians; target: at most 500)"
+echo "Clear's WM_NULL   $(figure clear20000_null_ms) ms at worst for the window to answer during the Clear of 20000 lines (median; target: at most 250)"

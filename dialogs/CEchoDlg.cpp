@@ -9,7 +9,6 @@
 #include "engine/EchoEngine.h"
 #include "engine/HostResolution.h"
 #include "platform/Privilege.h"
-#include "platform/StopRequest.h"
 #include "res/Credit.h"
 #include "res/resource.h"
 
@@ -158,7 +157,7 @@ void CEchoDlg::OnPing() {
   m_bCloseAfterRun = FALSE;
   // The run's waits keep the window's events flowing, so that Esc and a
   // close request are seen at once; all other input is dropped.
-  plat::SetWaitHook(&CEchoDlg::WhileRunWaits, this);
+  SetPingWaitHook(&CEchoDlg::WhileRunWaits, this);
   // The graph watches this window's runs, and only these, open or not: opened
   // later, it shows the run from its first request. Open, it stays in view.
   m_graphDlg.SetHost(m_strHost);
@@ -168,7 +167,7 @@ void CEchoDlg::OnPing() {
   plat::SetNeitherSocketAllowed(false);
   const PingOutcome outcome = RunPing(*this, m_strHost, m_strAddress, Options());
   theEngine.SetObserver(nullptr);
-  plat::SetWaitHook(nullptr, nullptr);
+  SetPingWaitHook(nullptr, nullptr);
   m_bRunning = FALSE;
   EndModalState();
   if (pPing != nullptr) pPing->EnableWindow(TRUE);
@@ -196,7 +195,7 @@ void CEchoDlg::OnCancelWhileHeld(BOOL bClose) {
   if (m_bRunning == FALSE) return;
   // Esc stops the run and keeps the window; a close request closes it once
   // the run has written its statistics and separator.
-  plat::RequestStop();
+  StopPing();
   if (bClose) m_bCloseAfterRun = TRUE;
 }
 

@@ -1,7 +1,8 @@
 #include "engine/EchoMessage.h"
 
-#include <bit>
 #include <cstring>
+
+#include "platform/InternetChecksum.h"
 
 namespace echo {
 
@@ -19,30 +20,7 @@ void PutLe32(char* p, std::uint32_t v) {
 }  // namespace
 
 std::uint16_t Checksum(const void* pData, int nSize) {
-  const auto* p = static_cast<const unsigned char*>(pData);
-  std::uint32_t sum = 0;
-  int i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // Every request is summed once: four bytes at a time are two of the
-    // little-endian 16-bit words below, and the ones' complement sum does
-    // not mind in which order or grouping its words are added.
-    std::uint64_t wide = 0;
-    for (; i + 3 < nSize; i += 4) {
-      std::uint32_t four;
-      std::memcpy(&four, p + i, sizeof four);
-      wide += four;
-    }
-    while ((wide >> 32) != 0) wide = (wide & 0xFFFFFFFF) + (wide >> 32);
-    sum = static_cast<std::uint32_t>((wide & 0xFFFF) + (wide >> 16));
-  }
-  if (nSize > 1) {
-    for (; i + 1 < nSize; i += 2)
-      sum += static_cast<std::uint32_t>(p[i] | (p[i + 1] << 8));
-  }
-  if (nSize > 0 && (nSize & 1) != 0) sum += p[nSize - 1];
-  sum = (sum >> 16) + (sum & 0xFFFF);
-  sum += sum >> 16;
-  return static_cast<std::uint16_t>(~sum & 0xFFFF);
+  return plat::InternetChecksum(pData, nSize > 0 ? static_cast<std::size_t>(nSize) : 0);
 }
 
 void BuildRequest(char* pBuf, std::size_t nBufSize, std::uint16_t wIdentifier) {

@@ -18,6 +18,10 @@ bool s_bRunning = false;
 
 bool PingUnderWay() { return s_bRunning; }
 
+void StopPing() { plat::RequestStop(); }
+
+void SetPingWaitHook(PingWaitHook pfnHook, void* pContext) { plat::SetWaitHook(pfnHook, pContext); }
+
 PingOutcome RunPing(IPingSite& site, const std::string& strHost,
                     std::string& strAddress, const PingOptions& options) {
   if (s_bRunning) return PingOutcome::Busy;

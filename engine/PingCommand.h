@@ -37,6 +37,16 @@ constexpr const char* kDateFormat = "%Y-%m-%d %H:%M:%S ";
 // Whether a Ping is under way; RunPing refuses another one meanwhile.
 bool PingUnderWay();
 
+// Asks the Ping under way to stop: no further request is sent, and its
+// statistics and separator are written. Safe to call from a signal handler.
+void StopPing();
+
+// A front end whose own events must be handled while a Ping waits (the
+// window, for its Esc and close requests) installs a function here; the
+// waits call it at least every 20 ms. nullptr takes it away.
+using PingWaitHook = void (*)(void* pContext);
+void SetPingWaitHook(PingWaitHook pfnHook, void* pContext);
+
 // Runs one Ping of strHost; strAddress receives the resolution's result, as
 // the window keeps it.
 PingOutcome RunPing(IPingSite& site, const std::string& strHost,

@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include "platform/IcmpDatagram.h"
+
 namespace plat {
 
 namespace {
@@ -21,38 +23,43 @@ void FillEchoFilterProgram(sock_filter (&program)[kEchoFilterLength], std::uint8
   // Loads read in network order: the identifier's first byte is the high one.
   const std::uint32_t id = (static_cast<std::uint32_t>(idByte0) << 8) | idByte1;
   // Out-of-range loads end the program with "drop", so a datagram too short
-  // to hold a field never passes.
+  // to hold a field never passes. The rule is IsAboutOurRequests'
+  // (platform/IcmpDatagram.h); what it checks beyond this the kernel does
+  // before: an IPv4 header of at least 20 bytes, and (the ICMP_FILTER that
+  // every raw socket of ours has) an ICMP message of 8 bytes at least.
   const sock_filter steps[kEchoFilterLength] = {
       // X = the IP header's length; A = the ICMP type.
       /* 0 */ Stmt(BPF_LDX | BPF_B | BPF_MSH, 0),
       /* 1 */ Stmt(BPF_LD | BPF_B | BPF_IND, 0),
-      /* 2 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, 0, 5, 0),   // echo reply -> 8
-      /* 3 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, 3, 6, 0),   // unreachable -> 10
-      /* 4 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, 11, 5, 0),  // time exceeded -> 10
-      /* 5 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, 12, 4, 0),  // parameter problem -> 10
-      /* 6 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, 4, 3, 0),   // source quench -> 10
+      /* 2 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, kIcmpEchoReply, 5, 0),         // -> 8
+      /* 3 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, kIcmpUnreachable, 6, 0),       // -> 10
+      /* 4 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, kIcmpTimeExceeded, 5, 0),      // -> 10
+      /* 5 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, kIcmpParameterProblem, 4, 0),  // -> 10
+      /* 6 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, kIcmpSourceQuench, 3, 0),      // -> 10
       /* 7 */ Stmt(BPF_RET | BPF_K, kDrop),
       // An echo reply: its identifier must be ours.
       /* 8 */ Stmt(BPF_LD | BPF_H | BPF_IND, 4),
-      /* 9 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, id, 13, 12),  // -> 23 / 22
+      /* 9 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, id, 14, 13),  // -> 24 / 23
       // An error: it must quote an ICMP datagram...
       /* 10 */ Stmt(BPF_LD | BPF_B | BPF_IND, 8 + 9),
-      /* 11 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, 1, 0, 10),  // -> 22
-      // ...X = outer header + quoted header, so the quoted ICMP is at X + 8...
+      /* 11 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, kProtocolIcmp, 0, 11),  // -> 23
+      // ...with a header of 20 bytes at least; X = outer header + quoted
+      // header, so the quoted ICMP is at X + 8...
       /* 12 */ Stmt(BPF_LD | BPF_B | BPF_IND, 8),
       /* 13 */ Stmt(BPF_ALU | BPF_AND | BPF_K, 0x0F),
       /* 14 */ Stmt(BPF_ALU | BPF_LSH | BPF_K, 2),
-      /* 15 */ Stmt(BPF_ALU | BPF_ADD | BPF_X, 0),
-      /* 16 */ Stmt(BPF_MISC | BPF_TAX, 0),
+      /* 15 */ Jump(BPF_JMP | BPF_JGE | BPF_K, kIpv4HeaderLength, 0, 7),  // -> 23
+      /* 16 */ Stmt(BPF_ALU | BPF_ADD | BPF_X, 0),
+      /* 17 */ Stmt(BPF_MISC | BPF_TAX, 0),
       // ...quoted whole (a load past the end drops)...
-      /* 17 */ Stmt(BPF_LD | BPF_B | BPF_IND, 8 + 7),
+      /* 18 */ Stmt(BPF_LD | BPF_B | BPF_IND, 8 + 7),
       // ...and that must be an echo request with our identifier.
-      /* 18 */ Stmt(BPF_LD | BPF_B | BPF_IND, 8),
-      /* 19 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, 8, 0, 2),  // -> 22
-      /* 20 */ Stmt(BPF_LD | BPF_H | BPF_IND, 8 + 4),
-      /* 21 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, id, 1, 0),  // -> 23 / 22
-      /* 22 */ Stmt(BPF_RET | BPF_K, kDrop),
-      /* 23 */ Stmt(BPF_RET | BPF_K, kAccept),
+      /* 19 */ Stmt(BPF_LD | BPF_B | BPF_IND, 8),
+      /* 20 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, kIcmpEchoRequest, 0, 2),  // -> 23
+      /* 21 */ Stmt(BPF_LD | BPF_H | BPF_IND, 8 + 4),
+      /* 22 */ Jump(BPF_JMP | BPF_JEQ | BPF_K, id, 1, 0),  // -> 24 / 23
+      /* 23 */ Stmt(BPF_RET | BPF_K, kDrop),
+      /* 24 */ Stmt(BPF_RET | BPF_K, kAccept),
   };
   for (unsigned i = 0; i < kEchoFilterLength; ++i) program[i] = steps[i];
 }

@@ -14,7 +14,7 @@ namespace plat {
 // wire (offsets 4 and 5 of the echo request). An error passes only when it
 // quotes the whole 8-byte ICMP header of the request, as the kernel asks of
 // the errors it gives a ping socket.
-constexpr unsigned kEchoFilterLength = 24;
+constexpr unsigned kEchoFilterLength = 25;
 void FillEchoFilterProgram(sock_filter (&program)[kEchoFilterLength], std::uint8_t idByte0,
                            std::uint8_t idByte1);
 

@@ -1,5 +1,7 @@
 #include "platform/IcmpIdentifier.h"
 
+#include "platform/IcmpDatagram.h"
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -178,23 +180,11 @@ int ReserveFreeIdentifier(std::uint16_t first, std::uint16_t* wire,
 
 void RewriteDatagramIdentifier(std::uint8_t* d, std::size_t len, const std::uint8_t from[2],
                                const std::uint8_t to[2]) {
-  if (d == nullptr || len < 1) return;
+  const std::size_t echo = EchoHeaderAbout(d, len);
+  if (echo == 0 || d[echo + 4] != from[0] || d[echo + 5] != from[1]) return;
+  // An error's own checksum covers the request it quotes.
   const std::size_t h = static_cast<std::size_t>(d[0] & 0x0F) * 4;
-  if (len < h + 8) return;
-  std::uint8_t* icmp = d + h;
-  if (icmp[0] == 0) {
-    if (icmp[4] == from[0] && icmp[5] == from[1]) SetIdentifier(icmp, to, nullptr);
-    return;
-  }
-  if (icmp[0] != 3 && icmp[0] != 4 && icmp[0] != 11 && icmp[0] != 12) return;
-  // The error quotes our datagram: its IPv4 header, then the ICMP header
-  // of the echo request.
-  const std::size_t quoted = h + 8;
-  if (len < quoted + 10 || d[quoted + 9] != 1) return;
-  const std::size_t qh = static_cast<std::size_t>(d[quoted] & 0x0F) * 4;
-  std::uint8_t* request = d + quoted + qh;
-  if (len < quoted + qh + 8 || request[0] != 8 || request[4] != from[0] || request[5] != from[1]) return;
-  SetIdentifier(request, to, &icmp[2]);
+  SetIdentifier(d + echo, to, echo == h ? nullptr : &d[h + 2]);
 }
 
 void RewriteEchoIdentifier(std::uint8_t* icmp, std::size_t len, const std::uint8_t to[2]) {

@@ -53,10 +53,10 @@ int ReserveFreeIdentifier(std::uint16_t first, std::uint16_t* wire,
 // /proc/net/unix shows it after an '@'.
 void IdentifierName(std::uint16_t wire, char (&name)[32]);
 
-// In a datagram as a raw socket gives it (IPv4 header first): an echo
-// reply carrying identifier `from`, or an ICMP error quoting the ICMP
-// header of an echo request carrying it, is given `to` instead, its
-// checksums mended. Anything else is left as it is.
+// In a datagram as a raw socket gives it (IPv4 header first): one about
+// the requests with identifier `from` (IsAboutOurRequests,
+// platform/IcmpDatagram.h) is given `to` instead, its checksums mended.
+// Anything else is left as it is.
 void RewriteDatagramIdentifier(std::uint8_t* datagram, std::size_t len, const std::uint8_t from[2],
                                const std::uint8_t to[2]);
 

@@ -1,5 +1,6 @@
 #include "platform/PingSocket.h"
 
+#include "platform/IcmpDatagram.h"
 #include "platform/IcmpIdentifier.h"
 
 #include <linux/errqueue.h>
@@ -17,7 +18,6 @@ namespace plat {
 
 namespace {
 
-constexpr std::size_t kMaxOptions = 40;
 constexpr std::size_t kMaxIcmp = 65536;
 // About what a raw socket's default receive buffer holds of small datagrams.
 constexpr std::size_t kMaxPending = 256;
@@ -25,7 +25,16 @@ constexpr std::size_t kMaxPending = 256;
 // an idle machine, a few milliseconds on a loaded one.
 constexpr std::int64_t kStampsOnLimitNs = 100000000;
 
-void Put16(std::uint8_t* at, std::uint16_t networkOrder) { std::memcpy(at, &networkOrder, 2); }
+Ipv4Header HeaderOf(const Ipv4Fields& fields) {
+  Ipv4Header h;
+  std::memcpy(&h.src, &fields.src, 4);
+  std::memcpy(&h.dst, &fields.dst, 4);
+  h.ttl = fields.ttl;
+  h.tos = fields.tos;
+  h.options = fields.options.data();
+  h.optionsLen = fields.options.size();
+  return h;
+}
 
 std::int64_t RealtimeNs() {
   timespec ts{};
@@ -67,7 +76,7 @@ void ReadAncillary(msghdr& msg, Ancillary& a) {
     } else if (c->cmsg_type == IP_TOS && dataLen >= 1) {
       a.fields.tos = data[0];
     } else if (c->cmsg_type == IP_RECVOPTS || c->cmsg_type == IP_OPTIONS) {
-      a.fields.options.assign(data, data + std::min(dataLen, kMaxOptions));
+      a.fields.options.assign(data, data + std::min(dataLen, kMaxIpv4Options));
     } else if (c->cmsg_type == IP_PKTINFO && dataLen >= sizeof(in_pktinfo)) {
       in_pktinfo info{};
       std::memcpy(&info, data, sizeof info);
@@ -194,10 +203,8 @@ bool QueueErrors(int fd, const PingIdentity& identity, std::deque<PingDatagram>&
     Ancillary a;
     ReadAncillary(m.msg, a);
     if (a.pError == nullptr || a.pError->ee_origin != SO_EE_ORIGIN_ICMP) continue;
-    // The errors that the raw socket's filter lets through, and no others:
-    // a redirect says the datagram went on, not that it failed.
-    const std::uint8_t type = a.pError->ee_type;
-    if (type != 3 && type != 4 && type != 11 && type != 12) continue;
+    // The errors that the raw socket's filter lets through, and no others.
+    if (!IsErrorAboutARequest(a.pError->ee_type)) continue;
     // A full queue drops what comes, as a socket's receive buffer does.
     if (pending.size() >= kMaxPending) continue;
     IcmpErrorReport report;
@@ -249,61 +256,29 @@ bool LearnPingIdentifier(int fd, PingIdentity& identity) {
   return true;
 }
 
-std::uint16_t InternetChecksum(const std::uint8_t* data, std::size_t len) {
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i + 1 < len; i += 2) {
-    std::uint16_t word = 0;
-    std::memcpy(&word, data + i, 2);
-    sum += word;
-  }
-  if (len % 2 != 0) {
-    std::uint16_t word = 0;
-    std::memcpy(&word, data + len - 1, 1);
-    sum += word;
-  }
-  sum = (sum >> 16) + (sum & 0xFFFF);
-  sum += sum >> 16;
-  return static_cast<std::uint16_t>(~sum);
-}
-
 std::vector<std::uint8_t> WithIpv4Header(const Ipv4Fields& fields, const std::uint8_t* payload,
                                          std::size_t payloadLen) {
-  const std::size_t optLen = std::min(fields.options.size(), kMaxOptions);
-  const std::size_t headerLen = 20 + (optLen + 3) / 4 * 4;
-  std::vector<std::uint8_t> out(headerLen + payloadLen, 0);
-  out[0] = static_cast<std::uint8_t>(0x40 | (headerLen / 4));
-  out[1] = fields.tos;
-  Put16(&out[2], htons(static_cast<std::uint16_t>(std::min<std::size_t>(out.size(), 0xFFFF))));
-  out[8] = fields.ttl;
-  out[9] = IPPROTO_ICMP;
-  std::memcpy(&out[12], &fields.src, 4);
-  std::memcpy(&out[16], &fields.dst, 4);
-  if (optLen > 0) std::memcpy(&out[20], fields.options.data(), optLen);
-  const std::uint16_t sum = InternetChecksum(out.data(), headerLen);
-  std::memcpy(&out[10], &sum, 2);
-  if (payloadLen > 0) std::memcpy(&out[headerLen], payload, payloadLen);
+  std::uint8_t header[kMaxIpv4HeaderLength];
+  const std::size_t h = PutIpv4Header(header, HeaderOf(fields), payloadLen);
+  std::vector<std::uint8_t> out(header, header + h);
+  if (payloadLen > 0) out.insert(out.end(), payload, payload + payloadLen);
   return out;
 }
 
 std::vector<std::uint8_t> BuildErrorDatagram(const IcmpErrorReport& report) {
-  Ipv4Fields request;
-  request.src = report.requestSrc;
-  request.dst = report.requestDst;
-  request.ttl = report.requestTtl;
+  IcmpError error;
+  error.type = report.type;
+  error.code = report.code;
+  error.info = report.info;
+  std::memcpy(&error.request.src, &report.requestSrc, 4);
+  std::memcpy(&error.request.dst, &report.requestDst, 4);
+  error.request.ttl = report.requestTtl;
   // The quoted header's total length is that of the request as it was sent.
-  const std::vector<std::uint8_t> quoted =
-      WithIpv4Header(request, report.quoted.data(), report.quoted.size());
-
-  std::vector<std::uint8_t> icmp(8 + quoted.size(), 0);
-  icmp[0] = report.type;
-  icmp[1] = report.code;
-  if (report.type == 3 && report.code == 4)
-    Put16(&icmp[6], htons(static_cast<std::uint16_t>(report.info)));
-  else if (report.type == 12)
-    icmp[4] = static_cast<std::uint8_t>(report.info);
-  std::memcpy(&icmp[8], quoted.data(), quoted.size());
-  const std::uint16_t sum = InternetChecksum(icmp.data(), icmp.size());
-  std::memcpy(&icmp[2], &sum, 2);
+  error.requestLen = report.quoted.size();
+  error.quoted = report.quoted.data();
+  error.quotedLen = report.quoted.size();
+  std::vector<std::uint8_t> icmp(IcmpErrorLength(error));
+  PutIcmpError(icmp.data(), error);
   return WithIpv4Header(report.outer, icmp.data(), icmp.size());
 }
 

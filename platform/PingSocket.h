@@ -30,9 +30,6 @@ struct Ipv4Fields {
 std::vector<std::uint8_t> WithIpv4Header(const Ipv4Fields& fields, const std::uint8_t* payload,
                                          std::size_t payloadLen);
 
-// The internet checksum over len bytes, stored as is in a header.
-std::uint16_t InternetChecksum(const std::uint8_t* data, std::size_t len);
-
 // An ICMP error as a raw socket receives it: the reporter's header, then the
 // error message, quoting our request's IPv4 header and what the reporter
 // quoted of the request itself.

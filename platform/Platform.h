@@ -108,13 +108,11 @@ class IPlatform {
   virtual in_addr_t inet_addr(const char* cp) = 0;
   virtual char* inet_ntoa(in_addr in) = 0;
   virtual hostent* gethostbyname(const char* name) = 0;
-  virtual hostent* gethostbyaddr(const void* addr, int len, int type) = 0;
   // Reverse look-ups of the n addresses at pAddrs that together take at
   // most nLimitMs: pNames[i] gets the name of pAddrs[i], or stays empty when
-  // none came in time. By default one gethostbyaddr after another, for as
-  // long as the time lasts by GetTickCount.
+  // none came in time.
   virtual void GetHostNamesByAddr(const in_addr* pAddrs, int n, int nLimitMs,
-                                  std::string* pNames);
+                                  std::string* pNames) = 0;
 
   virtual DWORD GetTickCount() = 0;
   virtual DWORD GetCurrentProcessId() = 0;
@@ -173,9 +171,6 @@ inline in_addr_t inet_addr(const char* cp) { return Current().inet_addr(cp); }
 inline char* inet_ntoa(in_addr in) { return Current().inet_ntoa(in); }
 inline hostent* gethostbyname(const char* name) {
   return Current().gethostbyname(name);
-}
-inline hostent* gethostbyaddr(const void* addr, int len, int type) {
-  return Current().gethostbyaddr(addr, len, type);
 }
 inline void GetHostNamesByAddr(const in_addr* addrs, int n, int limitMs,
                                std::string* names) {

@@ -9,19 +9,6 @@
 
 namespace plat {
 
-void IPlatform::GetHostNamesByAddr(const in_addr* pAddrs, int n, int nLimitMs,
-                                   std::string* pNames) {
-  const DWORD start = GetTickCount();
-  const auto limit = static_cast<DWORD>(nLimitMs < 0 ? 0 : nLimitMs);
-  for (int i = 0; i < n; ++i) {
-    pNames[i].clear();
-    if (GetTickCount() - start >= limit) continue;
-    const hostent* host = gethostbyaddr(&pAddrs[i], 4, AF_INET);
-    if (host != nullptr && host->h_name != nullptr && GetTickCount() - start <= limit)
-      pNames[i] = host->h_name;
-  }
-}
-
 bool IPlatform::PauseUnlessStopped(DWORD nMs) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point until = Clock::now() + std::chrono::milliseconds(nMs);

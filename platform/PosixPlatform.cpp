@@ -1,5 +1,6 @@
 #include "platform/PosixPlatform.h"
 
+#include "platform/IcmpDatagram.h"
 #include "platform/IcmpFilter.h"
 #include "platform/IcmpIdentifier.h"
 #include "platform/PingSocket.h"
@@ -28,21 +29,12 @@ namespace {
 
 constexpr int kNoLimit = -1;
 
-// iputils ping's least interval for users other than root.
-constexpr std::int64_t kUserIntervalNs = 2000000;
-
 // getpid is a real system call (glibc stopped caching it), and the engine
 // asks for the identifier once for every datagram it judges; the answer only
 // changes across fork, so a child forgets it.
 std::atomic<pid_t> g_cachedPid{0};
 
 void ForgetCachedPid() { g_cachedPid.store(0, std::memory_order_relaxed); }
-
-std::int64_t MonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 }  // namespace
 
@@ -148,10 +140,11 @@ SOCKET PosixPlatform::OpenEchoSocket() {
   fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
   if (fd < 0) return OpenProbe(pingError);
   // Linux hands a raw ICMP socket the echo requests that this host sends
-  // itself over loopback; they are never replies, so keep them out. The
+  // itself over loopback; they are never replies, so keep them out, with
+  // every other type that is never about a request of ours. The
   // identifier's filter comes with the first request.
   icmp_filter filter{};
-  filter.data = 1u << ICMP_ECHO;
+  filter.data = kIcmpFilterDropped;
   if (::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) != 0) {
     const int e = errno;
     ::close(fd);
@@ -296,16 +289,24 @@ bool PosixPlatform::BeforeFirstRequest(SOCKET s, SocketState& state, const void*
 bool PosixPlatform::Pace() {
   static const bool root = ::getuid() == 0;
   if (root) return false;
-  bool waited = false;
-  const std::int64_t due = m_lastSendNs + kUserIntervalNs;
-  if (m_lastSendNs != 0 && MonotonicNs() < due) {
-    timespec until{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
-    waited = true;
+  // Requests keep to a schedule of one each interval, as iputils ping's do,
+  // rather than to a gap after each send: a wake-up that comes late then
+  // shortens the next wait instead of pushing every later request back, and
+  // a run of N requests takes N - 1 intervals, not that plus every lateness.
+  // A request more than an interval behind starts the schedule again, so at
+  // most two go out together after a stall.
+  const std::int64_t now = MonotonicNs();
+  const std::int64_t due = m_lastScheduledNs + kUserIntervalNs;
+  if (m_lastScheduledNs == 0 || now >= due + kUserIntervalNs) {
+    m_lastScheduledNs = now;
+    return false;
   }
-  m_lastSendNs = MonotonicNs();
-  return waited;
+  m_lastScheduledNs = due;
+  if (now >= due) return false;
+  timespec until{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+  return true;
 }
 
 int PosixPlatform::sendto(SOCKET s, const void* buf, int len, int flags,
@@ -324,8 +325,7 @@ int PosixPlatform::sendto(SOCKET s, const void* buf, int len, int flags,
     const DWORD now = GetTickCount();
     std::memcpy(&restamped[8], &now, 4);
     restamped[2] = restamped[3] = 0;
-    const std::uint16_t sum = InternetChecksum(restamped.data(), restamped.size());
-    std::memcpy(&restamped[2], &sum, 2);
+    PutChecksum(&restamped[2], InternetChecksum(restamped.data(), restamped.size()));
     buf = restamped.data();
   }
   // The identifier this run holds in the engine's place.
@@ -682,23 +682,6 @@ hostent* PosixPlatform::gethostbyname(const char* name) {
   }
   Fail(WSAEOTHER);
   return nullptr;
-}
-
-hostent* PosixPlatform::gethostbyaddr(const void* addr, int len, int type) {
-  if (addr == nullptr || len != 4 || type != AF_INET) {
-    Fail(WSAEINVAL);
-    return nullptr;
-  }
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  std::memcpy(&sa.sin_addr, addr, 4);
-  char host[NI_MAXHOST];
-  if (::getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host,
-                    sizeof host, nullptr, 0, NI_NAMEREQD) != 0) {
-    Fail(WSAEOTHER);
-    return nullptr;
-  }
-  return FillHost(host, {sa.sin_addr});
 }
 
 DWORD PosixPlatform::GetTickCount() {

@@ -33,7 +33,6 @@ class PosixPlatform final : public IPlatform {
   in_addr_t inet_addr(const char* cp) override;
   char* inet_ntoa(in_addr in) override;
   hostent* gethostbyname(const char* name) override;
-  hostent* gethostbyaddr(const void* addr, int len, int type) override;
   // Each look-up on a thread of its own, so that a name server that never
   // answers costs the caller nLimitMs and no more (ReverseLookup.cpp).
   void GetHostNamesByAddr(const in_addr* pAddrs, int n, int nLimitMs,
@@ -99,7 +98,7 @@ class PosixPlatform final : public IPlatform {
 
   int m_nStartups = 0;
   int m_nLastError = 0;
-  std::int64_t m_lastSendNs = 0;
+  std::int64_t m_lastScheduledNs = 0;
   std::unordered_map<SOCKET, SocketState> m_sockets;
   SOCKET m_lastSocket = INVALID_SOCKET;
   SocketState* m_pLastState = nullptr;

@@ -17,9 +17,11 @@
 
 #include <cstdint>
 
+#include "platform/IcmpDatagram.h"
+
 namespace probe {
 
-constexpr std::int64_t kFloorIntervalNs = 2000000;
+constexpr std::int64_t kFloorIntervalNs = plat::kUserIntervalNs;
 constexpr std::int64_t kFloorBurst = 3;
 
 struct Floor {

@@ -2,22 +2,14 @@
 
 #include <cstring>
 
+#include "platform/InternetChecksum.h"
+
 namespace probe {
 
 namespace {
 
 constexpr std::uint8_t kOptionEnd = 0;
 constexpr std::uint8_t kOptionRecordRoute = 7;
-
-// RFC 1071 over the bytes as they lie; a message that carries its own
-// checksum sums to 0.
-std::uint16_t Checksum(const std::uint8_t* p, std::size_t n) {
-  std::uint32_t sum = 0;
-  for (; n > 1; p += 2, n -= 2) sum += static_cast<std::uint32_t>(p[0] | (p[1] << 8));
-  if (n == 1) sum += p[0];
-  while ((sum >> 16) != 0) sum = (sum & 0xFFFF) + (sum >> 16);
-  return static_cast<std::uint16_t>(~sum);
-}
 
 bool IsUnicast(std::uint32_t networkOrder) {
   const auto* b = reinterpret_cast<const std::uint8_t*>(&networkOrder);
@@ -71,8 +63,7 @@ void IdentifierOf(std::uint32_t pid, std::uint8_t id[2]) {
 void Restamp(SendRequest& r, std::uint32_t nowMs) {
   std::memcpy(&r.icmp[8], &nowMs, 4);
   r.icmp[2] = r.icmp[3] = 0;
-  const std::uint16_t sum = Checksum(r.icmp, kEchoLength);
-  std::memcpy(&r.icmp[2], &sum, 2);
+  plat::PutChecksum(&r.icmp[2], plat::InternetChecksum(r.icmp, kEchoLength));
 }
 
 std::uint8_t CheckRequest(const void* message, std::size_t len, const std::uint8_t id[2],
@@ -91,7 +82,7 @@ std::uint8_t CheckRequest(const void* message, std::size_t len, const std::uint8
   std::memcpy(&r, bytes, sizeof r);
   if (r.reserved != 0) return kBadSize;
   if (r.icmp[0] != 8 || r.icmp[1] != 0) return kNotEchoRequest;
-  if (Checksum(r.icmp, kEchoLength) != 0) return kBadChecksum;
+  if (plat::InternetChecksum(r.icmp, kEchoLength) != 0) return kBadChecksum;
   // Type, code, checksum, identifier, sequence number and stamp; then zeros.
   for (std::size_t i = 12; i < kEchoLength; ++i)
     if (r.icmp[i] != 0) return kNotEngineData;
@@ -103,23 +94,6 @@ std::uint8_t CheckRequest(const void* message, std::size_t len, const std::uint8
   for (std::size_t i = r.optionsLen; i < kMaxOptions; ++i)
     if (r.options[i] != 0) return kBadSize;
   return kAccepted;
-}
-
-bool IsAboutOurRequests(const std::uint8_t* d, std::size_t len, const std::uint8_t id[2]) {
-  if (d == nullptr || len < 1) return false;
-  const std::size_t h = static_cast<std::size_t>(d[0] & 0x0F) * 4;
-  if (len < h + 1) return false;
-  const std::uint8_t type = d[h];
-  if (type == 0) return len >= h + 6 && d[h + 4] == id[0] && d[h + 5] == id[1];
-  if (type != 3 && type != 4 && type != 11 && type != 12) return false;
-  // The error quotes our datagram: its IPv4 header, then at least the whole
-  // ICMP header of an echo request of ours.
-  const std::size_t quoted = h + 8;
-  if (len < quoted + 10 || d[quoted + 9] != 1) return false;
-  const std::size_t qh = static_cast<std::size_t>(d[quoted] & 0x0F) * 4;
-  const std::size_t icmp = quoted + qh;
-  if (len < icmp + 8) return false;
-  return d[icmp] == 8 && d[icmp + 4] == id[0] && d[icmp + 5] == id[1];
 }
 
 }  // namespace probe

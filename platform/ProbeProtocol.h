@@ -115,11 +115,4 @@ void Restamp(SendRequest& request, std::uint32_t nowMs);
 std::uint8_t CheckRequest(const void* message, std::size_t len, const std::uint8_t id[2],
                           bool* isSync);
 
-// Whether a datagram as a raw ICMP socket gives it (IPv4 header first) is
-// one the client may see: an echo reply with identifier `id`, or an ICMP
-// error (unreachable, source quench, time exceeded, parameter problem) that
-// quotes a whole ICMP header of an echo request with that identifier. The
-// same judgement as the raw socket's kernel filter (platform/IcmpFilter.h).
-bool IsAboutOurRequests(const std::uint8_t* datagram, std::size_t len, const std::uint8_t id[2]);
-
 }  // namespace probe

@@ -23,13 +23,14 @@
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
-#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
+#include "platform/IcmpDatagram.h"
 #include "platform/IcmpFilter.h"
 #include "platform/IcmpIdentifier.h"
 #include "platform/ProbeFloor.h"
@@ -44,10 +45,6 @@ constexpr int kRequests = probe::kRequestsFd;
 constexpr int kAnswers = probe::kAnswersFd;
 // Datagrams taken from the raw socket before the channel is looked at again.
 constexpr int kBatch = 64;
-// Requests that come this close together (a flood, root's) are waited for
-// awake, this long: going to sleep and being woken costs a request more
-// than the whole relay does. Paced requests (every 2 ms) find it asleep.
-constexpr std::int64_t kAwakeGapNs = 100000;
 std::uint8_t g_id[2];
 int g_raw = -1;
 std::uint8_t g_ttl = 0;
@@ -56,7 +53,18 @@ std::uint8_t g_optionsLen = 0;
 probe::Floor g_floor;
 bool g_root = false;
 
-alignas(8) std::uint8_t g_datagram[65536];
+// One message to the client as it is written: a datagram's header and its
+// first bytes, received in place; the outcome of a send before them when
+// both go together.
+struct Answer {
+  probe::Status status;
+  probe::DatagramHeader header;
+  std::uint8_t bytes[probe::kMaxDatagram];
+};
+static_assert(offsetof(Answer, header) == sizeof(probe::Status) &&
+              offsetof(Answer, bytes) == sizeof(probe::Status) + sizeof(probe::DatagramHeader) &&
+              sizeof(Answer) <= probe::kMaxMessage);
+Answer g_answer;
 
 [[noreturn]] void End(int status) { ::_exit(status); }
 
@@ -79,33 +87,18 @@ void TellStatus(std::uint8_t kind, std::uint8_t refusal, std::uint8_t stage, std
   End(1);
 }
 
-bool GetCaps(__user_cap_data_struct (&data)[_LINUX_CAPABILITY_U32S_3]) {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  return ::syscall(SYS_capget, &header, data) == 0;
-}
-
 // Every capability gone, none to be gained again by this process or any
-// it could start; false if any is left.
+// it could start (no_new_privs: the bounding set itself would need
+// CAP_SETPCAP to empty); false if any is left.
 bool GiveUpRights() {
-  // The bounding set can only be emptied with CAP_SETPCAP, which this file
-  // is not given; no_new_privs closes the same door.
-  for (int cap = 0; cap <= 63; ++cap) ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
-  ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
-  if (::syscall(SYS_capset, &header, none) != 0) return false;
-  __user_cap_data_struct after[_LINUX_CAPABILITY_U32S_3] = {};
-  if (!GetCaps(after)) return false;
-  for (const auto& d : after)
+  __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capset, &header, caps) != 0) return false;
+  if (::syscall(SYS_capget, &header, caps) != 0) return false;
+  for (const auto& d : caps)
     if ((d.effective | d.permitted | d.inheritable) != 0) return false;
   return ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0;
-}
-
-std::int64_t MonotonicNs() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 // The client paces its requests itself, before it stamps them; the floor
@@ -113,7 +106,7 @@ std::int64_t MonotonicNs() {
 // flood anyway.
 void KeepToTheFloor() {
   if (g_root) return;
-  const std::int64_t now = MonotonicNs();
+  const std::int64_t now = plat::MonotonicNs();
   const std::int64_t send = probe::FloorSendNs(g_floor, now);
   if (send <= now) return;
   const timespec until{static_cast<time_t>(send / 1000000000), static_cast<long>(send % 1000000000)};
@@ -126,7 +119,7 @@ void KeepToTheFloor() {
 // takes a tenth of a millisecond or more, which is no part of the round
 // trip.
 void Stamp(probe::SendRequest& r) {
-  probe::Restamp(r, static_cast<std::uint32_t>(MonotonicNs() / 1000000));
+  probe::Restamp(r, static_cast<std::uint32_t>(plat::MonotonicNs() / 1000000));
 }
 
 // Hands over what has arrived and is about the client's requests; at most
@@ -138,28 +131,26 @@ void HandOver(int limit, const probe::Status* then = nullptr) {
   for (int i = 0; i < limit; ++i) {
     sockaddr_in from{};
     socklen_t fromLen = sizeof from;
-    const ssize_t n = ::recvfrom(g_raw, g_datagram, sizeof g_datagram, MSG_DONTWAIT | MSG_TRUNC,
+    const ssize_t n = ::recvfrom(g_raw, g_answer.bytes, sizeof g_answer.bytes, MSG_DONTWAIT | MSG_TRUNC,
                                  reinterpret_cast<sockaddr*>(&from), &fromLen);
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    const std::int64_t arrival = MonotonicNs();
+    const std::int64_t arrival = plat::MonotonicNs();
     const std::size_t whole = static_cast<std::size_t>(n);
-    const std::size_t kept = whole < sizeof g_datagram ? whole : sizeof g_datagram;
-    if (!probe::IsAboutOurRequests(g_datagram, kept, g_id)) continue;
-    probe::DatagramHeader h{};
-    h.kind = probe::kDatagram;
-    h.from = from.sin_addr.s_addr;
-    h.length = static_cast<std::uint32_t>(whole);
-    h.arrivalNs = arrival;
-    const bool bLast = then != nullptr && i + 1 == limit;
-    iovec parts[3] = {{const_cast<probe::Status*>(then), bLast ? sizeof *then : 0},
-                      {&h, sizeof h},
-                      {g_datagram, kept < probe::kMaxDatagram ? kept : probe::kMaxDatagram}};
-    const std::size_t total = (bLast ? parts[0].iov_len : 0) + parts[1].iov_len + parts[2].iov_len;
-    if (::writev(kAnswers, bLast ? parts : parts + 1, bLast ? 3 : 2) != static_cast<ssize_t>(total)) End(0);
-    if (bLast) return;
+    const std::size_t kept = whole < sizeof g_answer.bytes ? whole : sizeof g_answer.bytes;
+    if (!plat::IsAboutOurRequests(g_answer.bytes, kept, g_id)) continue;
+    g_answer.header = probe::DatagramHeader{};
+    g_answer.header.kind = probe::kDatagram;
+    g_answer.header.from = from.sin_addr.s_addr;
+    g_answer.header.length = static_cast<std::uint32_t>(whole);
+    g_answer.header.arrivalNs = arrival;
+    const bool bWithStatus = then != nullptr && i + 1 == limit;
+    if (bWithStatus) g_answer.status = *then;
+    const std::size_t start = bWithStatus ? 0 : offsetof(Answer, header);
+    Tell(reinterpret_cast<const std::uint8_t*>(&g_answer) + start, offsetof(Answer, bytes) + kept - start);
+    if (bWithStatus) return;
   }
   if (then != nullptr) Tell(then, sizeof *then);
 }
@@ -251,7 +242,8 @@ int main() {
       (::fcntl(kAnswers, F_GETFL) & O_ACCMODE) != O_WRONLY) {
     static const char usage[] =
         "tessaly-probe: started by the Tessaly programs over a socketpair, not by hand\n";
-    if (::write(2, usage, sizeof usage - 1) < 0) End(2);
+    // Whether or not it could be said, the end is the same.
+    [[maybe_unused]] const ssize_t told = ::write(2, usage, sizeof usage - 1);
     End(2);
   }
   // The engine's identifier is the low 16 bits of the client's process id;
@@ -268,8 +260,7 @@ int main() {
   if (g_raw < 0) NotReady(probe::kStageSocket, errno);
   // Replies and the four errors about a request; then our identifier only.
   icmp_filter types{};
-  types.data = ~((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) | (1u << ICMP_SOURCE_QUENCH) |
-                 (1u << ICMP_TIME_EXCEEDED) | (1u << ICMP_PARAMETERPROB));
+  types.data = plat::kIcmpFilterDropped;
   if (::setsockopt(g_raw, SOL_RAW, ICMP_FILTER, &types, sizeof types) != 0 ||
       !plat::AttachEchoFilter(g_raw, g_id[0], g_id[1]))
     NotReady(probe::kStageFilter, errno);
@@ -278,20 +269,15 @@ int main() {
     NotReady(probe::kStageFilter, errno);
   if (!GiveUpRights()) NotReady(probe::kStageRights, errno != 0 ? errno : EPERM);
   // What came in before the filter was on is nobody's business here.
-  while (::recv(g_raw, g_datagram, sizeof g_datagram, MSG_DONTWAIT) >= 0) {
+  while (::recv(g_raw, g_answer.bytes, sizeof g_answer.bytes, MSG_DONTWAIT) >= 0) {
   }
   ::fcntl(kRequests, F_SETFL, O_RDONLY | O_NONBLOCK);
   TellStatus(probe::kReady, probe::kAccepted, probe::kStageNone, probe::ReadyResult(g_id));
 
   alignas(8) std::uint8_t message[sizeof(probe::SendRequest) + 1];
-  std::int64_t lastRequestNs = 0;
-  std::int64_t awakeUntilNs = 0;
   for (;;) {
     pollfd fds[3] = {{kRequests, POLLIN, 0}, {g_raw, POLLIN, 0}, {kLifeline, POLLIN, 0}};
-    int ready = 0;
-    while (awakeUntilNs != 0 && (ready = ::poll(fds, 3, 0)) == 0 && MonotonicNs() < awakeUntilNs) {
-    }
-    if (ready == 0 && ::poll(fds, 3, -1) < 0) {
+    if (::poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       End(1);
     }
@@ -310,12 +296,8 @@ int main() {
       // A packet longer than the buffer comes cut to it, its rest thrown away.
       if (n >= static_cast<ssize_t>(sizeof message))
         TellStatus(probe::kSent, probe::kBadSize, probe::kStageNone, -EPERM);
-      else if (n > 0) {
-        const std::int64_t now = MonotonicNs();
-        awakeUntilNs = now - lastRequestNs < kAwakeGapNs ? now + kAwakeGapNs : 0;
-        lastRequestNs = now;
+      else if (n > 0)
         Serve(message, static_cast<std::size_t>(n));
-      }
       else if (errno != EAGAIN && errno != EINTR) End(0);
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       End(0);

@@ -28,7 +28,7 @@ peer_host=
 peer_script() {
   local i entries=()
   for i in $(seq 0 59); do
-    if [ $((i % 13)) = 7 ] || [ "$i" = 44 ]; then
+    if [ $((i % 13)) = 5 ] || [ "$i" = 50 ]; then
       entries+=(none)
     elif [ "$i" -lt 30 ]; then
       entries+=("reply:late=$((8 + (i * 7) % 17))")
@@ -62,6 +62,22 @@ peer_down() {
   [ -n "$peer_ns" ] && ip netns del "$peer_ns" 2>/dev/null || true
   peer_pid=
   peer_ns=
+}
+
+# Both windows where the program put them, in the part of the screen that
+# holds them.
+shot_both() {
+  local graph=$1 window=$2 file=$3
+  eval "$(xdotool getwindowgeometry --shell "$graph" | sed 's/^/G_/')"
+  eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/M_/')"
+  local left=$((M_X < G_X ? M_X : G_X)) top=$((M_Y < G_Y ? M_Y : G_Y))
+  local right=$((G_X + G_WIDTH > M_X + M_WIDTH ? G_X + G_WIDTH : M_X + M_WIDTH))
+  local bottom=$((G_Y + G_HEIGHT > M_Y + M_HEIGHT ? G_Y + G_HEIGHT : M_Y + M_HEIGHT))
+  # Frames drawn by Wine or a window manager lie outside the geometry.
+  left=$((left > 8 ? left - 8 : 0))
+  top=$((top > 32 ? top - 32 : 0))
+  import -window root -crop "$((right - left + 8))x$((bottom - top + 8))+$left+$top" +repage "$file"
+  echo "wrote $file"
 }
 
 # The Windows program's pictures, taken by the part below run as the driver
@@ -103,12 +119,20 @@ if [ "${1:-}" = --windows-driver ]; then
   # run of 60 requests to the peer (or a Ping of localhost without one).
   host=${TESSALY_SHOT_HOST:-localhost}
   if [ "$host" != localhost ]; then
-    xdotool key Tab Tab Tab space
+    # Settings has kept the keyboard since the options' picture.
+    xdotool key space
     options=$(timeout 20 xdotool search --sync --onlyvisible --name '^对话$' | head -n1)
+    [ -n "$options" ] || { echo "the options did not open" >&2; exit 1; }
     sleep 0.5
-    # "允许循环" (33, 111 dialog units) unlocks the count (114, 125).
-    xdotool mousemove --window "$options" $((33 * 3 / 2 + 8)) $((111 * 3 / 2 + 30)) click 1
-    xdotool mousemove --window "$options" $((114 * 3 / 2 + 20)) $((125 * 3 / 2 + 30)) click 1
+    # "允许循环" (33, 111 dialog units) unlocks the count (114, 125); the
+    # client area of 243 x 190 units lies inside Wine's frame.
+    eval "$(xdotool getwindowgeometry --shell "$options" | sed 's/^/O_/')"
+    fx=$(((O_WIDTH - 243 * 3 / 2) / 2))
+    fy=$((O_HEIGHT - 190 * 3 / 2 - fx))
+    xdotool mousemove --window "$options" $((33 * 3 / 2 + 8 + fx)) $((111 * 3 / 2 + 8 + fy)) click 1
+    sleep 0.5
+    xdotool mousemove --window "$options" $((114 * 3 / 2 + 20 + fx)) $((125 * 3 / 2 + 8 + fy)) click 1
+    sleep 0.3
     xdotool key End BackSpace BackSpace BackSpace BackSpace
     xdotool type 60
     xdotool key Return
@@ -119,9 +143,11 @@ if [ "${1:-}" = --windows-driver ]; then
   graph=$(timeout 20 xdotool search --sync --onlyvisible --name '^响应时间图 - Tessaly$' | head -n1)
   [ -n "$graph" ] || { echo "the graph did not open" >&2; exit 1; }
   sleep 1
-  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
-  # The host box: Shift+Tab back from Settings to it, the host typed over.
-  xdotool key shift+Tab shift+Tab shift+Tab End
+  # A click in the host box (43, 15 dialog units, under Wine's own frame)
+  # brings the main window back, the host typed over what is there.
+  xdotool mousemove --window "$window" $((43 * 3 / 2 + 40)) $((15 * 3 / 2 + 32)) click 1
+  sleep 0.5
+  xdotool key End
   for _ in $(seq 12); do xdotool key BackSpace; done
   xdotool type --delay 30 "$host"
   xdotool key Return
@@ -133,8 +159,7 @@ if [ "${1:-}" = --windows-driver ]; then
   sleep 2
   xdotool mousemove --window "$graph" 400 140
   sleep 0.5
-  import -window root "$shots/graph.png"
-  echo "wrote $shots/graph.png"
+  shot_both "$graph" "$window" "$shots/graph.png"
   exit 0
 fi
 
@@ -311,5 +336,4 @@ sleep 2
 # The pointer over the plot: the line under it tells of the requests there.
 xdotool mousemove --window "$graph" 400 140
 sleep 0.5
-import -window root "$shots/graph.png"
-echo "wrote $shots/graph.png"
+shot_both "$graph" "$window" "$shots/graph.png"

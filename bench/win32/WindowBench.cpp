@@ -1,25 +1,31 @@
 // The Windows main window under Wine on a long Ping of 127.0.0.1: how long
-// 5000 requests at a time-out of 0 take in the window (bench/run.sh times the
-// console on the same run), how many of them it lost, and how long Esc takes
-// to the statistics while a run waits on a silent host with the transcript
-// scrolled far down; apart from the runs, how long Clear takes with the 5000
-// lines of the run before. The window is the real one over the real
-// platform; the driver presses its buttons and keys with posted messages.
+// 5000 requests at a time-out of 0 take in the window against the console
+// on the same run, the two taking turns (console, window, console, window,
+// ...) so that a machine whose pace drifts during the benchmark weighs on
+// both alike, and the ratio of each pair; how many requests either lost;
+// how long Esc takes to the statistics while a run waits on a silent host
+// with the transcript scrolled far down; and apart from the runs, how long
+// Clear takes with 5000 lines (a run's) and with 20,000, and how long the
+// window then took at worst to answer a WM_NULL from another thread. The
+// window is the real one over the real platform; the driver presses its
+// buttons and keys with posted messages.
 //
 // Needs the right to a raw socket (root under Wine) and a silent loopback
 // address: bench/run.sh runs it in a network namespace of its own where
 // echo requests to 127.0.0.2 are dropped.
 //
-//   win32_window_bench.exe [ROUNDS]
+//   win32_window_bench.exe [ROUNDS [CONSOLE.exe]]
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,10 +75,77 @@ void Press(HWND dlg, int nID) {
   PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(nID, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, nID)));
 }
 
+// The console on count requests at a time-out of 0, its output in a file;
+// its time in ms, and its Lost count (-1 when it said none).
+double RunConsole(const std::string& console, int count, int& lost) {
+  lost = -1;
+  wchar_t dir[MAX_PATH] = {};
+  wchar_t file[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, dir);
+  GetTempFileNameW(dir, L"tcb", 0, file);
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE out = CreateFileW(file, GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  std::string cmd = "\"" + console + "\" --no-date -W 0 -c " + std::to_string(count) + " 127.0.0.1";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = out;
+  si.hStdError = out;
+  si.hStdInput = nullptr;
+  PROCESS_INFORMATION pi{};
+  const auto start = Clock::now();
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(out);
+    DeleteFileW(file);
+    return -1;
+  }
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  const double ms = MsSince(start);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  CloseHandle(out);
+  std::FILE* f = _wfopen(file, L"rb");
+  if (f != nullptr) {
+    char line[512];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+      const char* at = std::strstr(line, "Lost = ");
+      if (at != nullptr) lost = std::atoi(at + 7);
+    }
+    std::fclose(f);
+  }
+  DeleteFileW(file);
+  return ms;
+}
+
+// Clear's command sent to the window and waited for, with another thread
+// sending it WM_NULL meanwhile; Clear's time, and the longest WM_NULL.
+double TimeClear(HWND dlg, double& worstNullMs) {
+  std::atomic<bool> done{false};
+  std::atomic<double> worst{0};
+  std::thread probe([&] {
+    while (!done.load()) {
+      const auto t = Clock::now();
+      DWORD_PTR r = 0;
+      SendMessageTimeoutW(dlg, WM_NULL, 0, 0, SMTO_NORMAL, 120000, &r);
+      const double ms = MsSince(t);
+      if (ms > worst.load()) worst.store(ms);
+      Sleep(2);
+    }
+  });
+  const auto start = Clock::now();
+  SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDC_CLEAR, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDC_CLEAR)));
+  const double ms = MsSince(start);
+  done.store(true);
+  probe.join();
+  worstNullMs = worst.load();
+  return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const std::string console = argc > 2 ? argv[2] : "";
   // Loaded here first: the two threads would otherwise race to load them.
   LoadLibraryW(L"RICHED32.DLL");
   std::thread program([] { RunBenchProgram(); });
@@ -87,18 +160,36 @@ int main(int argc, char** argv) {
   }
   Sleep(300);
   HWND ping = GetDlgItem(dlg, IDC_PING);
-  HWND log = GetDlgItem(dlg, IDC_LOG);
+  // The transcript is looked up each time: a Clear of a long one puts a
+  // new control in its place.
+  const auto log = [dlg] { return GetDlgItem(dlg, IDC_LOG); };
 
   std::vector<double> runs;
-  std::vector<double> clears;  // of a 5000-line transcript: every round's but the first
+  std::vector<double> consoles;
+  std::vector<double> ratios;
   int lostAll = 0;
+  int consoleLost = 0;
+  if (!console.empty()) {
+    int ignored = 0;
+    RunConsole(console, 1, ignored);  // Wine's first start of it
+  }
   for (int r = 0; r < rounds; ++r) {
-    // The Clear is sent, not posted: the run's clock starts once the window
-    // has cleared (a Clear of a long transcript takes seconds under Wine).
-    const auto clear = Clock::now();
+    // The console's turn: its 5000-request run less a 1-request run just
+    // before it (the program's own start).
+    double consoleMs = -1;
+    if (!console.empty()) {
+      int lost = 0;
+      const double startMs = RunConsole(console, 1, lost);
+      const double fullMs = RunConsole(console, 5000, lost);
+      if (startMs >= 0 && fullMs >= 0) {
+        consoleMs = fullMs - startMs;
+        consoles.push_back(consoleMs);
+        consoleLost += std::max(lost, 0);
+      }
+    }
+    // The window's turn. Clear is sent, not posted: the run's clock starts
+    // once the window has cleared.
     SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDC_CLEAR, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDC_CLEAR)));
-    const double clearMs = MsSince(clear);
-    if (r > 0) clears.push_back(clearMs);
     Sleep(100);
     SetBenchRun("127.0.0.1", 5000, 0);
     const auto start = Clock::now();
@@ -108,13 +199,14 @@ int main(int argc, char** argv) {
       std::_Exit(1);
     }
     const double ms = MsSince(start);
-    const std::string text = LogText(log);
+    const std::string text = LogText(log());
     const int lost = Count(text, "timeout");
     const int replies = Count(text, "Reply from");
     lostAll += lost;
     runs.push_back(ms);
-    std::printf("round %d: window, 5000 requests at time-out 0: %.0f ms, %d replies, %d lost (Clear before it %.0f ms)\n",
-                r + 1, ms, replies, lost, clearMs);
+    if (consoleMs > 0) ratios.push_back(ms / consoleMs);
+    std::printf("round %d: console %.0f ms, window %.0f ms (ratio %.2f), 5000 requests at time-out 0, window %d replies, %d lost\n",
+                r + 1, consoleMs, ms, consoleMs > 0 ? ms / consoleMs : 0.0, replies, lost);
     std::fflush(stdout);
   }
 
@@ -131,14 +223,40 @@ int main(int argc, char** argv) {
     if (!WaitFor(Enabled, ping, 30)) break;
     escs.push_back(MsSince(start));
     std::printf("round %d: Esc to statistics with %d lines above: %.0f ms\n", r + 1,
-                std::max(Count(LogText(log), "\n"), Count(LogText(log), "\r")), escs.back());
+                std::max(Count(LogText(log()), "\n"), Count(LogText(log()), "\r")), escs.back());
     std::fflush(stdout);
   }
 
-  std::printf("figures: window_5000_ms=%.0f lost=%d esc_ms=%.0f clear_ms=%.0f\n", Median(runs), lostAll, Median(escs),
-              Median(clears));
+  // Clear of the 5000 lines a run leaves (and the Esc rounds' few), then of
+  // 20,000 lines put in at once.
+  std::vector<double> clears5000;
+  std::vector<double> clears20000;
+  std::vector<double> nulls20000;
+  std::wstring lines;
+  for (int i = 0; i < 20000; ++i) lines += L"Reply from 127.0.0.1: time=0ms " + std::to_wstring(i) + L"\r\n";
+  for (int r = 0; r < rounds; ++r) {
+    SetBenchRun("127.0.0.1", 5000, 0);
+    Press(dlg, IDC_PING);
+    if (!WaitFor(Disabled, ping, 10) || !WaitFor(Enabled, ping, 900)) break;
+    double null5000 = 0;
+    clears5000.push_back(TimeClear(dlg, null5000));
+    HWND now = GetDlgItem(dlg, IDC_LOG);
+    SendMessageW(now, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+    SendMessageW(now, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(lines.c_str()));
+    double null20000 = 0;
+    clears20000.push_back(TimeClear(dlg, null20000));
+    nulls20000.push_back(null20000);
+    std::printf("round %d: Clear of 5000 lines %.0f ms (WM_NULL within %.0f ms), of 20000 lines %.0f ms (WM_NULL within %.0f ms)\n",
+                r + 1, clears5000.back(), null5000, clears20000.back(), null20000);
+    std::fflush(stdout);
+  }
+
+  std::printf("figures: window_5000_ms=%.0f console_5000_ms=%.0f pair_ratio=%.2f lost=%d console_lost=%d esc_ms=%.0f "
+              "clear5000_ms=%.0f clear20000_ms=%.0f clear20000_null_ms=%.0f\n",
+              Median(runs), Median(consoles), Median(ratios), lostAll, consoleLost, Median(escs), Median(clears5000),
+              Median(clears20000), Median(nulls20000));
   std::fflush(stdout);
   PostMessageW(dlg, WM_CLOSE, 0, 0);
   program.join();
-  return lostAll == 0 ? 0 : 3;
+  return lostAll == 0 && consoleLost == 0 ? 0 : 3;
 }

@@ -124,7 +124,11 @@ LRESULT ReplaceInFormat(HWND h, const std::wstring& t, bool bCanUndo) {
 // whole window less its border, scroll bars included: the last line of a
 // scrolled transcript then stands under the horizontal scroll bar, and no
 // scrolling brings it up. The rectangle is kept within the client area,
-// one pixel in, as the control has it where it measures right.
+// one pixel in, as the control has it where it measures right; set when the
+// whole text is (the banner, a Clear) and when the control is made anew,
+// never looked at on an insertion: asking the control for its rectangle at
+// every insertion made Esc to the statistics take over a second with 5000
+// lines under Wine.
 void FitFormatRect(HWND h) {
   RECT client{};
   RECT fmt{};
@@ -358,7 +362,6 @@ void RichGetSel(Hwnd h, long& nStart, long& nEnd) {
 }
 
 void RichReplaceSel(Hwnd h, std::string_view text, bool bCanUndo) {
-  FitFormatRect(W(h));
   if (text.empty()) {
     SendMessageW(W(h), EM_SCROLLCARET, 0, 0);
     return;

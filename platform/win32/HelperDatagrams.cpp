@@ -1,5 +1,7 @@
 #include "platform/win32/HelperDatagrams.h"
 
+#include "platform/IcmpDatagram.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,9 +9,7 @@ namespace plat {
 
 namespace {
 
-constexpr std::uint8_t kProtocolIcmp = 1;
-constexpr int kIpHeader = 20;
-constexpr int kIcmpHeader = 8;
+constexpr int kIcmpHeader = static_cast<int>(kIcmpHeaderLength);
 
 struct IcmpKind {
   std::uint8_t type;
@@ -34,38 +34,13 @@ bool KindOf(std::uint32_t status, IcmpKind& kind) {
   }
 }
 
-std::uint16_t Checksum(const std::uint8_t* p, std::size_t n) {
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i + 1 < n; i += 2) sum += static_cast<std::uint32_t>(p[i] << 8 | p[i + 1]);
-  if (n % 2 != 0) sum += static_cast<std::uint32_t>(p[n - 1] << 8);
-  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-  return static_cast<std::uint16_t>(~sum);
-}
-
-void Put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 8);
-  p[1] = static_cast<std::uint8_t>(v);
-}
-
-// An IPv4 header of 20 bytes plus options (padded to whole words) for an
-// ICMP message of nPayload bytes, its checksum filled in.
-std::vector<std::uint8_t> IpHeader(std::uint8_t tos, std::uint8_t ttl, std::uint8_t flags,
-                                   const std::vector<std::uint8_t>& options, std::uint32_t from,
-                                   std::uint32_t to, std::size_t nPayload) {
-  // The header can carry 40 bytes of options at most.
-  const std::size_t nOptions = std::min<std::size_t>((options.size() + 3) / 4 * 4, 40);
-  std::vector<std::uint8_t> h(kIpHeader + nOptions, 0);
-  h[0] = static_cast<std::uint8_t>(0x40 | (h.size() / 4));
-  h[1] = tos;
-  Put16(&h[2], static_cast<std::uint16_t>(h.size() + nPayload));
-  h[6] = static_cast<std::uint8_t>(flags << 5 & 0xE0);
-  h[8] = ttl;
-  h[9] = kProtocolIcmp;
-  std::memcpy(&h[12], &from, 4);
-  std::memcpy(&h[16], &to, 4);
-  std::copy_n(options.begin(), std::min(options.size(), nOptions), h.begin() + kIpHeader);
-  Put16(&h[10], Checksum(h.data(), h.size()));
-  return h;
+// The datagram: its IPv4 header, then the ICMP message.
+std::vector<std::uint8_t> WithHeader(const Ipv4Header& header, const std::vector<std::uint8_t>& payload) {
+  std::uint8_t h[kMaxIpv4HeaderLength];
+  const std::size_t n = PutIpv4Header(h, header, payload.size());
+  std::vector<std::uint8_t> datagram(h, h + n);
+  datagram.insert(datagram.end(), payload.begin(), payload.end());
+  return datagram;
 }
 
 }  // namespace
@@ -79,28 +54,38 @@ std::vector<std::uint8_t> RebuildDatagram(const HelperReply& reply, const std::u
                                           int nRequest, std::uint32_t destination) {
   IcmpKind kind{};
   if (!KindOf(reply.status, kind) || request == nullptr || nRequest < kIcmpHeader) return {};
-  std::vector<std::uint8_t> icmp(kIcmpHeader, 0);
-  icmp[0] = kind.type;
-  icmp[1] = kind.code;
+  std::vector<std::uint8_t> icmp;
   if (reply.status == helper_status::kSuccess) {
+    icmp.assign(kIcmpHeader, 0);
+    icmp[0] = kind.type;
+    icmp[1] = kind.code;
     // The identifier and sequence are the request's: the helper answers
     // only to its own request, whatever the wire carried.
     std::copy_n(request + 4, 4, icmp.begin() + 4);
     icmp.insert(icmp.end(), reply.data.begin(), reply.data.end());
+    PutChecksum(&icmp[2], InternetChecksum(icmp.data(), icmp.size()));
   } else {
     // An error quotes the header of the request as it went out and the
     // first eight bytes of its ICMP message. What the helper does not say
     // of it (our own address, its TTL) stays zero.
-    const std::vector<std::uint8_t> quoted =
-        IpHeader(0, 0, 0, {}, 0, destination, static_cast<std::size_t>(nRequest));
-    icmp.insert(icmp.end(), quoted.begin(), quoted.end());
-    icmp.insert(icmp.end(), request, request + kIcmpHeader);
+    IcmpError error;
+    error.type = kind.type;
+    error.code = kind.code;
+    error.request.dst = destination;
+    error.requestLen = static_cast<std::size_t>(nRequest);
+    error.quoted = request;
+    error.quotedLen = kIcmpHeader;
+    icmp.resize(IcmpErrorLength(error));
+    PutIcmpError(icmp.data(), error);
   }
-  Put16(&icmp[2], Checksum(icmp.data(), icmp.size()));
-  std::vector<std::uint8_t> datagram =
-      IpHeader(reply.tos, reply.ttl, reply.flags, reply.options, reply.address, 0, icmp.size());
-  datagram.insert(datagram.end(), icmp.begin(), icmp.end());
-  return datagram;
+  Ipv4Header header;
+  header.src = reply.address;
+  header.ttl = reply.ttl;
+  header.tos = reply.tos;
+  header.flags = reply.flags;
+  header.options = reply.options.data();
+  header.optionsLen = reply.options.size();
+  return WithHeader(header, icmp);
 }
 
 }  // namespace plat

@@ -149,13 +149,6 @@ bool HostByNameOnItsOwn(const char* name, HostEntry& out) {
   return found;
 }
 
-bool HostByAddr(const void* addr, int len, int type, HostEntry& out) {
-  const ::hostent* h = ::gethostbyaddr(static_cast<const char*>(addr), len, type);
-  if (h == nullptr) return false;
-  CopyHost(h, out);
-  return true;
-}
-
 bool NameOfAddress(std::uint32_t addr, std::string& name) {
   ::WSADATA wsa{};
   if (::WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return false;

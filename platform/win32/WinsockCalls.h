@@ -51,7 +51,6 @@ bool HostByName(const char* name, HostEntry& out);                   // gethostb
 // itself, so that a caller that gave up on it may end its own start-up
 // while the look-up goes on.
 bool HostByNameOnItsOwn(const char* name, HostEntry& out);
-bool HostByAddr(const void* addr, int len, int type, HostEntry& out);  // gethostbyaddr
 // The name of an IPv4 address (network order) by getnameinfo, for a
 // thread of its own: it starts and ends Windows Sockets itself.
 bool NameOfAddress(std::uint32_t addr, std::string& name);

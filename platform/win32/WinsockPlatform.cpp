@@ -19,12 +19,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/IcmpDatagram.h"
 #include "platform/Privilege.h"
 #include "platform/StopRequest.h"
 #include "platform/TimedLookups.h"
 #include "platform/Window.h"
 #include "platform/win32/HelperDatagrams.h"
-#include "platform/win32/OwnDatagrams.h"
 #include "platform/win32/WinsockCalls.h"
 
 namespace plat {
@@ -33,9 +33,9 @@ namespace {
 
 constexpr int kNoLimit = -1;
 // The least time between two requests of a user who is no administrator,
-// as on Linux (and iputils ping) for users other than root: the helper is
-// every such user's path, and a flood of it is anyone's to start.
-constexpr std::int64_t kUserIntervalUs = 2000;
+// as on Linux for users other than root: the helper is every such user's
+// path, and a flood of it is anyone's to start.
+constexpr std::int64_t kUserIntervalUs = kUserIntervalNs / 1000;
 // Datagrams dropped in one receive before the slice past its time-out
 // counts (see recvfrom).
 constexpr int kDropsWithinTheLimit = 4;
@@ -67,15 +67,6 @@ std::int64_t NowMs() {
 std::int64_t NowUs() {
   using namespace std::chrono;
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// The ICMP checksum of n bytes, as the engine puts it into a request.
-std::uint16_t IcmpChecksum(const std::uint8_t* p, std::size_t n) {
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i + 1 < n; i += 2) sum += static_cast<std::uint32_t>(p[i] | (p[i + 1] << 8));
-  if (n % 2 != 0) sum += p[n - 1];
-  while ((sum >> 16) != 0) sum = (sum & 0xFFFF) + (sum >> 16);
-  return static_cast<std::uint16_t>(~sum);
 }
 
 bool AllZero(const void* p, int n) {
@@ -236,8 +227,8 @@ bool WinsockPlatform::Wanted(const SocketState& state, const char* datagram, int
   if (!state.bRaw) return true;
   // Before the first request nothing can be about one of ours.
   if (!state.bIdentified) return false;
-  return IsAboutOurRequest(reinterpret_cast<const std::uint8_t*>(datagram), nBytes, state.id[0],
-                           state.id[1]);
+  return nBytes > 0 &&
+         IsAboutOurRequests(reinterpret_cast<const std::uint8_t*>(datagram), static_cast<std::size_t>(nBytes), state.id);
 }
 
 int WinsockPlatform::recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr* from,
@@ -414,8 +405,7 @@ int WinsockPlatform::HelperSend(SocketState& state, const void* buf, int len, co
     const DWORD now = win32::TickCount();
     std::memcpy(&paced[8], &now, 4);
     paced[2] = paced[3] = 0;
-    const std::uint16_t sum = IcmpChecksum(paced.data(), paced.size());
-    std::memcpy(&paced[2], &sum, 2);
+    PutChecksum(&paced[2], InternetChecksum(paced.data(), paced.size()));
     bytes = paced.data();
   }
   std::uint32_t destination = 0;
@@ -591,19 +581,6 @@ hostent* WinsockPlatform::gethostbyname(const char* name) {
   // The look-up's own error stayed on its thread.
   Fail(WSAEOTHER);
   return nullptr;
-}
-
-hostent* WinsockPlatform::gethostbyaddr(const void* addr, int len, int type) {
-  if (addr == nullptr) {
-    Fail(WSAEFAULT);
-    return nullptr;
-  }
-  win32::HostEntry entry;
-  if (!win32::HostByAddr(addr, len, type, entry)) {
-    FailWithSystemError();
-    return nullptr;
-  }
-  return FillHost(entry.name, entry.addresses, entry.addrType, entry.length);
 }
 
 void WinsockPlatform::GetHostNamesByAddr(const in_addr* pAddrs, int n, int nLimitMs,

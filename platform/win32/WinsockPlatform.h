@@ -37,7 +37,6 @@ class WinsockPlatform final : public IPlatform {
   in_addr_t inet_addr(const char* cp) override;
   char* inet_ntoa(in_addr in) override;
   hostent* gethostbyname(const char* name) override;
-  hostent* gethostbyaddr(const void* addr, int len, int type) override;
   // Each look-up on a thread of its own, so that a name server that never
   // answers costs the caller nLimitMs and no more (TimedLookups.cpp).
   void GetHostNamesByAddr(const in_addr* pAddrs, int n, int nLimitMs,

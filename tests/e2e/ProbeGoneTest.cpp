@@ -62,13 +62,14 @@ class ProbeGone : public ::testing::Test {
  protected:
   void SetUp() override {
     E2E_SKIP_UNLESS_ROOT();
-    e2e::UsePath(ns, e2e::Path::Probe);
+    ns = std::make_unique<tnet::Namespace>();
+    e2e::UsePath(*ns, e2e::Path::Probe);
   }
 
   // A long run to 127.0.0.1 through the probe, under way: its first reply
   // is out, and the probe's pid is known.
   std::unique_ptr<tnet::Process> StartRun(const std::string& timeoutMs) {
-    auto console = std::make_unique<tnet::Process>(ns.Wrap(e2e::OnPath(
+    auto console = std::make_unique<tnet::Process>(ns->Wrap(e2e::OnPath(
         e2e::Path::Probe, {e2e::ConsolePath(), "--no-date", "-c", "3000", "-W", timeoutMs, "127.0.0.1"})));
     if (!console->WaitForOutput("Reply from 127.0.0.1", Millis(20000))) {
       ADD_FAILURE() << "the run never got under way: " << console->Finish(Millis(1000)).Describe();
@@ -82,7 +83,8 @@ class ProbeGone : public ::testing::Test {
     return console;
   }
 
-  tnet::Namespace ns;
+  // Made once the test knows it may (a namespace needs root).
+  std::unique_ptr<tnet::Namespace> ns;
   pid_t probe = -1;
 };
 

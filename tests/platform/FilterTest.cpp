@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/IcmpDatagram.h"
 #include "tests/platform/PlatformFixture.h"
 
 namespace ptest {
@@ -68,6 +69,16 @@ const FilterCase kCases[] = {
      },
      14, false},
 };
+
+// The same table against the one rule the probe and Windows apply
+// themselves, so that the kernel filter and it judge alike.
+TEST(FilterRule, IsTheRuleOfWhoseDatagrams) {
+  const std::uint8_t id[2] = {kId0, kId1};
+  for (const FilterCase& c : kCases) {
+    const Bytes d = c.datagram();
+    EXPECT_EQ(plat::IsAboutOurRequests(d.data(), d.size(), id), c.passes) << c.name;
+  }
+}
 
 // Both sockets; the kernel answers no echo request here, so only what the
 // test sends arrives.

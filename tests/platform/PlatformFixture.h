@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/InternetChecksum.h"
 #include "platform/PosixPlatform.h"
 
 namespace ptest {

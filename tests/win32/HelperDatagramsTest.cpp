@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/IcmpDatagram.h"
 #include "platform/win32/HelperDatagrams.h"
-#include "platform/win32/OwnDatagrams.h"
 
 namespace {
 
@@ -22,6 +22,13 @@ std::vector<std::uint8_t> Request() {
   for (int i = 0; i < 36; ++i) r.push_back(static_cast<std::uint8_t>(i));
   return r;
 }
+
+// An identifier's two wire bytes, as IsAboutOurRequests takes them.
+struct Id {
+  Id(std::uint8_t b0, std::uint8_t b1) : bytes{b0, b1} {}
+  operator const std::uint8_t*() const { return bytes; }
+  std::uint8_t bytes[2];
+};
 
 constexpr std::uint32_t kDestination = 0x0100007F;  // 127.0.0.1, network order
 constexpr std::uint32_t kRouter = 0x01094D0A;       // 10.77.9.1
@@ -60,8 +67,8 @@ TEST(HelperDatagrams, AnEchoReplyCarriesTheRequestsIdentifierAndTheEchoedData) {
   EXPECT_EQ(d[21], 0);
   EXPECT_TRUE(ChecksumHolds(d.data() + 20, d.size() - 20));
   EXPECT_EQ(std::vector<std::uint8_t>(d.begin() + 24, d.end()), std::vector<std::uint8_t>(req.begin() + 4, req.end()));
-  EXPECT_TRUE(plat::IsAboutOurRequest(d.data(), static_cast<int>(d.size()), 0x12, 0x34));
-  EXPECT_FALSE(plat::IsAboutOurRequest(d.data(), static_cast<int>(d.size()), 0x12, 0x35));
+  EXPECT_TRUE(plat::IsAboutOurRequests(d.data(), d.size(), Id(0x12, 0x34)));
+  EXPECT_FALSE(plat::IsAboutOurRequests(d.data(), d.size(), Id(0x12, 0x35)));
 }
 
 TEST(HelperDatagrams, ReturnedOptionsLengthenTheHeaderToWholeWords) {
@@ -77,7 +84,7 @@ TEST(HelperDatagrams, ReturnedOptionsLengthenTheHeaderToWholeWords) {
   EXPECT_EQ(d[27], 0);
   EXPECT_TRUE(ChecksumHolds(d.data(), 28));
   EXPECT_EQ(d[28], 0);
-  EXPECT_TRUE(plat::IsAboutOurRequest(d.data(), static_cast<int>(d.size()), 0x12, 0x34));
+  EXPECT_TRUE(plat::IsAboutOurRequests(d.data(), d.size(), Id(0x12, 0x34)));
 }
 
 TEST(HelperDatagrams, TheDataThatCameBackIsWhatTheDatagramCarriesEvenWhenShort) {
@@ -119,8 +126,8 @@ TEST_P(HelperErrors, BecomeTheIcmpErrorQuotingTheRequest) {
   std::memcpy(&to, quoted + 16, 4);
   EXPECT_EQ(to, kDestination);
   EXPECT_EQ(std::vector<std::uint8_t>(quoted + 20, quoted + 28), std::vector<std::uint8_t>(req.begin(), req.begin() + 8));
-  EXPECT_TRUE(plat::IsAboutOurRequest(d.data(), static_cast<int>(d.size()), 0x12, 0x34));
-  EXPECT_FALSE(plat::IsAboutOurRequest(d.data(), static_cast<int>(d.size()), 0x99, 0x34));
+  EXPECT_TRUE(plat::IsAboutOurRequests(d.data(), d.size(), Id(0x12, 0x34)));
+  EXPECT_FALSE(plat::IsAboutOurRequests(d.data(), d.size(), Id(0x99, 0x34)));
 }
 
 INSTANTIATE_TEST_SUITE_P(, HelperErrors,

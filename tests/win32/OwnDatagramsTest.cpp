@@ -1,12 +1,13 @@
-// Which datagrams the Windows platform hands to the engine: the same rule
-// as the Linux raw socket's kernel filter, as a table.
+// Which datagrams are about our own requests, the one rule that the Windows
+// platform and tessaly-probe apply and the Linux raw socket's kernel filter
+// stands for, as a table.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/win32/OwnDatagrams.h"
+#include "platform/IcmpDatagram.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kId0 = 0x34;
 constexpr std::uint8_t kId1 = 0x12;
+constexpr std::uint8_t kId[2] = {kId0, kId1};
 
 // An IPv4 header of h bytes (protocol ICMP) in front of an ICMP message.
 Bytes Ip(int h, const Bytes& icmp, std::uint8_t protocol = 1) {
@@ -57,9 +59,7 @@ class OwnDatagrams : public ::testing::TestWithParam<Case> {};
 
 TEST_P(OwnDatagrams, AreTheOnlyOnesHandedOver) {
   const Case& c = GetParam();
-  EXPECT_EQ(plat::IsAboutOurRequest(c.datagram.data(), static_cast<int>(c.datagram.size()), kId0,
-                                    kId1),
-            c.ours);
+  EXPECT_EQ(plat::IsAboutOurRequests(c.datagram.data(), c.datagram.size(), kId), c.ours);
 }
 
 const Bytes kOurRequest = Ip(20, Echo(8, kId0, kId1));
@@ -83,9 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnreachableAboutOurReply", Ip(20, Error(3, Ip(20, Echo(0, kId0, kId1)))), false},
         Case{"UnreachableAboutUdp", Ip(20, Error(3, Ip(20, Echo(8, kId0, kId1), 17))), false},
         Case{"UnreachableQuotingTooLittle", Ip(20, Error(3, Cut(kOurRequest, 27))), false},
+        Case{"UnreachableQuotingSixBytes", Ip(20, Error(3, Cut(kOurRequest, 26))), false},
+        Case{"UnreachableQuotingNoWholeHeader", Ip(20, Error(3, Cut(kOurRequest, 19))), false},
         Case{"QuotedHeaderWithOptions", Ip(20, Error(3, Ip(24, Echo(8, kId0, kId1)))), true},
         Case{"TooShortForAnIcmpHeader", Cut(Ip(20, Echo(0, kId0, kId1)), 27), false},
         Case{"HeaderLengthBelowTwenty", Ip(16, Echo(0, kId0, kId1)), false},
+        Case{"QuotedHeaderLengthBelowTwenty", Ip(20, Error(3, Ip(16, Echo(8, kId0, kId1)))), false},
+        Case{"IdentifierBytesSwappedInTheQuote", Ip(20, Error(11, Ip(20, Echo(8, kId1, kId0)))), false},
         Case{"Empty", Bytes{}, false}),
     [](const auto& tpi) { return std::string(tpi.param.name); });
 

@@ -39,6 +39,11 @@ for linux in 'apt' 'bash ' 'sudo' '](docs/' '.png'; do
   ! grep -qF -- "$linux" "$work/$name/README.txt" || fail "README.txt speaks of '$linux'"
 done
 grep -qF 'tessaly-console -n 10 HOST' "$work/$name/README.txt" || fail "README.txt lacks the console's Windows spelling"
+# What a user of the window needs to find: the graph and its key, what Esc
+# does on an idle window, and how -t paces.
+for needed in 'Ctrl+G' '响应时间图' 'Esc closes the window' 'once a second'; do
+  grep -qF -- "$needed" "$work/$name/README.txt" || fail "README.txt does not say '$needed'"
+done
 version=$("$wine_run" "$wine_dir" "$work/$name/tessaly-console.exe" --version | tr -d '\r')
 [ "$version" = "tessaly-console (Tessaly) 1.0.0.1" ] || fail "--version says: $version"
 

@@ -354,10 +354,11 @@ bool SaveAs(HWND view, const std::string& path, std::string& proposed) {
   return WaitUntil([&] { return IsWindow(dlg) == FALSE || IsWindowVisible(dlg) == FALSE; });
 }
 
+// A file of this process alone: the tests of both locales may run at once.
 std::string TempPath(const char* name) {
   wchar_t dir[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, dir);
-  return user::U(dir) + name;
+  return user::U(dir) + std::to_string(GetCurrentProcessId()) + "-" + name;
 }
 
 // The PNG's pixels as the system's own reader (WIC) gives them.

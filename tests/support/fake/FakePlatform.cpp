@@ -406,19 +406,20 @@ hostent* FakePlatform::gethostbyname(const char* name) {
   return nullptr;
 }
 
-hostent* FakePlatform::gethostbyaddr(const void* addr, int len, int type) {
-  if (addr == nullptr || len != 4 || type != AF_INET) {
-    Fail(plat::WSAEFAULT);
-    return nullptr;
+void FakePlatform::GetHostNamesByAddr(const in_addr* pAddrs, int n, int nLimitMs, std::string* pNames) {
+  // One look-up after another, each taking dwReverseLookupDelay, for as
+  // long as the time lasts by GetTickCount.
+  const DWORD start = GetTickCount();
+  const auto limit = static_cast<DWORD>(nLimitMs < 0 ? 0 : nLimitMs);
+  for (int i = 0; i < n; ++i) {
+    pNames[i].clear();
+    if (GetTickCount() - start >= limit) continue;
+    const std::string text = DottedText(pAddrs[i]);
+    reverseLookups.push_back(text);
+    dwTick += dwReverseLookupDelay;
+    const auto it = reverseNames.find(text);
+    if (it != reverseNames.end() && GetTickCount() - start <= limit) pNames[i] = it->second;
   }
-  in_addr a{};
-  std::memcpy(&a, addr, 4);
-  const std::string text = DottedText(a);
-  reverseLookups.push_back(text);
-  dwTick += dwReverseLookupDelay;
-  const auto it = reverseNames.find(text);
-  if (it == reverseNames.end()) return nullptr;
-  return Fill(HostEntry{it->second, {text}});
 }
 
 DWORD FakePlatform::GetTickCount() {

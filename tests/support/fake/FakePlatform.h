@@ -169,7 +169,7 @@ class FakePlatform final : public plat::IPlatform {
   int nSocketsClosed = 0;
   int nBadCloses = 0;                 // closesocket of a socket not open
   std::vector<std::string> lookups;   // every gethostbyname's text
-  std::vector<std::string> reverseLookups;  // every gethostbyaddr, dotted
+  std::vector<std::string> reverseLookups;  // every reverse look-up, dotted
   int nAllocs = 0;                    // HeapAlloc calls
   std::vector<std::size_t> allocSizes;
   int nBadFrees = 0;                  // HeapFree of memory not allocated here
@@ -204,7 +204,7 @@ class FakePlatform final : public plat::IPlatform {
   plat::in_addr_t inet_addr(const char* cp) override;
   char* inet_ntoa(in_addr in) override;
   hostent* gethostbyname(const char* name) override;
-  hostent* gethostbyaddr(const void* addr, int len, int type) override;
+  void GetHostNamesByAddr(const in_addr* pAddrs, int n, int nLimitMs, std::string* pNames) override;
   DWORD GetTickCount() override;
   DWORD GetCurrentProcessId() override { return dwProcessId; }
   plat::HANDLE GetProcessHeap() override { return &m_heap; }
