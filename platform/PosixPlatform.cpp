@@ -289,16 +289,24 @@ bool PosixPlatform::BeforeFirstRequest(SOCKET s, SocketState& state, const void*
 bool PosixPlatform::Pace() {
   static const bool root = ::getuid() == 0;
   if (root) return false;
-  bool waited = false;
-  const std::int64_t due = m_lastSendNs + kUserIntervalNs;
-  if (m_lastSendNs != 0 && MonotonicNs() < due) {
-    timespec until{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
-    waited = true;
+  // Requests keep to a schedule of one each interval, as iputils ping's do,
+  // rather than to a gap after each send: a wake-up that comes late then
+  // shortens the next wait instead of pushing every later request back, and
+  // a run of N requests takes N - 1 intervals, not that plus every lateness.
+  // A request more than an interval behind starts the schedule again, so at
+  // most two go out together after a stall.
+  const std::int64_t now = MonotonicNs();
+  const std::int64_t due = m_lastScheduledNs + kUserIntervalNs;
+  if (m_lastScheduledNs == 0 || now >= due + kUserIntervalNs) {
+    m_lastScheduledNs = now;
+    return false;
   }
-  m_lastSendNs = MonotonicNs();
-  return waited;
+  m_lastScheduledNs = due;
+  if (now >= due) return false;
+  timespec until{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+  return true;
 }
 
 int PosixPlatform::sendto(SOCKET s, const void* buf, int len, int flags,

@@ -98,7 +98,7 @@ class PosixPlatform final : public IPlatform {
 
   int m_nStartups = 0;
   int m_nLastError = 0;
-  std::int64_t m_lastSendNs = 0;
+  std::int64_t m_lastScheduledNs = 0;
   std::unordered_map<SOCKET, SocketState> m_sockets;
   SOCKET m_lastSocket = INVALID_SOCKET;
   SocketState* m_pLastState = nullptr;

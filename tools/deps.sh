@@ -19,7 +19,7 @@ screenshot_packages=(
   xvfb xauth x11-utils imagemagick xdotool
 )
 test_packages=(
-  openbox weston qt6-wayland
+  openbox weston qt6-wayland at-spi2-core dbus-bin dbus-daemon
   iproute2 nftables iputils-ping procps util-linux
   clang libclang-rt-14-dev valgrind
   desktop-file-utils dpkg-dev file man-db lintian devscripts appstream
