@@ -46,12 +46,10 @@ namespace {
 
 constexpr int kRequestsPerRun = 5000;
 constexpr int kRunsPerRound = 4;
-constexpr int kDefaultRounds = 9;
+constexpr int kDefaultRounds = 15;
 constexpr const char* kLoopback = "127.0.0.1";
 constexpr int kReceiveTimeoutMs = 1000;
 constexpr double kTargetEngineOverBare = 1.05;
-// Through tessaly-probe: every request crosses to the probe and back.
-constexpr double kTargetProbeOverRaw = 2.0;
 
 constexpr const char* kWriteName = "TranscriptWrite";
 
@@ -301,7 +299,7 @@ bool CompareWithBareLoop(int nRounds, std::string& figures) {
   std::printf("engine      %s us/request\n", Spread(engine, "%.3f").c_str());
   std::printf("bare loop   %s us/request\n", Spread(bare, "%.3f").c_str());
   std::printf("ratio       %s engine/bare, the median of the rounds' own (target <= %.2f: %s)\n",
-              Spread(ratio, "%.3f").c_str(), kTargetEngineOverBare, r <= kTargetEngineOverBare ? "met" : "NOT met");
+              Spread(ratio, "%.3f").c_str(), kTargetEngineOverBare, r <= kTargetEngineOverBare ? "ok" : "MISSED");
   std::printf("engine's own cost %.3f us/request over the bare loop's\n", Median(engine) - Median(bare));
   std::printf("on the processor (the thread's own time, user and system; waits for the processor left out):\n");
   std::printf("  engine    %s us/request\n", Spread(engineCpu, "%.3f").c_str());
@@ -317,7 +315,11 @@ bool CompareWithBareLoop(int nRounds, std::string& figures) {
 }
 
 // The engine through the probe against the bare loop on the raw socket that
-// the probe holds, round by round as above.
+// the probe holds, round by round as above. Only root can flood, and root
+// never goes through the probe: users send paced, 2 ms apart, and the probe
+// waits asleep between requests rather than spinning on a processor. So
+// this is the relay's cost at its worst, a figure to watch and no target;
+// the target for the probe is the paced user's run in bench/run.sh.
 bool CompareProbeWithRawLoop(int nRounds, std::string& figures) {
   std::vector<double> probe, bare, ratio;
   long nLost = 0, nZero = 0, nReplies = 0;
@@ -355,8 +357,8 @@ bool CompareProbeWithRawLoop(int nRounds, std::string& figures) {
   const double r = Median(ratio);
   std::printf("probe       %s us/request\n", Spread(probe, "%.3f").c_str());
   std::printf("bare raw    %s us/request\n", Spread(bare, "%.3f").c_str());
-  std::printf("ratio       %s probe/bare (target <= %.2f: %s)\n", Spread(ratio, "%.3f").c_str(),
-              kTargetProbeOverRaw, r <= kTargetProbeOverRaw ? "met" : "NOT met");
+  std::printf("ratio       %s probe/bare, root flooding, for information (no target: users are paced)\n",
+              Spread(ratio, "%.3f").c_str());
   // Where the time goes: the request over one pipe and the send's outcome
   // with the loopback reply over the other (a write and a read on each
   // side, some 2.7 us the round trip between two processes waiting awake;

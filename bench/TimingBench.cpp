@@ -64,7 +64,7 @@ struct Figures {
 void Report(const char* what, const Figures& f, double target) {
   const bool met = f.Median() <= target;
   std::printf("%-44s median %7.1f ms, max %7.1f ms (target <= %.0f ms: %s)\n", what, f.Median(), f.Max(), target,
-              met ? "met" : "MISSED");
+              met ? "ok" : "MISSED");
 }
 
 // The receive time-outs, on a raw socket of the platform's own.
@@ -190,15 +190,15 @@ void RootAgainstUser(int rounds) {
   }
   WriteFile("/proc/sys/net/ipv4/ping_group_range", "1 0");
   std::printf("%-44s median %7.1f ms, max %7.1f ms (target >= 200 ms: %s)\n", "a user's 100 requests take",
-              user.Median(), user.Max(), user.Median() >= 200 ? "met" : "MISSED");
+              user.Median(), user.Max(), user.Median() >= 200 ? "ok" : "MISSED");
   std::printf("%-44s median %7.1f ms, max %7.1f ms (target < the user's: %s)\n", "root's 100 requests take",
-              root.Median(), root.Max(), root.Median() < user.Median() ? "met" : "MISSED");
+              root.Median(), root.Max(), root.Median() < user.Median() ? "ok" : "MISSED");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 9;
+  int rounds = 15;
   if (argc == 3 && std::strcmp(argv[1], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[2]));
   else if (argc != 1) {
     std::fprintf(stderr, "usage: timing_bench [--rounds N]\n");

@@ -76,7 +76,7 @@ namespace {
 constexpr const char* kLoopback = "127.0.0.1";
 constexpr unsigned kLongRun = 5000;
 constexpr unsigned kShortRun = 1000;
-constexpr int kDefaultRounds = 9;
+constexpr int kDefaultRounds = 15;
 // A child that takes longer than this is stuck (an alert nobody closes).
 constexpr unsigned kChildSeconds = 300;
 
@@ -662,7 +662,7 @@ int Benchmark(int rounds, bool bShareNet) {
 
   const auto all = [&](const char* job, const char* key) -> const std::vector<double>& { return fig[job][key]; };
   const auto med = [&](const char* job, const char* key) { return Median(all(job, key)); };
-  const auto verdict = [](double v, double target) { return v <= target ? "ok" : "OVER TARGET"; };
+  const auto verdict = [](double v, double target) { return v <= target ? "ok" : "MISSED"; };
   const double ratioWc = Median(roundWc), ratioLs = Median(roundLs), ratioMem = Median(roundMem);
   const double ratioStart = Median(roundStart), ratioStartMem = Median(roundStartMem);
   const double w5 = med("window_5000", "ms"), c5 = med("console_5000", "ms");

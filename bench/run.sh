@@ -3,14 +3,16 @@
 # with its target: the engine against the bare socket loop in microseconds
 # per request (engine_bench, ROUNDS paired rounds), the engine through
 # tessaly-probe against the bare loop on a raw socket with the share of its
-# loopback replies that show time=0ms, iputils ping -f as a
+# loopback replies that show time=0ms (root flooding, which no user does:
+# a figure without a target), iputils ping -f as a
 # point of comparison, the cost of one transcript write at 1 KB and at 1 MB;
 # how late a receive time-out ends, how soon a time-out of zero returns,
 # how soon SIGINT ends the console's wait, and root's 100 requests against
 # an ordinary user's paced ones (timing_bench);
 # the console as an ordinary user on a ping socket and through the probe,
 # paced, against its paced time and iputils ping -i 0.002, with the share of
-# loopback replies at time=0ms on each path (root's raw socket beside them);
+# loopback replies at time=0ms on each path (root's raw socket beside them;
+# the probe's row holds the probe's target);
 # then the main window against the console front end on the same
 # 5000-request run with the window's own work taken apart, the same run with
 # the reply-time graph open beside the window, a 1000- against a
@@ -26,8 +28,10 @@
 # Needs root for the raw ICMP socket; all traffic goes to 127.0.0.1.
 #
 #   bench/run.sh [--busy N] [ROUNDS]
-#       ROUNDS     rounds of each benchmark (default 9); each figure is the
-#                  median of the rounds, shown with the lowest and highest
+#       ROUNDS     rounds of each benchmark (default 15); each figure is the
+#                  median of the rounds, shown with the lowest and highest;
+#                  each ratio is the median of the rounds' own, each round
+#                  a pair of runs taking turns
 #       --busy N   N busy loops run beside the benchmarks, started before the
 #                  first and stopped after the last (or when the script ends
 #                  in any way), to show what a loaded machine does to the
@@ -42,7 +46,7 @@ usage() { echo "usage: $0 [--busy N] [ROUNDS]" >&2; exit 2; }
 number() { case $1 in '' | *[!0-9]*) return 1 ;; esac; }
 
 busy=0
-rounds=9
+rounds=15
 while [ $# -gt 0 ]; do
   case $1 in
     --busy) [ $# -ge 2 ] && number "$2" || usage; busy=$2; shift 2 ;;
@@ -167,23 +171,28 @@ for path in ping probe raw; do
       for (i = 2; i <= k; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
       return a[int((k + 1) / 2)]
     }
-    $1 == p { k++; ms[k] = $2; zero[k] = $3; zs[k] = $3; lt += $4; if ($4 > ml) ml = $4; if ($5 != "-") { pk++; pm[pk] = $5 } }
+    $1 == p { k++; ms[k] = $2; mss[k] = $2; zero[k] = $3; zs[k] = $3; lt += $4; if ($4 > ml) ml = $4; if ($5 != "-") { pk++; pm[pk] = $5 } }
     END {
       if (k == 0) exit
       lo = hi = zs[1]; for (i = 2; i <= k; i++) { if (zs[i] < lo) lo = zs[i]; if (zs[i] > hi) hi = zs[i] }
+      mlo = mhi = mss[1]; for (i = 2; i <= k; i++) { if (mss[i] < mlo) mlo = mss[i]; if (mss[i] > mhi) mhi = mss[i] }
       name = p == "ping" ? "user, ping socket" : p == "probe" ? "user, probe      " : "root, raw socket "
       if (p == "raw") printf "%s %d ms for 1000 requests, not paced (median)", name, median(ms, k)
       else {
-        printf "%s %d ms for 1000 requests paced 2 ms apart (median; paced time 2000 ms", name, median(ms, k)
+        # 999 gaps of 2 ms between the first request and the last
+        paced = 1998
+        mt = median(ms, k)
+        printf "%s %d ms [%d-%d] for 1000 requests paced 2 ms apart (median; paced time %d ms", name, mt, mlo, mhi, paced
         if (pk > 0) printf ", iputils ping -i 0.002 as the same user %d ms)", median(pm, pk)
         else printf ", iputils ping -i 0.002 does not run as that user here)"
       }
       share = median(zero, k) / 10
       printf "\n                  %.1f%% of replies at time=0ms [%.1f-%.1f], %d at 2 ms or more in all %d rounds (%d at most in one)",
              share, lo / 10, hi / 10, lt, k, ml
-      if (p == "probe")
-        printf " (target: at least 90%% and at most 5 a round: %s)", ((share >= 90 && ml <= 5) ? "ok" : "MISSED")
       printf "\n"
+      if (p == "probe")
+        printf "                  %.3f x the paced time (target: at least 90%% at time=0ms, at most 5 a round at 2 ms or more, at most 1.02 x the paced time: %s)\n",
+               mt / paced, ((share >= 90 && ml <= 5 && mt <= 1.02 * paced) ? "ok" : "MISSED")
     }' "$log"
 done
 echo
@@ -226,8 +235,14 @@ grep '^round ' "$log"
 figures=$(sed -n 's/^figures: //p' "$log")
 figure() { printf '%s\n' "$figures" | sed -n "s/.*\(^\| \)$1=\([0-9.]*\).*/\2/p"; }
 echo "console (Wine)    $(figure console_5000_ms) ms for 5000 requests at time-out 0 (median; Wine's start taken out), $(figure console_lost) lost in all"
-echo "window (Wine)     $(figure window_5000_ms) ms for the same run (median), $(figure lost) lost in all (target: none)"
-echo "ratio             $(figure pair_ratio) window / console (median of the $rounds pairs' ratios; target: at most 1.5)"
-echo "Esc to statistics $(figure esc_ms) ms in the window, 5000 lines above (median; target: at most 100)"
-echo "Clear             $(figure clear5000_ms) ms in the window with 5000 lines, $(figure clear20000_ms) ms with 20000 (medians; target: at most 500)"
-echo "Clear's WM_NULL   $(figure clear20000_null_ms) ms at worst for the window to answer during the Clear of 20000 lines (median; target: at most 250)"
+# "ok" when each figure given is within its limit, "MISSED" otherwise (a
+# figure missing from the benchmark's output counts as missed).
+holds() {
+  awk -v limit="$1" 'BEGIN { ok = 1; n = 0 } { for (i = 1; i <= NF; i++) { n++; if ($i == "" || $i + 0 > limit + 0) ok = 0 } }
+    END { print (ok && n > 0) ? "ok" : "MISSED" }' <<<"${*:2}"
+}
+echo "window (Wine)     $(figure window_5000_ms) ms for the same run (median), $(figure lost) lost in all (target: none: $(holds 0 "$(figure lost)"))"
+echo "ratio             $(figure pair_ratio) [$(figure pair_ratio_min)-$(figure pair_ratio_max)] window / console (median of the $rounds pairs' ratios; target: at most 1.5: $(holds 1.5 "$(figure pair_ratio)"))"
+echo "Esc to statistics $(figure esc_ms) ms in the window, 5000 lines above (median; target: at most 100: $(holds 100 "$(figure esc_ms)"))"
+echo "Clear             $(figure clear5000_ms) ms in the window with 5000 lines, $(figure clear20000_ms) ms with 20000 (medians; target: at most 500: $(holds 500 "$(figure clear5000_ms) $(figure clear20000_ms)"))"
+echo "Clear's WM_NULL   $(figure clear20000_null_ms) ms at worst for the window to answer during the Clear of 20000 lines (median; target: at most 250: $(holds 250 "$(figure clear20000_null_ms)"))"

@@ -251,9 +251,14 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
-  std::printf("figures: window_5000_ms=%.0f console_5000_ms=%.0f pair_ratio=%.2f lost=%d console_lost=%d esc_ms=%.0f "
-              "clear5000_ms=%.0f clear20000_ms=%.0f clear20000_null_ms=%.0f\n",
-              Median(runs), Median(consoles), Median(ratios), lostAll, consoleLost, Median(escs), Median(clears5000),
+  // The pairs' spread beside their median, so that a ratio near its limit
+  // shows whether it holds still or only happened to fall there.
+  const double ratioMin = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
+  const double ratioMax = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
+  std::printf("figures: window_5000_ms=%.0f console_5000_ms=%.0f pair_ratio=%.2f pair_ratio_min=%.2f pair_ratio_max=%.2f "
+              "lost=%d console_lost=%d esc_ms=%.0f clear5000_ms=%.0f clear20000_ms=%.0f clear20000_null_ms=%.0f\n",
+              Median(runs), Median(consoles), Median(ratios), ratioMin, ratioMax, lostAll, consoleLost, Median(escs),
+              Median(clears5000),
               Median(clears20000), Median(nulls20000));
   std::fflush(stdout);
   PostMessageW(dlg, WM_CLOSE, 0, 0);
