@@ -17,13 +17,17 @@ fi
 
 start_xvfb
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-pids+=("$!")
+launcher=$!
+pids+=("$launcher")
 addr=
 for _ in $(seq 50); do
   addr=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' ')
   [ -n "$addr" ] && break
   sleep 0.1
 done
+# The launcher's bus daemon goes too: killed outright, the launcher leaves it
+# running.
+for daemon in $(pgrep -P "$launcher"); do pids+=("$daemon"); done
 [ -n "$addr" ] || { echo "FAIL: no accessibility bus" >&2; exit 1; }
 log=$scratch/monitor
 dbus-monitor --address "$addr" "type='signal',interface='org.a11y.atspi.Event.Object',member='Announcement'" >"$log" 2>&1 &

@@ -18,6 +18,10 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # What the programs keep for the user (settings, caches) stays in the
 # scratch directory, not in the home of whoever runs the tests.
 export XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache XDG_DATA_HOME=$scratch/data
+# Without a session bus, a program on X starts one of its own (D-Bus's
+# autolaunch), which outlives the test and leaves its address in the home's
+# ~/.dbus: a test that needs a bus brings its own.
+export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=$scratch/no-session-bus}
 cleanup() {
   local pid
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
