@@ -106,6 +106,19 @@ struct Grab {
   HGDIOBJ old = nullptr;
 };
 
+// Whether the picture is the window in front at its middle, so that what
+// it paints is what the screen shows and a grab reads it; waits for the
+// window manager to raise it rather than for a while.
+bool PictureInFront(HWND view) {
+  const HWND picture = PictureOf(view);
+  return WaitUntil([picture] {
+    RECT r{};
+    GetWindowRect(picture, &r);
+    const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    return WindowFromPoint(middle) == picture;
+  });
+}
+
 TEST_F(Win32Graph, CtrlGOpensItOwnedByTheWindowAndEscGivesTheFocusBack) {
   const HWND before = Focus();
   ASSERT_NE(before, nullptr);
@@ -202,7 +215,7 @@ TEST_F(Win32Graph, KnownTimesGiveMarksAtTheirHeightsAndLostOnesRedAtTheTop) {
       if (t.rfind("发送 = 4", 0) == 0) summary = t;
     return !summary.empty();
   }));
-  Sleep(300);
+  ASSERT_TRUE(PictureInFront(view));
   UpdateWindow(view);
   const Grab img(view);
   const double top = 50;  // 40 ms at most: ticks of 10 up to 50
@@ -287,8 +300,8 @@ TEST_F(Win32GraphSlowRun, CtrlGDuringARunOpensItAndItHoldsTheWholeRun) {
   ASSERT_TRUE(WaitUntil([&] { return Log().find(kSeparator) != std::string::npos; })) << Log();
   ASSERT_TRUE(WaitUntil([&] { return SummaryLine(view).rfind("发送 = 4，接收 = 0，", 0) == 0; })) << SummaryLine(view);
   user::Activate(view);
+  ASSERT_TRUE(PictureInFront(view));
   RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  Sleep(200);
   const Grab img(view);
   for (int i = 0; i < 4; ++i)
     EXPECT_FALSE(img.RowsOf(graph::kPlotLeft + (2 * i + 1) * (graph::kPlotRight - graph::kPlotLeft) / 8,
@@ -314,7 +327,7 @@ TEST_F(Win32Graph, ResizedItIsLaidOutAgain) {
     return pr.right > graph::kWidth * 3 / 2;
   }));
   user::Activate(view);
-  Sleep(300);
+  ASSERT_TRUE(PictureInFront(view));
   RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   const Grab img(view);
   ASSERT_EQ(img.cx, pr.right);
@@ -446,8 +459,8 @@ TEST_F(Win32Graph, ThePictureAndTheFiguresSavedReadBackAsTheRun) {
   std::vector<std::uint32_t> pixels;
   ASSERT_TRUE(ReadPng(png, cx, cy, pixels)) << "the system cannot read " << png;
   user::Activate(view);
+  ASSERT_TRUE(PictureInFront(view));
   RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  Sleep(200);
   const Grab img(view);
   ASSERT_EQ(cx, img.cx);
   ASSERT_EQ(cy, img.cy);
