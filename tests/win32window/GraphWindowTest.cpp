@@ -20,6 +20,8 @@
 
 #include "dialogs/GraphLayout.h"
 #include "res/resource.h"
+#include "framework/win32/ViewWindow.h"
+#include "tests/support/placement/LeastCover.h"
 #include "tests/win32window/WindowProgram.h"
 
 using user::Key;
@@ -104,6 +106,19 @@ struct Grab {
   HGDIOBJ old = nullptr;
 };
 
+// Whether the picture is the window in front at its middle, so that what
+// it paints is what the screen shows and a grab reads it; waits for the
+// window manager to raise it rather than for a while.
+bool PictureInFront(HWND view) {
+  const HWND picture = PictureOf(view);
+  return WaitUntil([picture] {
+    RECT r{};
+    GetWindowRect(picture, &r);
+    const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    return WindowFromPoint(middle) == picture;
+  });
+}
+
 TEST_F(Win32Graph, CtrlGOpensItOwnedByTheWindowAndEscGivesTheFocusBack) {
   const HWND before = Focus();
   ASSERT_NE(before, nullptr);
@@ -116,6 +131,42 @@ TEST_F(Win32Graph, CtrlGOpensItOwnedByTheWindowAndEscGivesTheFocusBack) {
   EXPECT_TRUE(user::WaitGone(graph::kCaption));
   EXPECT_FALSE(program.Ended()) << "Esc closed the graph, not the program";
   EXPECT_TRUE(WaitUntil([&] { return Focus() == before; }, 5000)) << "the focus did not come back";
+}
+
+// On the window tests' screen, too narrow for the graph beside the centred
+// main window, it covers the least of the transcript that any place on the
+// screen could, and lies wholly on the screen.
+TEST_F(Win32Graph, ItOpensWhereItHidesTheLeastOfTheTranscript) {
+  HWND view = OpenByKey();
+  ASSERT_NE(view, nullptr) << "Ctrl+G opened no graph";
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(view) != FALSE; }, 10000));
+  RECT main{}, me{}, log{};
+  ASSERT_TRUE(GetWindowRect(Main(), &main));
+  ASSERT_TRUE(GetWindowRect(view, &me));
+  ASSERT_TRUE(GetWindowRect(GetDlgItem(Main(), IDC_LOG), &log));
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(Main(), MONITOR_DEFAULTTOPRIMARY), &mi));
+  const RECT area = mi.rcWork;
+  const int cx = me.right - me.left, cy = me.bottom - me.top;
+  char where[200];
+  std::snprintf(where, sizeof where, "work area %ldx%ld, main %ld,%ld-%ld,%ld, graph %ld,%ld %dx%d",
+                area.right - area.left, area.bottom - area.top, main.left, main.top, main.right, main.bottom, me.left,
+                me.top, cx, cy);
+  ASSERT_EQ(area.right - area.left, 1280) << where;
+  EXPECT_GT(cx, graph::kWidth) << where << ": the frame is counted";
+  EXPECT_TRUE(me.left >= area.left && me.top >= area.top && me.right <= area.right && me.bottom <= area.bottom)
+      << where;
+  const long o[4] = {main.left, main.top, main.right, main.bottom};
+  const long a[4] = {area.left, area.top, area.right, area.bottom};
+  const long k[4] = {log.left, log.top, log.right, log.bottom};
+  long x = 0, y = 0;
+  afxw::PlaceBeside(o, cx, cy, a, k, x, y);
+  EXPECT_TRUE(me.left == x && me.top == y) << where << "; the rule places it at " << x << "," << y;
+  const auto least = placement::LeastCover(area, cx, cy, log, main);
+  EXPECT_EQ(placement::Overlap(me, log), least.first) << where;
+  EXPECT_EQ(placement::Overlap(me, main), least.second) << where;
+  std::printf("placed: %s, transcript covered %lld px\n", where, placement::Overlap(me, log));
 }
 
 TEST_F(Win32Graph, TheMenuEntryOpensItAndAboutStillOpensAbout) {
@@ -164,7 +215,7 @@ TEST_F(Win32Graph, KnownTimesGiveMarksAtTheirHeightsAndLostOnesRedAtTheTop) {
       if (t.rfind("发送 = 4", 0) == 0) summary = t;
     return !summary.empty();
   }));
-  Sleep(300);
+  ASSERT_TRUE(PictureInFront(view));
   UpdateWindow(view);
   const Grab img(view);
   const double top = 50;  // 40 ms at most: ticks of 10 up to 50
@@ -249,8 +300,8 @@ TEST_F(Win32GraphSlowRun, CtrlGDuringARunOpensItAndItHoldsTheWholeRun) {
   ASSERT_TRUE(WaitUntil([&] { return Log().find(kSeparator) != std::string::npos; })) << Log();
   ASSERT_TRUE(WaitUntil([&] { return SummaryLine(view).rfind("发送 = 4，接收 = 0，", 0) == 0; })) << SummaryLine(view);
   user::Activate(view);
+  ASSERT_TRUE(PictureInFront(view));
   RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  Sleep(200);
   const Grab img(view);
   for (int i = 0; i < 4; ++i)
     EXPECT_FALSE(img.RowsOf(graph::kPlotLeft + (2 * i + 1) * (graph::kPlotRight - graph::kPlotLeft) / 8,
@@ -276,7 +327,7 @@ TEST_F(Win32Graph, ResizedItIsLaidOutAgain) {
     return pr.right > graph::kWidth * 3 / 2;
   }));
   user::Activate(view);
-  Sleep(300);
+  ASSERT_TRUE(PictureInFront(view));
   RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   const Grab img(view);
   ASSERT_EQ(img.cx, pr.right);
@@ -408,8 +459,8 @@ TEST_F(Win32Graph, ThePictureAndTheFiguresSavedReadBackAsTheRun) {
   std::vector<std::uint32_t> pixels;
   ASSERT_TRUE(ReadPng(png, cx, cy, pixels)) << "the system cannot read " << png;
   user::Activate(view);
+  ASSERT_TRUE(PictureInFront(view));
   RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  Sleep(200);
   const Grab img(view);
   ASSERT_EQ(cx, img.cx);
   ASSERT_EQ(cy, img.cy);
