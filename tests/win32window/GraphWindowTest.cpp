@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "dialogs/GraphLayout.h"
-#include "res/resource.h"
 #include "framework/win32/ViewWindow.h"
+#include "res/resource.h"
 #include "tests/support/placement/LeastCover.h"
+#include "tests/win32window/Accessible.h"
 #include "tests/win32window/WindowProgram.h"
 
+using user::AccessibleName;
 using user::Key;
 using user::KeyWith;
 using user::WaitUntil;
@@ -256,25 +258,6 @@ TEST_F(Win32Graph, KnownTimesGiveMarksAtTheirHeightsAndLostOnesRedAtTheTop) {
 // The line under the picture that tells of the point, and the summary.
 std::string PointLine(HWND view) { return user::Text(GetDlgItem(view, 101)); }
 std::string SummaryLine(HWND view) { return user::Text(GetDlgItem(view, 100)); }
-
-// The name the system's accessibility layer gives a window.
-std::string AccessibleName(HWND h) {
-  IAccessible* acc = nullptr;
-  if (AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                 reinterpret_cast<void**>(&acc)) != S_OK ||
-      acc == nullptr)
-    return "(no object)";
-  VARIANT self;
-  VariantInit(&self);
-  self.vt = VT_I4;
-  self.lVal = CHILDID_SELF;
-  BSTR name = nullptr;
-  acc->get_accName(self, &name);
-  std::string out = name != nullptr ? user::U(name) : std::string();
-  SysFreeString(name);
-  acc->Release();
-  return out;
-}
 
 class Win32GraphSlowRun : public ::testing::Test {
  protected:

@@ -14,11 +14,13 @@
 #include <thread>
 
 #include "res/resource.h"
+#include "tests/win32window/Responsiveness.h"
 #include "tests/win32window/WindowProgram.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using user::Responsiveness;
 
 double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
@@ -31,39 +33,6 @@ bool StampOnly(const std::string& added, bool bEnded) {
     if (pattern[i] == '#' ? !(added[i] >= '0' && added[i] <= '9') : added[i] != pattern[i]) return false;
   return true;
 }
-
-// Sends WM_NULL to the window over and over from a thread of its own, as
-// a system that checks whether a program still answers does, and keeps the
-// longest time one took to come back.
-class Responsiveness {
- public:
-  explicit Responsiveness(HWND h) : m_thread([this, h] {
-    while (!m_stop.load()) {
-      const auto t = Clock::now();
-      DWORD_PTR result = 0;
-      SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result);
-      const double ms = MsSince(t);
-      // A probe still out when the measurement ended counts for nothing.
-      if (m_stop.load()) break;
-      if (ms > m_worstMs.load()) m_worstMs.store(ms);
-      ++m_probes;
-      Sleep(10);
-    }
-  }) {}
-  ~Responsiveness() { Stop(); }
-  void Stop() {
-    m_stop.store(true);
-    if (m_thread.joinable()) m_thread.join();
-  }
-  double WorstMs() const { return m_worstMs.load(); }
-  int Probes() const { return m_probes.load(); }
-
- private:
-  std::atomic<bool> m_stop{false};
-  std::atomic<double> m_worstMs{0};
-  std::atomic<int> m_probes{0};
-  std::thread m_thread;
-};
 
 struct StopCase {
   const char* name;

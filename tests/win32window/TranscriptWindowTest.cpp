@@ -18,11 +18,15 @@
 #include <thread>
 
 #include "res/resource.h"
+#include "tests/win32window/Accessible.h"
+#include "tests/win32window/Responsiveness.h"
 #include "tests/win32window/WindowProgram.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using user::AccessibleRole;
+using user::Responsiveness;
 using user::Text;
 using user::WaitUntil;
 
@@ -36,23 +40,6 @@ int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
-}
-
-std::string AccessibleRole(HWND h) {
-  IAccessible* acc = nullptr;
-  if (AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                 reinterpret_cast<void**>(&acc)) != S_OK ||
-      acc == nullptr)
-    return "(no object)";
-  VARIANT self;
-  VariantInit(&self);
-  self.vt = VT_I4;
-  self.lVal = CHILDID_SELF;
-  VARIANT role;
-  VariantInit(&role);
-  acc->get_accRole(self, &role);
-  acc->Release();
-  return role.vt == VT_I4 ? std::to_string(role.lVal) : std::string("(none)");
 }
 
 // The face, size and colour of the text at the insertion point and of all
@@ -77,34 +64,6 @@ std::string TextFormat(HWND log) {
 }
 
 const std::string kWindowsFormat = "微软雅黑 190 0";
-
-// Sends WM_NULL to the window over and over from a thread of its own and
-// keeps the longest time one took to come back.
-class Responsiveness {
- public:
-  explicit Responsiveness(HWND h) : m_thread([this, h] {
-    while (!m_stop.load()) {
-      const auto t = Clock::now();
-      DWORD_PTR result = 0;
-      SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
-      const double ms = MsSince(t);
-      if (m_stop.load()) break;
-      if (ms > m_worstMs.load()) m_worstMs.store(ms);
-      Sleep(5);
-    }
-  }) {}
-  ~Responsiveness() { Stop(); }
-  void Stop() {
-    m_stop.store(true);
-    if (m_thread.joinable()) m_thread.join();
-  }
-  double WorstMs() const { return m_worstMs.load(); }
-
- private:
-  std::atomic<bool> m_stop{false};
-  std::atomic<double> m_worstMs{0};
-  std::thread m_thread;
-};
 
 // Where the transcript's last written line (the one before the empty line
 // its final "\n" begins) stands: its top and the line height, in the

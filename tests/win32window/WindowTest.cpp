@@ -13,11 +13,13 @@
 #include <string_view>
 #include <thread>
 
-#include "tests/win32window/WindowProgram.h"
-#include "tests/win32window/WindowUser.h"
 #include "platform/Privilege.h"
 #include "res/resource.h"
+#include "tests/win32window/Accessible.h"
+#include "tests/win32window/WindowProgram.h"
+#include "tests/win32window/WindowUser.h"
 
+using user::AccessibleName;
 using user::Click;
 using user::Key;
 using user::KeyWith;
@@ -510,25 +512,6 @@ TEST_F(Win32Window, TheSystemMenusCloseEndsTheProgram) {
 }
 
 // --- Names for a screen reader ---------------------------------------------------
-
-// The name the system's accessibility layer gives a control.
-std::string AccessibleName(HWND h) {
-  IAccessible* acc = nullptr;
-  if (AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                 reinterpret_cast<void**>(&acc)) != S_OK ||
-      acc == nullptr)
-    return "(no object)";
-  VARIANT self;
-  VariantInit(&self);
-  self.vt = VT_I4;
-  self.lVal = CHILDID_SELF;
-  BSTR name = nullptr;
-  acc->get_accName(self, &name);
-  std::string out = name != nullptr ? user::U(name) : std::string();
-  SysFreeString(name);
-  acc->Release();
-  return out;
-}
 
 std::string StaticBefore(HWND h) {
   HWND prev = GetWindow(h, GW_HWNDPREV);
