@@ -10,7 +10,9 @@
 # (FUZZ_SECONDS, 30 by default). The configurations are those of
 # CMakePresets.json; a build that fails stops the run with its error. JOBS
 # bounds the parallel jobs (default: the number of processors). After each
-# suite, the tests it skipped are listed with their reasons.
+# suite, the tests it skipped are listed with their reasons; at the end,
+# everything that failed is listed again with the end of each failed test's
+# output (also kept in SUMMARY, build/test-summary.txt by default).
 #
 #   test.sh --busy
 # runs the tests' build alone (preset "tests") on a loaded machine instead:
@@ -32,6 +34,25 @@ bash tools/deps.sh
 
 jobs=${JOBS:-$(nproc)}
 status=0
+summary=${SUMMARY:-build/test-summary.txt}
+mkdir -p "$(dirname "$summary")"
+: > "$summary"
+
+# What failed, told again once the run is over, however it ended.
+failed() { echo "$*" >> "$summary"; status=1; }
+stop_busy() { :; }
+at_exit() {
+  local rc=$1
+  stop_busy
+  if [ $rc -ne 0 ] && [ ! -s "$summary" ]; then
+    echo "a step stopped the run with status $rc (its error is above)" >> "$summary"
+  fi
+  if [ -s "$summary" ]; then
+    echo "== what failed"
+    cat "$summary"
+  fi
+}
+trap 'at_exit $?' EXIT
 
 # As root the tests run in a network namespace of their own with only
 # loopback up: whatever a test does, nothing it sends can leave the machine,
@@ -52,6 +73,11 @@ run_ctest() {
   out=$(mktemp)
   isolated ctest --preset "$preset" -j "$jobs" "$@" 2>&1 | tee "$out" || rc=1
   bash tools/skip-reasons.sh "build/$preset" "$out" || true
+  if [ $rc -ne 0 ]; then
+    local told
+    told=$(bash tools/failure-summary.sh "$preset" "build/$preset" "$out" || true)
+    echo "${told:-preset $preset: ctest failed}" >> "$summary"
+  fi
   rm -f "$out"
   return $rc
 }
@@ -60,7 +86,7 @@ run_suite() {
   local preset=$1
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  run_ctest "$preset" || status=1
+  run_ctest "$preset" || failed "(preset $preset)"
 }
 
 if $busy; then
@@ -73,7 +99,6 @@ if $busy; then
     for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait "${busy_pids[@]}" 2>/dev/null || true
   }
-  trap stop_busy EXIT
   trap 'exit 1' HUP INT TERM
   # Each loop also ends by itself once this script is gone, however it went.
   for _ in $(seq "$loops"); do
@@ -81,7 +106,7 @@ if $busy; then
     busy_pids+=("$!")
   done
   echo "== the tests' build (preset tests) beside $loops busy loops, each test three times"
-  run_ctest tests --repeat until-fail:3 || status=1
+  run_ctest tests --repeat until-fail:3 || failed "(the busy run of preset tests)"
   exit $status
 fi
 
@@ -90,7 +115,7 @@ run_suite tests
 echo "== the release build with its tests (preset release-tests)"
 run_suite release-tests
 echo "== the packages of the last commit, built twice, are the same bytes"
-JOBS=$jobs bash tools/reproducible.sh || status=1
+JOBS=$jobs bash tools/reproducible.sh || failed "the Linux packages are not the same bytes twice"
 echo "== build and test under ASan and UBSan (preset asan)"
 run_suite asan
 echo "== the Windows build and its package; its tests under Wine (preset windows)"
@@ -103,14 +128,14 @@ windows_suite() {
   cmake --build --preset windows --target windows-package
   # Wine prefixes of network namespaces that earlier runs made.
   find build/windows/wine -maxdepth 1 -name 'ns-*' -mmin +5 -exec rm -rf {} + 2>/dev/null || true
-  run_ctest windows || status=1
+  run_ctest windows || failed "(preset windows)"
   echo "== the Windows zip and installer of the last commit, built twice, are the same bytes"
-  JOBS=$jobs bash tools/reproducible.sh --windows || status=1
+  JOBS=$jobs bash tools/reproducible.sh --windows || failed "the Windows packages are not the same bytes twice"
 }
 windows_suite
 if [ -f tools/fuzz.sh ]; then
   echo "== fuzz targets, ${FUZZ_SECONDS:-30} s each"
-  isolated bash tools/fuzz.sh "${FUZZ_SECONDS:-30}" || status=1
+  isolated bash tools/fuzz.sh "${FUZZ_SECONDS:-30}" || failed "a fuzz target failed"
 fi
 
 exit $status
