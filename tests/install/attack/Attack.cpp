@@ -25,7 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/ProbeProtocol.h"
+#include "platform/posix/ProbeProtocol.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "platform/PosixPlatform.h"
+#include "platform/posix/PosixPlatform.h"
 
 #include "platform/IcmpDatagram.h"
-#include "platform/IcmpFilter.h"
-#include "platform/IcmpIdentifier.h"
-#include "platform/PingSocket.h"
+#include "platform/posix/IcmpFilter.h"
+#include "platform/posix/IcmpIdentifier.h"
+#include "platform/posix/PingSocket.h"
 #include "platform/Privilege.h"
 #include "platform/StopRequest.h"
 #include "platform/TimedLookups.h"

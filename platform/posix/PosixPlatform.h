@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/PingSocket.h"
+#include "platform/posix/PingSocket.h"
 #include "platform/Platform.h"
-#include "platform/ProbeClient.h"
+#include "platform/posix/ProbeClient.h"
 
 namespace plat {
 
