@@ -1,17 +1,13 @@
 #include "platform/posix/PosixPlatform.h"
 
 #include "platform/IcmpDatagram.h"
-#include "platform/posix/IcmpFilter.h"
-#include "platform/posix/IcmpIdentifier.h"
-#include "platform/posix/PingSocket.h"
 #include "platform/Privilege.h"
 #include "platform/StopRequest.h"
 #include "platform/TimedLookups.h"
 #include "platform/Window.h"
+#include "platform/posix/ProbeClient.h"
 
 #include <arpa/inet.h>
-#include <linux/icmp.h>
-#include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,34 +33,6 @@ std::atomic<pid_t> g_cachedPid{0};
 void ForgetCachedPid() { g_cachedPid.store(0, std::memory_order_relaxed); }
 
 }  // namespace
-
-int PosixPlatform::MapErrno(int e) {
-  switch (e) {
-    case EINTR: return WSAEINTR;
-    case EBADF: return WSAENOTSOCK;
-    case ENOTSOCK: return WSAENOTSOCK;
-    case EPERM:
-    case EACCES: return WSAEACCES;
-    case EFAULT: return WSAEFAULT;
-    case EINVAL: return WSAEINVAL;
-    case EMFILE:
-    case ENFILE: return WSAEMFILE;
-    case EAGAIN: return WSAETIMEDOUT;
-    case EDESTADDRREQ: return WSAEDESTADDRREQ;
-    case EMSGSIZE: return WSAEMSGSIZE;
-    case ENOPROTOOPT: return WSAENOPROTOOPT;
-    case EPROTONOSUPPORT: return WSAEPROTONOSUPPORT;
-    case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
-    case ENETDOWN: return WSAENETDOWN;
-    case ENETUNREACH: return WSAENETUNREACH;
-    case ENOBUFS:
-    case ENOMEM: return WSAENOBUFS;
-    case ETIMEDOUT: return WSAETIMEDOUT;
-    case ECONNREFUSED: return WSAECONNREFUSED;
-    case EHOSTUNREACH: return WSAEHOSTUNREACH;
-    default: return WSAEOTHER;
-  }
-}
 
 int PosixPlatform::Fail(int code) {
   m_nLastError = code;
@@ -107,8 +75,15 @@ SOCKET PosixPlatform::WSASocketA(int af, int type, int protocol, void*,
     Fail(MapErrno(errno));
     return INVALID_SOCKET;
   }
-  m_sockets[fd] = SocketState{};
-  return fd;
+  return Keep(std::make_unique<KernelSocket>(fd, m_nLastError));
+}
+
+SOCKET PosixPlatform::Keep(std::unique_ptr<SocketPath> path) {
+  if (path == nullptr) return INVALID_SOCKET;
+  const SOCKET s = path->Fd();
+  if (m_lastSocket == s) m_pLastPath = nullptr;
+  m_sockets[s] = std::move(path);
+  return s;
 }
 
 // The engine's raw ICMP socket: a ping socket where the system allows this
@@ -118,177 +93,38 @@ SOCKET PosixPlatform::OpenEchoSocket() {
   SetNeitherSocketAllowed(false);
   SetNoIdentifierFree(false);
   SetHelperLost(std::string());
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
-  if (fd >= 0) {
-    if (!PreparePingSocket(fd)) {
-      const int e = errno;
-      ::close(fd);
-      Fail(MapErrno(e));
-      return INVALID_SOCKET;
-    }
-    // Replies and errors are put in arrival order by their receive stamps;
-    // one that came before the stamps were on has none to go by.
-    SocketState state;
-    state.kind = Kind::Ping;
-    state.identity.bStampsOn = WaitForReceiveStamps();
-    m_sockets[fd] = std::move(state);
-    return fd;
-  }
+  bool bUnavailable = false;
+  std::unique_ptr<SocketPath> path = OpenPingSocketPath(m_nLastError, &bUnavailable);
+  if (!bUnavailable) return Keep(std::move(path));
   const int pingError = errno;
-
-  if (ProbePreferred()) return OpenProbe(pingError);
-  fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-  if (fd < 0) return OpenProbe(pingError);
-  // Linux hands a raw ICMP socket the echo requests that this host sends
-  // itself over loopback; they are never replies, so keep them out, with
-  // every other type that is never about a request of ours. The
-  // identifier's filter comes with the first request.
-  icmp_filter filter{};
-  filter.data = kIcmpFilterDropped;
-  if (::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) != 0) {
-    const int e = errno;
-    ::close(fd);
-    Fail(MapErrno(e));
-    return INVALID_SOCKET;
+  if (!ProbePreferred()) {
+    path = OpenRawSocketPath(m_nLastError, &bUnavailable);
+    if (!bUnavailable) return Keep(std::move(path));
   }
-  SocketState state;
-  state.kind = Kind::Raw;
-  m_sockets[fd] = std::move(state);
-  return fd;
+  return Keep(OpenProbeSocketPath(m_nLastError, pingError));
 }
 
-SOCKET PosixPlatform::OpenProbe(int pingError) {
-  auto probe = std::make_shared<ProbeClient>();
-  if (!probe->Start(ProbePath())) {
-    const int e = errno;
-    if (e == EADDRINUSE) {
-      FailForIdentifier(e);
-      return INVALID_SOCKET;
-    }
-    // A probe that is missing, or holds no right, leaves this user no socket.
-    const auto refused = [](int err) { return err == EACCES || err == EPERM || err == ENOENT; };
-    SetNeitherSocketAllowed(refused(pingError) && refused(e));
-    Fail(e == ENOENT ? WSAEACCES : MapErrno(e));
-    return INVALID_SOCKET;
-  }
-  const SOCKET s = probe->Fd();
-  SocketState state;
-  state.kind = Kind::Probe;
-  state.probe = std::move(probe);
-  m_sockets[s] = std::move(state);
-  return s;
-}
-
-PosixPlatform::SocketState* PosixPlatform::Find(SOCKET s) {
+SocketPath* PosixPlatform::Find(SOCKET s) {
   // A run asks for its one socket twice a request.
-  if (m_pLastState != nullptr && m_lastSocket == s) return m_pLastState;
+  if (m_pLastPath != nullptr && m_lastSocket == s) return m_pLastPath;
   auto it = m_sockets.find(s);
   if (it == m_sockets.end()) return nullptr;
   m_lastSocket = s;
-  m_pLastState = &it->second;
-  return m_pLastState;
+  m_pLastPath = it->second.get();
+  return m_pLastPath;
 }
 
 int PosixPlatform::setsockopt(SOCKET s, int level, int optname,
                               const void* optval, int optlen) {
-  SocketState* state = Find(s);
-  if (state == nullptr) return Fail(WSAENOTSOCK);
+  SocketPath* path = Find(s);
+  if (path == nullptr) return Fail(WSAENOTSOCK);
   if (optval == nullptr || optlen < 0) return Fail(WSAEFAULT);
-  if (state->kind == Kind::Probe) return ProbeSetsockopt(*state, level, optname, optval, optlen);
-
-  if (level == SOL_SOCKET && (optname == SO_RCVTIMEO || optname == SO_SNDTIMEO)) {
-    if (optlen < 4) return Fail(WSAEFAULT);
-    std::int32_t ms = 0;
-    std::memcpy(&ms, optval, sizeof ms);
-    if (optname == SO_RCVTIMEO) {
-      // Kept here and enforced with poll: the kernel's own receive time-out
-      // rounds up to its tick. Zero means "only what has already arrived".
-      state->nRecvTimeoutMs = ms < 0 ? 0 : ms;
-      return 0;
-    }
-    // Sends on a raw socket only wait for buffer space, so the kernel's
-    // rounding does no harm there. Zero means no limit, as for the kernel.
-    timeval tv{};
-    tv.tv_sec = ms / 1000;
-    tv.tv_usec = (ms % 1000) * 1000;
-    if (ms < 0) tv = timeval{};
-    if (::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) != 0)
-      return Fail(MapErrno(errno));
-    state->nSendTimeoutMs = ms;
-    return 0;
-  }
-
-  if (level == IPPROTO_IP && optname == IP_OPTIONS) {
-    // A block of nothing but End-of-Option-List bytes carries no option;
-    // sending it would only pad every request's header to 60 bytes, and
-    // routers commonly drop datagrams that carry options. Clear instead.
-    const auto* bytes = static_cast<const unsigned char*>(optval);
-    bool empty = true;
-    for (int i = 0; i < optlen; ++i) empty = empty && bytes[i] == 0;
-    if (empty) {
-      // Clearing leaves the kernel an empty option block all the same,
-      // which every send then copies into memory of its own: 2 to 5 % of a
-      // loopback request. A socket that has no options is left alone.
-      unsigned char current[40];
-      socklen_t currentLen = sizeof current;
-      if (::getsockopt(s, IPPROTO_IP, IP_OPTIONS, current, &currentLen) == 0 && currentLen == 0) return 0;
-    }
-    const int rc = empty ? ::setsockopt(s, IPPROTO_IP, IP_OPTIONS, nullptr, 0)
-                         : ::setsockopt(s, IPPROTO_IP, IP_OPTIONS, optval,
-                                        static_cast<socklen_t>(optlen));
-    if (rc != 0) return Fail(MapErrno(errno));
-    return 0;
-  }
-
-  if (::setsockopt(s, level, optname, optval, static_cast<socklen_t>(optlen)) != 0)
-    return Fail(MapErrno(errno));
-  return 0;
+  return path->SetOption(level, optname, optval, optlen);
 }
 
-int PosixPlatform::FailForIdentifier(int e) {
-  SetNoIdentifierFree(e == EADDRINUSE);
-  return Fail(MapErrno(e));
-}
-
-// The identifier is known once the engine hands over its first request;
-// the one on the wire is the first from it on that no other run holds.
-bool PosixPlatform::BeforeFirstRequest(SOCKET s, SocketState& state, const void* buf, int len) {
-  if (len < 8) return true;
-  const auto* icmp = static_cast<const std::uint8_t*>(buf);
-  if (state.kind == Kind::Ping && !state.bBindTried) {
-    // A refused bind leaves the kernel to bind at the send, with a port of
-    // its own, which PingSend learns; the engine gets its identifier back
-    // all the same.
-    state.bBindTried = true;
-    if (!BindPingSocket(s, icmp + 4, state.identity, &state.reservation) && errno == EADDRINUSE) {
-      FailForIdentifier(EADDRINUSE);
-      return false;
-    }
-  } else if (state.kind == Kind::Raw && !state.bFiltered) {
-    std::uint16_t wire = 0;
-    state.reservation = ReserveFreeIdentifier(WireIdentifier(icmp + 4), &wire);
-    if (state.reservation < 0) {
-      FailForIdentifier(errno);
-      return false;
-    }
-    WireBytes(wire, state.wireId);
-    // Whatever came in before the filter was on is nobody's reply to us.
-    if (AttachEchoFilter(s, state.wireId[0], state.wireId[1])) DrainSocket(s);
-    state.bFiltered = true;
-  }
-  if ((state.kind == Kind::Raw || state.kind == Kind::Probe) && !state.bIdentified) {
-    if (state.kind == Kind::Probe) std::memcpy(state.wireId, state.probe->Identifier(), 2);
-    state.engineId[0] = icmp[4];
-    state.engineId[1] = icmp[5];
-    state.bRewrite = std::memcmp(state.engineId, state.wireId, 2) != 0;
-    state.bIdentified = true;
-  }
-  return true;
-}
-
-bool PosixPlatform::Pace() {
+void PosixPlatform::WaitForSendSlot(SOCKET) {
   static const bool root = ::getuid() == 0;
-  if (root) return false;
+  if (root) return;
   // Requests keep to a schedule of one each interval, as iputils ping's do,
   // rather than to a gap after each send: a wake-up that comes late then
   // shortens the next wait instead of pushing every later request back, and
@@ -299,234 +135,22 @@ bool PosixPlatform::Pace() {
   const std::int64_t due = m_lastScheduledNs + kUserIntervalNs;
   if (m_lastScheduledNs == 0 || now >= due + kUserIntervalNs) {
     m_lastScheduledNs = now;
-    return false;
+    return;
   }
   m_lastScheduledNs = due;
-  if (now >= due) return false;
+  if (now >= due) return;
   timespec until{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
   while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
-  return true;
 }
 
 int PosixPlatform::sendto(SOCKET s, const void* buf, int len, int flags,
                           const sockaddr* to, int tolen) {
-  SocketState* state = Find(s);
-  if (state == nullptr) return Fail(WSAENOTSOCK);
+  SocketPath* path = Find(s);
+  if (path == nullptr) return Fail(WSAENOTSOCK);
   if (buf == nullptr || len < 0 || to == nullptr || tolen < 0)
     return Fail(WSAEFAULT);
-  if (!BeforeFirstRequest(s, *state, buf, len)) return SOCKET_ERROR;
-  // The request was stamped before the wait: stamp it again as it leaves, so
-  // that the wait is not counted in its round-trip time.
-  std::vector<std::uint8_t> restamped;
-  if (Pace() && len >= 12 && static_cast<const std::uint8_t*>(buf)[0] == ICMP_ECHO) {
-    const auto* bytes = static_cast<const std::uint8_t*>(buf);
-    restamped.assign(bytes, bytes + len);
-    const DWORD now = GetTickCount();
-    std::memcpy(&restamped[8], &now, 4);
-    restamped[2] = restamped[3] = 0;
-    PutChecksum(&restamped[2], InternetChecksum(restamped.data(), restamped.size()));
-    buf = restamped.data();
-  }
-  // The identifier this run holds in the engine's place.
-  const auto* request = static_cast<const std::uint8_t*>(buf);
-  if (state->bRewrite && len >= 8 && request[0] == ICMP_ECHO && std::memcmp(request + 4, state->engineId, 2) == 0) {
-    if (restamped.empty()) restamped.assign(request, request + len);
-    RewriteEchoIdentifier(restamped.data(), restamped.size(), state->wireId);
-    buf = restamped.data();
-  }
-  if (state->kind == Kind::Probe) return ProbeSend(*state, buf, len, to, tolen);
-  if (state->kind == Kind::Ping) return PingSend(s, *state, buf, len, flags, to, tolen);
-  for (;;) {
-    const ssize_t n = ::sendto(s, buf, static_cast<size_t>(len), flags | MSG_NOSIGNAL,
-                               to, static_cast<socklen_t>(tolen));
-    if (n >= 0) return static_cast<int>(n);
-    if (errno == EINTR) continue;
-    // EAGAIN here means SO_SNDTIMEO ran out.
-    return Fail(MapErrno(errno));
-  }
-}
-
-// An ICMP error about an earlier request leaves a pending socket error on a
-// ping socket, which a send reports instead of sending; the report itself
-// waits on the error queue. So the queue is emptied first, and a send that
-// failed while a new report came in is tried again: however many errors a
-// peer sends, they cost no request. A report can also leave its error with
-// nothing queued: dropped because the receive buffer was full, or emptied
-// from the queue just before its error was set. The send that reported it
-// cleared it, so a failure that a report could have given is tried a few
-// times more; the send's own failure comes back each time.
-int PosixPlatform::PingSend(SOCKET s, SocketState& state, const void* buf, int len, int flags,
-                            const sockaddr* to, int tolen) {
-  constexpr int kMaxTries = 4096;
-  constexpr int kMaxUnqueued = 64;
-  int unqueued = 0;
-  bool bAtOnce = false;
-  for (int tries = 0;; ++tries) {
-    // Such a failure is tried again at once: under a stream of reports the
-    // next one comes within microseconds.
-    if (!bAtOnce) {
-      if (!QueuePingErrors(s, state.identity, state.pending)) return Fail(MapErrno(errno));
-      int pendingError = 0;
-      socklen_t pendingLen = sizeof pendingError;
-      ::getsockopt(s, SOL_SOCKET, SO_ERROR, &pendingError, &pendingLen);
-    }
-    bAtOnce = false;
-    const ssize_t n = ::sendto(s, buf, static_cast<size_t>(len), flags | MSG_NOSIGNAL,
-                               to, static_cast<socklen_t>(tolen));
-    if (n >= 0) {
-      // The kernel's own port, where the bind was refused, is held as well;
-      // held by another run, it would share that run's replies.
-      if (!state.identity.bBound && LearnPingIdentifier(s, state.identity) && state.reservation < 0) {
-        state.reservation = ReserveIdentifier(WireIdentifier(state.identity.kernel));
-        if (state.reservation < 0) return FailForIdentifier(errno);
-      }
-      return static_cast<int>(n);
-    }
-    const int e = errno;
-    if (e == EINTR) continue;
-    if (e == EAGAIN) return Fail(WSAETIMEDOUT);
-    if (tries < kMaxTries && PingErrorQueued(s)) continue;
-    if (tries < kMaxTries && IsReportedError(e) && ++unqueued < kMaxUnqueued) {
-      bAtOnce = true;
-      continue;
-    }
-    return Fail(MapErrno(e));
-  }
-}
-
-int PosixPlatform::ProbeSetsockopt(SocketState& state, int level, int optname, const void* optval,
-                                   int optlen) {
-  if (level == SOL_SOCKET && (optname == SO_RCVTIMEO || optname == SO_SNDTIMEO)) {
-    if (optlen < 4) return Fail(WSAEFAULT);
-    std::int32_t ms = 0;
-    std::memcpy(&ms, optval, sizeof ms);
-    if (optname == SO_RCVTIMEO) {
-      state.nRecvTimeoutMs = ms < 0 ? 0 : ms;
-      state.probe->SetAnswerLimit(state.nRecvTimeoutMs);
-    }
-    // The probe's own sends wait a second at most for buffer space.
-    else state.nSendTimeoutMs = ms;
-    return 0;
-  }
-  if (level == IPPROTO_IP && optname == IP_OPTIONS) {
-    if (optlen > static_cast<int>(probe::kMaxOptions)) return Fail(WSAEINVAL);
-    const auto* bytes = static_cast<const std::uint8_t*>(optval);
-    bool empty = true;
-    for (int i = 0; i < optlen; ++i) empty = empty && bytes[i] == 0;
-    // As on the raw socket: a block of End-of-List bytes is no option.
-    if (empty) state.options.clear();
-    else state.options.assign(bytes, bytes + optlen);
-    return 0;
-  }
-  if (level == IPPROTO_IP && optname == IP_TTL) {
-    if (optlen < 4) return Fail(WSAEFAULT);
-    std::int32_t ttl = 0;
-    std::memcpy(&ttl, optval, sizeof ttl);
-    if (ttl < -1 || ttl == 0 || ttl > 255) return Fail(WSAEINVAL);
-    state.ttl = static_cast<std::uint8_t>(ttl < 0 ? 0 : ttl);
-    return 0;
-  }
-  // Nothing else reaches the probe's socket: not IP_HDRINCL, not another
-  // protocol's options.
-  return Fail(WSAENOPROTOOPT);
-}
-
-int PosixPlatform::ProbeSend(SocketState& state, const void* buf, int len, const sockaddr* to,
-                             int tolen) {
-  if (static_cast<std::size_t>(len) != probe::kEchoLength ||
-      tolen < static_cast<int>(sizeof(sockaddr_in)) || to->sa_family != AF_INET)
-    return Fail(WSAEINVAL);
-  probe::SendRequest r{};
-  r.kind = probe::kSend;
-  r.ttl = state.ttl;
-  r.optionsLen = static_cast<std::uint8_t>(state.options.size());
-  sockaddr_in dest{};
-  std::memcpy(&dest, to, sizeof dest);
-  r.dest = dest.sin_addr.s_addr;
-  if (!state.options.empty()) std::memcpy(r.options, state.options.data(), state.options.size());
-  std::memcpy(r.icmp, buf, probe::kEchoLength);
-  std::uint8_t refusal = probe::kAccepted;
-  const int result = state.probe->Send(r, &refusal);
-  // A stop request came before the probe took the request, or said it
-  // sent it: it is not counted as sent.
-  if (result == -EINTR) return Fail(WSAEINTR);
-  if (ProbeLost(state)) return Fail(MapErrno(EPIPE));
-  if (refusal != probe::kAccepted) return Fail(WSAEACCES);
-  if (result < 0) return Fail(result == -EAGAIN ? WSAETIMEDOUT : MapErrno(-result));
-  return result;
-}
-
-bool PosixPlatform::ProbeLost(SocketState& state) {
-  if (state.probe->GetTrouble() == ProbeClient::Trouble::None) return false;
-  SetHelperLost(state.probe->TroubleText());
-  return true;
-}
-
-int PosixPlatform::ProbeReceive(SocketState& state, void* buf, int len, sockaddr* from,
-                                int* fromlen) {
-  ProbeDatagram d;
-  switch (state.probe->Take(d)) {
-    case ProbeClient::Fetch::Empty: return kNothingYet;
-    case ProbeClient::Fetch::Failed:
-      ProbeLost(state);
-      return Fail(WSAENETDOWN);
-    case ProbeClient::Fetch::Got: break;
-  }
-  if (fromlen != nullptr && *fromlen > 0 && from != nullptr) {
-    sockaddr_in sender{};
-    sender.sin_family = AF_INET;
-    sender.sin_addr.s_addr = d.from;
-    const auto n = std::min<std::size_t>(static_cast<std::size_t>(*fromlen), sizeof sender);
-    std::memcpy(from, &sender, n);
-    *fromlen = static_cast<int>(n);
-  }
-  if (d.length > static_cast<std::uint32_t>(len) || d.bytes.size() < d.length) return Fail(WSAEMSGSIZE);
-  std::memcpy(buf, d.bytes.data(), d.length);
-  if (state.bRewrite)
-    RewriteDatagramIdentifier(static_cast<std::uint8_t*>(buf), d.length, state.wireId, state.engineId);
-  return static_cast<int>(d.length);
-}
-
-int PosixPlatform::TryReceive(SOCKET s, SocketState& state, void* buf, int len, int flags,
-                              sockaddr* from, int* fromlen) {
-  if (state.kind == Kind::Probe) return ProbeReceive(state, buf, len, from, fromlen);
-  if (state.kind == Kind::Ping) {
-    PingDatagram d;
-    switch (TakePingDatagram(s, state.identity, state.pending, d)) {
-      case PingFetch::Empty: return kNothingYet;
-      case PingFetch::Failed: return Fail(MapErrno(errno));
-      case PingFetch::Got: break;
-    }
-    if (fromlen != nullptr && *fromlen > 0 && from != nullptr) {
-      const auto n = std::min<std::size_t>(static_cast<std::size_t>(*fromlen), sizeof d.from);
-      std::memcpy(from, &d.from, n);
-      *fromlen = static_cast<int>(n);
-    }
-    if (d.bytes.size() > static_cast<std::size_t>(len)) return Fail(WSAEMSGSIZE);
-    std::memcpy(buf, d.bytes.data(), d.bytes.size());
-    return static_cast<int>(d.bytes.size());
-  }
-
-  socklen_t addrLen = fromlen != nullptr && *fromlen > 0
-                          ? static_cast<socklen_t>(*fromlen)
-                          : 0;
-  // MSG_TRUNC makes the kernel report the datagram's real length, so a
-  // datagram that did not fit is told apart from one that did.
-  const ssize_t n = ::recvfrom(s, buf, static_cast<size_t>(len),
-                               flags | MSG_DONTWAIT | MSG_TRUNC,
-                               addrLen > 0 ? from : nullptr,
-                               addrLen > 0 ? &addrLen : nullptr);
-  if (n >= 0) {
-    if (fromlen != nullptr && *fromlen > 0) *fromlen = static_cast<int>(addrLen);
-    if (n > len) return Fail(WSAEMSGSIZE);
-    if (state.bRewrite)
-      RewriteDatagramIdentifier(static_cast<std::uint8_t*>(buf), static_cast<std::size_t>(n), state.wireId,
-                                state.engineId);
-    return static_cast<int>(n);
-  }
-  if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return kNothingYet;
-  return Fail(MapErrno(errno));
+  return path->Send(buf, len, flags, to, tolen);
 }
 
 int PosixPlatform::WaitForDatagram(SOCKET s, int waitMs) {
@@ -540,8 +164,8 @@ int PosixPlatform::WaitForDatagram(SOCKET s, int waitMs) {
 
 int PosixPlatform::recvfrom(SOCKET s, void* buf, int len, int flags,
                             sockaddr* from, int* fromlen) {
-  SocketState* state = Find(s);
-  if (state == nullptr) return Fail(WSAENOTSOCK);
+  SocketPath* path = Find(s);
+  if (path == nullptr) return Fail(WSAENOTSOCK);
   if (buf == nullptr || len < 0) return Fail(WSAEFAULT);
 
   // Taken at the first wait: a datagram that is already there, as every
@@ -549,28 +173,17 @@ int PosixPlatform::recvfrom(SOCKET s, void* buf, int len, int flags,
   std::int64_t deadline = -1;
   bool bToldDesktop = false;
   for (;;) {
-    const int got = TryReceive(s, *state, buf, len, flags, from, fromlen);
+    const int got = path->TryReceive(buf, len, flags, from, fromlen);
     if (got != kNothingYet) return got;
 
     int waitMs = -1;
-    if (state->nRecvTimeoutMs != kNoLimit) {
+    if (path->RecvTimeoutMs() != kNoLimit) {
       const std::int64_t now = MonotonicNs();
-      if (deadline < 0) deadline = now + static_cast<std::int64_t>(state->nRecvTimeoutMs) * 1000000;
+      if (deadline < 0) deadline = now + static_cast<std::int64_t>(path->RecvTimeoutMs()) * 1000000;
       const std::int64_t left = deadline - now;
       if (left <= 0) {
-        // What reached the probe's socket in time may still be on its way;
-        // a probe that does not say so is stuck, and the network is not
-        // to blame for the request.
-        if (state->kind == Kind::Probe) {
-          if (!state->probe->Sync()) {
-            if (errno == EINTR) return Fail(WSAEINTR);
-            ProbeLost(*state);
-            return Fail(WSAENETDOWN);
-          }
-          const int late = TryReceive(s, *state, buf, len, flags, from, fromlen);
-          if (late != kNothingYet) return late;
-        }
-        return Fail(WSAETIMEDOUT);
+        const int late = path->AfterTimeLimit(buf, len, flags, from, fromlen);
+        return late != kNothingYet ? late : Fail(WSAETIMEDOUT);
       }
       waitMs = static_cast<int>((left + 999999) / 1000000);
     }
@@ -583,14 +196,9 @@ int PosixPlatform::recvfrom(SOCKET s, void* buf, int len, int flags,
 }
 
 int PosixPlatform::closesocket(SOCKET s) {
-  if (m_lastSocket == s) m_pLastState = nullptr;
+  if (m_lastSocket == s) m_pLastPath = nullptr;
   auto it = m_sockets.find(s);
   if (it == m_sockets.end()) return Fail(WSAENOTSOCK);
-  // The probe's channel is the probe client's to close; the probe then ends.
-  if (it->second.kind == Kind::Probe) it->second.probe->Stop();
-  else ::close(s);
-  // The identifier is free for another run once its socket is gone.
-  if (it->second.reservation >= 0) ::close(it->second.reservation);
   m_sockets.erase(it);
   return 0;
 }

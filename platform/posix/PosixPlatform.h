@@ -1,15 +1,13 @@
 // The real system under the platform seam.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/posix/PingSocket.h"
 #include "platform/Platform.h"
-#include "platform/posix/ProbeClient.h"
+#include "platform/posix/SocketPath.h"
 
 namespace plat {
 
@@ -46,52 +44,14 @@ class PosixPlatform final : public IPlatform {
 
   std::string FormatCurrentTime(const char* pszFormat) override;
 
-  static int MapErrno(int e);
+  // Non-root users' requests keep at least kUserIntervalNs apart.
+  void WaitForSendSlot(SOCKET s) override;
 
  private:
-  // Raw: this process's own raw socket (root's). Probe: the raw socket of
-  // tessaly-probe, reached over the channel that is this socket.
-  enum class Kind { Other, Raw, Ping, Probe };
-
-  struct SocketState {
-    int nRecvTimeoutMs = -1;  // -1: no limit
-    int nSendTimeoutMs = -1;
-    Kind kind = Kind::Other;
-    bool bFiltered = false;     // raw: the filter for our identifier is on
-    bool bBindTried = false;    // ping: the identifier's bind was tried
-    PingIdentity identity;      // ping: how its identifier maps to ours
-    int reservation = -1;       // raw, ping: holds the identifier (IcmpIdentifier.h)
-    bool bIdentified = false;   // raw, probe: the engine's identifier is known
-    bool bRewrite = false;      // raw, probe: the wire's is another one
-    std::uint8_t engineId[2] = {0, 0};
-    std::uint8_t wireId[2] = {0, 0};
-    std::deque<PingDatagram> pending;  // ping: errors not yet handed out
-    std::shared_ptr<ProbeClient> probe;   // probe: the program that sends
-    std::uint8_t ttl = 0;                 // probe: 0, the system's default
-    std::vector<std::uint8_t> options;    // probe: what IP_OPTIONS gave
-  };
-
-  // Nothing has arrived yet; any other result is recvfrom's.
-  static constexpr int kNothingYet = -2;
-
   int Fail(int code);
-  SocketState* Find(SOCKET s);
+  SocketPath* Find(SOCKET s);
+  SOCKET Keep(std::unique_ptr<SocketPath> path);
   SOCKET OpenEchoSocket();
-  SOCKET OpenProbe(int pingError);
-  int ProbeSetsockopt(SocketState& state, int level, int optname, const void* optval, int optlen);
-  int ProbeSend(SocketState& state, const void* buf, int len, const sockaddr* to, int tolen);
-  int ProbeReceive(SocketState& state, void* buf, int len, sockaddr* from, int* fromlen);
-  // Whether the probe serves no more; if so the console is told why.
-  bool ProbeLost(SocketState& state);
-  int PingSend(SOCKET s, SocketState& state, const void* buf, int len, int flags,
-               const sockaddr* to, int tolen);
-  // false (the error set) when the run can hold no identifier.
-  bool BeforeFirstRequest(SOCKET s, SocketState& state, const void* buf, int len);
-  int FailForIdentifier(int e);
-  // Waits out the least interval between two requests; true if it waited.
-  bool Pace();
-  int TryReceive(SOCKET s, SocketState& state, void* buf, int len, int flags, sockaddr* from,
-                 int* fromlen);
   // Blocks until s has something to read or waitMs (-1: no limit) passes.
   int WaitForDatagram(SOCKET s, int waitMs);
   hostent* FillHost(const std::string& name, const std::vector<in_addr>& addrs);
@@ -99,9 +59,9 @@ class PosixPlatform final : public IPlatform {
   int m_nStartups = 0;
   int m_nLastError = 0;
   std::int64_t m_lastScheduledNs = 0;
-  std::unordered_map<SOCKET, SocketState> m_sockets;
+  std::unordered_map<SOCKET, std::unique_ptr<SocketPath>> m_sockets;
   SOCKET m_lastSocket = INVALID_SOCKET;
-  SocketState* m_pLastState = nullptr;
+  SocketPath* m_pLastPath = nullptr;
 
   // The host entry handed out last, valid until the next look-up, as the
   // system's own gethostbyname promises.
