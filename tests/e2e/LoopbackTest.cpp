@@ -112,13 +112,19 @@ namespace {
 // paced once, before its stamp, and nothing holds it back between its
 // stamp and its send. A wait after the stamp (a probe that paced it
 // again, a platform that paced the send) would put hundreds of these
-// replies at 1 ms or more. A busy machine may wake either process late
-// now and then and push a run's share under the mark, so a run that misses
-// it is tried again, twice at most; a hold after the stamp misses it every
-// time. How many take 2 ms or more is a busy machine's figure as much as
-// the path's: it is reported here, and its target through the probe (at
-// most 5) is the benchmark's (bench/run.sh).
-void ExpectLoopbackTimesAreTheRoundTrips(e2e::Path path) {
+// replies at 1 ms or more, nearly all at 2 ms or more. A busy machine may
+// wake either process late now and then and push a run's share under the
+// mark, so a run that misses it is tried again, twice at most; a hold
+// after the stamp misses it every time. How many take 2 ms or more through
+// the probe is a busy machine's figure as much as the relay's: it is
+// reported here, and its target (at most 5) is the benchmark's
+// (bench/run.sh).
+struct Thousand {
+  long atZero;
+  long late;  // at 2 ms or more
+};
+
+void ExpectLoopbackTimesAreTheRoundTrips(e2e::Path path, bool (*met)(const Thousand&), const char* wanted) {
   tnet::Namespace ns;
   e2e::UsePath(ns, path);
   std::ostringstream runs;
@@ -129,21 +135,28 @@ void ExpectLoopbackTimesAreTheRoundTrips(e2e::Path path) {
     e2e::ExpectCleanEnd(r);
     ASSERT_NE(r.out.find("Sent = 1000, Received = 1000, Lost = 0"), std::string::npos) << r.Describe();
     const std::vector<unsigned> times = e2e::ReplyTimes(r.out);
-    const auto atZero = std::count(times.begin(), times.end(), 0u);
-    const auto late = std::count_if(times.begin(), times.end(), [](unsigned t) { return t >= 2; });
-    runs << ' ' << atZero << " at 0 ms and " << late << " at 2 ms or more;";
-    bMet = atZero >= 900;
+    const Thousand run{std::count(times.begin(), times.end(), 0u),
+                       std::count_if(times.begin(), times.end(), [](unsigned t) { return t >= 2; })};
+    runs << ' ' << run.atZero << " at 0 ms and " << run.late << " at 2 ms or more;";
+    bMet = met(run);
   }
   ::testing::Test::RecordProperty("runs", runs.str());
-  EXPECT_TRUE(bMet) << "wanted at least 900 of 1000 at 0 ms:" << runs.str();
+  EXPECT_TRUE(bMet) << "wanted " << wanted << ':' << runs.str();
 }
 
 TEST_F(Loopback, ThroughTheProbeAnOrdinaryUsersLoopbackTimesAreTheRoundTrips) {
-  ExpectLoopbackTimesAreTheRoundTrips(e2e::Path::Probe);
+  ExpectLoopbackTimesAreTheRoundTrips(
+      e2e::Path::Probe, [](const Thousand& run) { return run.atZero >= 900; }, "at least 900 of 1000 at 0 ms");
 }
 
+// On the ping socket the paced schedule meets the clock's millisecond at
+// the same point in every request of a run: where that point lies just
+// before a tick, a run of true round trips shows many at 1 ms. A wait
+// after the stamp puts nearly all of them at 2 ms or more.
 TEST_F(Loopback, OnAPingSocketAnOrdinaryUsersLoopbackTimesAreTheRoundTrips) {
-  ExpectLoopbackTimesAreTheRoundTrips(e2e::Path::PingSocket);
+  ExpectLoopbackTimesAreTheRoundTrips(
+      e2e::Path::PingSocket, [](const Thousand& run) { return run.late < 100; },
+      "fewer than 100 of 1000 at 2 ms or more");
 }
 
 // 0.0.0.0 is the local host to the kernel, whichever socket sends to it:
