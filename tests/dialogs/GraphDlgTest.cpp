@@ -26,6 +26,7 @@
 #include "framework/qt/AfxViewQt.h"
 #include "res/resource.h"
 #include "tests/support/dialogs/DialogFixture.h"
+#include "tests/support/transcript/ExpectedTranscript.h"
 
 using qtest::Control;
 using qtest::PressKey;
@@ -99,17 +100,6 @@ class GraphDlgTest : public dlgtest::MainWindowTest {
     dlgtest::MainWindowTest::TearDown();
   }
 };
-
-// The figures of the transcript's statistics block, as the summary writes
-// them in its own labels.
-std::string SummaryFromStatistics(const std::string& transcript) {
-  std::smatch p, t;
-  const std::regex packets(R"(Sent = (\d+), Received = (\d+), Lost = (\d+) \((\d+)% loss\))");
-  const std::regex times(R"(Minimum = (\d+)ms, Maximum = (\d+)ms, Average = (\d+)ms)");
-  if (!std::regex_search(transcript, p, packets) || !std::regex_search(transcript, t, times)) return "no statistics";
-  return "发送 = " + p[1].str() + "，接收 = " + p[2].str() + "，丢失 = " + p[3].str() + " (" + p[4].str() +
-         "% 丢失)，最小 = " + t[1].str() + "ms，平均 = " + t[3].str() + "ms，最大 = " + t[2].str() + "ms";
-}
 
 // --- Reaching it and leaving it -----------------------------------------------------------
 
@@ -250,7 +240,7 @@ TEST_F(GraphDlgTest, KnownTimesGiveMarksAtTheirHeightsAndLostOnesRedAtTheTop) {
     EXPECT_EQ(img.pixel(63, 85), Rgb(graph::kMaxColour));
     // The summary says what the statistics block says, and the jitter:
     // |20-10| + |40-20| + |30-40| + |5-30| + |25-5| = 85 over 5.
-    EXPECT_EQ(Summary(), SummaryFromStatistics(Transcript()) + "，抖动 = 17ms");
+    EXPECT_EQ(Summary(), expected::GraphSummaryOf(Transcript()) + "，抖动 = 17ms");
     EXPECT_EQ(Summary(), "发送 = 8，接收 = 6，丢失 = 2 (25% 丢失)，最小 = 5ms，平均 = 21ms，最大 = 40ms，抖动 = 17ms");
   });
 }
@@ -276,7 +266,7 @@ TEST_F(GraphDlgTest, AnInexactLossReadsAsTheTranscriptHasIt) {
       const std::string transcript = Transcript();
       EXPECT_NE(transcript.find(run.block), std::string::npos) << transcript;
       // The summary's figures before its jitter are the block's.
-      EXPECT_EQ(Summary().substr(0, Summary().rfind("，抖动 = ")), SummaryFromStatistics(transcript));
+      EXPECT_EQ(Summary().substr(0, Summary().rfind("，抖动 = ")), expected::GraphSummaryOf(transcript));
       EXPECT_EQ(Summary(), run.summary);
     }
   });
