@@ -192,6 +192,9 @@ void CEchoEngine::Run(int nCount) {
       end = RunEnd::Stopped;
       break;
     }
+    // The platform's own least interval is waited out before the stamp
+    // too: the stamp is the moment the request leaves.
+    plat::WaitForSendSlot(m_hSocket);
     m_dwLastStamp = plat::GetTickCount();
     echo::StampRequest(m_pSendBuf, m_nPacketLen, m_wSeq, m_dwLastStamp);
     ++m_wSeq;
