@@ -36,9 +36,9 @@
 #include "engine/EchoEngine.h"
 #include "engine/EchoMessage.h"
 #include "engine/EchoRun.h"
-#include "platform/IcmpFilter.h"
+#include "platform/posix/IcmpFilter.h"
 #include "platform/Platform.h"
-#include "platform/ProbeClient.h"
+#include "platform/posix/ProbeClient.h"
 #include "platform/Window.h"
 #include "res/resource.h"
 

@@ -7,7 +7,6 @@
 #include "dialogs/SpokenStatistics.h"
 #include "engine/EchoEngine.h"
 #include "engine/HostResolution.h"
-#include "platform/Privilege.h"
 #include "res/Credit.h"
 #include "res/resource.h"
 
@@ -152,8 +151,6 @@ void CEchoDlg::OnPing() {
   m_graphDlg.SetHost(m_strHost);
   m_graphDlg.BringToTop();
   theEngine.SetObserver(&m_graphDlg.Picture());
-  // What the system said of the last run's socket is not this Ping's.
-  plat::SetNeitherSocketAllowed(false);
   const PingOutcome outcome = RunPing(*this, m_strHost, m_strAddress, Options());
   theEngine.SetObserver(nullptr);
   SetPingWaitHook(nullptr, nullptr);
@@ -175,7 +172,7 @@ void CEchoDlg::OnPing() {
   // The engine's alerts name the calls that failed; where the system refused
   // this user every kind of socket, the window names the remedy too, as the
   // console does, in a box of its own: the transcript stays what the run wrote.
-  if (plat::NeitherSocketAllowed()) MessageBox(plat::NoSocketAdvice());
+  if (const char* pszRemedy = NoSocketRemedy()) MessageBox(pszRemedy);
 }
 
 void CEchoDlg::WhileRunWaits(void* pDlg) { static_cast<CEchoDlg*>(pDlg)->UpdateWindow(); }

@@ -3,6 +3,7 @@
 #include "engine/EchoEngine.h"
 #include "engine/EchoRun.h"
 #include "platform/Platform.h"
+#include "platform/Privilege.h"
 #include "platform/StopRequest.h"
 
 std::string IPingSite::DateStamp() { return plat::FormatCurrentTime(kDateFormat); }
@@ -22,6 +23,8 @@ void StopPing() { plat::RequestStop(); }
 
 void SetPingWaitHook(PingWaitHook pfnHook, void* pContext) { plat::SetWaitHook(pfnHook, pContext); }
 
+const char* NoSocketRemedy() { return plat::NeitherSocketAllowed() ? plat::NoSocketAdvice() : nullptr; }
+
 PingOutcome RunPing(IPingSite& site, const std::string& strHost,
                     std::string& strAddress, const PingOptions& options, unsigned nIntervalMs) {
   if (s_bRunning) return PingOutcome::Busy;
@@ -32,8 +35,10 @@ PingOutcome RunPing(IPingSite& site, const std::string& strHost,
     return PingOutcome::EmptyHost;
   }
   s_bRunning = true;
-  // A stop asked for before this Ping belonged to an earlier one.
+  // A stop asked for before this Ping belonged to an earlier one, and so
+  // did what the system said of an earlier run's socket.
   plat::ClearStop();
+  plat::SetNeitherSocketAllowed(false);
 
   const bool bStamped = options.m_bShowDateTime == 1;
   if (bStamped) site.EndInsert(site.DateStamp());

@@ -47,6 +47,11 @@ void StopPing();
 using PingWaitHook = void (*)(void* pContext);
 void SetPingWaitHook(PingWaitHook pfnHook, void* pContext);
 
+// Where the last Ping's run was refused every kind of socket for want of
+// the right to one, the line that names the remedy (no trailing newline);
+// nullptr otherwise. Each Ping starts with none.
+const char* NoSocketRemedy();
+
 // Runs one Ping of strHost; strAddress receives the resolution's result, as
 // the window keeps it. nIntervalMs is the least time from one request to the
 // next: none in the window and for a counted run; the console's -t asks for

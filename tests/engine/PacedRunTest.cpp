@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/EchoMessage.h"
 #include "platform/StopRequest.h"
 #include "tests/engine/EngineFixture.h"
 
@@ -80,6 +81,23 @@ TEST_F(PacedRun, ThePauseIsInNoRoundTrip) {
   Run({.m_nCount = 2}, kDest, kIntervalMs);
   EXPECT_EQ(Transcript(), ReplyLine("127.0.0.1", 7) + ReplyLine("127.0.0.1", 7) +
                               Statistics("127.0.0.1", 2, 2, 0, 0, 7u, 7u, 7u));
+}
+
+// The platform's own least interval between requests (a user's 2 ms) is
+// waited out before each request is stamped, so that it is in no round
+// trip: every request leaves with the moment it was sent as its stamp.
+TEST_F(PacedRun, ThePlatformsSendSlotComesBeforeTheStamp) {
+  platform.dwTick = 5000;
+  platform.dwSendSlotMs = 2;
+  platform.recvSteps = {RecvStep::Reply(0), RecvStep::Reply(0), RecvStep::Reply(0)};
+  enginetest::RunSettings s;
+  s.nCount = 3;
+  Run(s);
+  ASSERT_EQ(platform.sent.size(), 3u);
+  for (const fake::SentDatagram& d : platform.sent) EXPECT_EQ(echo::ReadStamp(d.bytes.data()), d.dwTick);
+  EXPECT_EQ(SendTicks(), (std::vector<DWORD>{5002, 5004, 5006}));
+  EXPECT_EQ(Transcript(), ReplyLine("127.0.0.1", 0) + ReplyLine("127.0.0.1", 0) + ReplyLine("127.0.0.1", 0) +
+                              Statistics("127.0.0.1", 3, 3, 0, 0, 0u, 0u, 0u));
 }
 
 TEST_F(PacedRun, AStopDuringThePauseSendsNoMoreAndReportsWhatWasSent) {
