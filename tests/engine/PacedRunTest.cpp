@@ -90,9 +90,7 @@ TEST_F(PacedRun, ThePlatformsSendSlotComesBeforeTheStamp) {
   platform.dwTick = 5000;
   platform.dwSendSlotMs = 2;
   platform.recvSteps = {RecvStep::Reply(0), RecvStep::Reply(0), RecvStep::Reply(0)};
-  enginetest::RunSettings s;
-  s.nCount = 3;
-  Run(s);
+  Run({.m_nCount = 3});
   ASSERT_EQ(platform.sent.size(), 3u);
   for (const fake::SentDatagram& d : platform.sent) EXPECT_EQ(echo::ReadStamp(d.bytes.data()), d.dwTick);
   EXPECT_EQ(SendTicks(), (std::vector<DWORD>{5002, 5004, 5006}));
