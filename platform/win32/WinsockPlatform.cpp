@@ -15,7 +15,6 @@
 #include "platform/win32/WinsockPlatform.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -59,15 +58,8 @@ bool WinsockHostByName(const std::string& name, std::string& canonical, std::vec
   return true;
 }
 
-std::int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::int64_t NowUs() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
+std::int64_t NowMs() { return MonotonicNs() / 1000000; }
+std::int64_t NowUs() { return MonotonicNs() / 1000; }
 
 bool AllZero(const void* p, int n) {
   const auto* bytes = static_cast<const unsigned char*>(p);
