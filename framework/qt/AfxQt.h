@@ -20,6 +20,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <QPointer>
+#include <QScrollBar>
 #include <QString>
 #include <QTextCharFormat>
 #include <QValidator>
@@ -260,6 +261,24 @@ class AfxGroupBox : public QGroupBox {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+};
+
+// A scroll bar that paints again only where its slider was and is when the
+// slider moves or changes its length, as a run's lines come in
+// (ScrollBar.cpp).
+class AfxScrollBar : public QScrollBar {
+ public:
+  AfxScrollBar(Qt::Orientation orientation, QWidget* parent);
+
+ protected:
+  void sliderChange(SliderChange change) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  QRect SliderRect() const;
+  // Where the slider is as the last painting asked for shows it.
+  QRect m_slider;
 };
 
 // The transcript's widget: a read-only pane that keeps its text in a store of

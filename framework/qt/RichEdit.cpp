@@ -44,6 +44,8 @@ AfxRichEdit::AfxRichEdit(QWidget* parent, DWORD_STYLE dwStyle) : QAbstractScroll
   setContextMenuPolicy(Qt::NoContextMenu);
   setAttribute(Qt::WA_InputMethodEnabled, false);
   viewport()->setCursor(Qt::IBeamCursor);
+  setVerticalScrollBar(new AfxScrollBar(Qt::Vertical, this));
+  setHorizontalScrollBar(new AfxScrollBar(Qt::Horizontal, this));
   const bool keepBars = (dwStyle & ES_DISABLENOSCROLL) != 0;
   const auto policy = [keepBars](bool wanted) {
     if (!wanted) return Qt::ScrollBarAlwaysOff;

@@ -1013,6 +1013,12 @@ INSTANTIATE_TEST_SUITE_P(
         ComingInCase{"ALineInPieces", 30,
                      {"Reply from ", "127.0.0.1: ", "time=0ms\n", "Reply from 127.0.0.1: time=0ms\n", "\n",
                       "Ping statistics for 127.0.0.1:\n"}},
+        // A line a frame: the slider moves a little each time and shrinks.
+        ComingInCase{"ALineAFrame", 12,
+                     {"Reply from 127.0.0.1: time=0ms\n", "Reply from 127.0.0.1: time=0ms\n",
+                      "Reply from 127.0.0.1: time=1ms\n", "Reply from 127.0.0.1: time=0ms\n",
+                      "Reply from 127.0.0.1: time=0ms\n", "Reply from 127.0.0.1: time=2ms\n",
+                      "Reply from 127.0.0.1: time=0ms\n", "Reply from 127.0.0.1: time=0ms\n"}},
         // A line wider than the pane: the horizontal bar gets a range.
         ComingInCase{"AWideLine", 3,
                      {"Reply from 127.0.0.1: time=0ms\n",
