@@ -151,6 +151,9 @@ void CViewWnd::Invalidate() {
   if (IsOpen()) afxw::InvalidateView(m_pImpl->hWnd);
 }
 
+// The picture is made whole off the screen at every paint.
+void CViewWnd::InvalidateRect(int, int, int, int) { Invalidate(); }
+
 void CViewWnd::SetSummary(LPCTSTR lpszText) {
   CViewWndPrivate& d = *m_pImpl;
   const std::string text = lpszText != nullptr ? lpszText : "";
