@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -190,6 +191,43 @@ TEST_F(GraphDlgTest, CtrlGOpensItAndEscGivesTheWindowItsFocusBack) {
     EXPECT_FALSE(dlg.Impl().bEnded) << "Esc closed the graph, not the window";
     EXPECT_TRUE(QTest::qWaitForWindowActive(Main(), 5000));
     EXPECT_EQ(QApplication::focusWidget(), clear);
+  });
+}
+
+TEST_F(GraphDlgTest, ItsMenuOffersTheSavesOnceARunHasEnded) {
+  RunModal(dlg, [&] {
+    PressKey(Qt::Key_G, Qt::ControlModifier);
+    qtest::Settle();
+    ASSERT_TRUE(GraphShown());
+    // The menu the keyboard opens on the picture, as the user reads it: the
+    // text and the keys, "" for a separator.
+    const auto menuItems = [&] {
+      std::vector<std::string> items;
+      QWidget* picture = Graph()->Picture();
+      const QPoint middle = picture->rect().center();
+      QContextMenuEvent open(QContextMenuEvent::Keyboard, middle, picture->mapToGlobal(middle));
+      QCoreApplication::sendEvent(picture, &open);
+      qtest::Settle();
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      EXPECT_NE(menu, nullptr) << "no menu opened";
+      if (menu == nullptr) return items;
+      for (const QAction* a : menu->actions()) {
+        std::string item = a->text().toStdString();
+        if (!a->shortcut().isEmpty()) item += "\t" + a->shortcut().toString().toStdString();
+        if (!a->isEnabled() && !a->isSeparator()) item += " (grayed)";
+        items.push_back(item);
+      }
+      menu->close();
+      qtest::Settle();
+      return items;
+    };
+    const std::vector<std::string> before = {"保存图片(&S)...\tCtrl+S (grayed)", "导出数据 (CSV)(&E)...\tCtrl+E (grayed)", "",
+                                             "复制摘要(&C)\tCtrl+C"};
+    EXPECT_EQ(menuItems(), before);
+    PingHost();
+    const std::vector<std::string> after = {"保存图片(&S)...\tCtrl+S", "导出数据 (CSV)(&E)...\tCtrl+E", "", "复制摘要(&C)\tCtrl+C"};
+    EXPECT_EQ(menuItems(), after);
+    EXPECT_TRUE(GraphShown());
   });
 }
 

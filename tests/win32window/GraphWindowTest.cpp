@@ -205,6 +205,27 @@ TEST_F(Win32Graph, TheMenuEntryOpensItAndAboutStillOpensAbout) {
   ShowWindow(Main(), SW_RESTORE);
 }
 
+TEST_F(Win32Graph, ItsMenuOffersTheSavesOnceARunHasEnded) {
+  HWND view = OpenByKey();
+  ASSERT_NE(view, nullptr);
+  const auto menuOnShiftF10 = [&] {
+    user::Activate(view);
+    KeyWith(VK_SHIFT, VK_F10);
+    EXPECT_TRUE(user::WaitForMenu()) << "Shift+F10 opened no menu";
+    const std::vector<std::string> items = user::OpenMenuItems();
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(WaitUntil([] { return user::OpenMenuItems().empty(); })) << "Esc left the menu open";
+    return items;
+  };
+  const std::vector<std::string> before = {"保存图片(&S)...\tCtrl+S (grayed)", "导出数据 (CSV)(&E)...\tCtrl+E (grayed)", "",
+                                           "复制摘要(&C)\tCtrl+C"};
+  EXPECT_EQ(menuOnShiftF10(), before);
+  Ping();
+  const std::vector<std::string> after = {"保存图片(&S)...\tCtrl+S", "导出数据 (CSV)(&E)...\tCtrl+E", "", "复制摘要(&C)\tCtrl+C"};
+  EXPECT_EQ(menuOnShiftF10(), after);
+  EXPECT_NE(user::FindWindowOf(graph::kCaption), nullptr) << "Esc on the menu closed the graph";
+}
+
 TEST_F(Win32Graph, KnownTimesGiveMarksAtTheirHeightsAndLostOnesRedAtTheTop) {
   HWND view = OpenByKey();
   ASSERT_NE(view, nullptr);
