@@ -27,6 +27,7 @@
 #include "framework/qt/AfxViewQt.h"
 #include "res/resource.h"
 #include "tests/support/dialogs/DialogFixture.h"
+#include "tests/support/graph/ExpectedMenu.h"
 
 using qtest::Control;
 using qtest::PressKey;
@@ -221,12 +222,9 @@ TEST_F(GraphDlgTest, ItsMenuOffersTheSavesOnceARunHasEnded) {
       qtest::Settle();
       return items;
     };
-    const std::vector<std::string> before = {"保存图片(&S)...\tCtrl+S (grayed)", "导出数据 (CSV)(&E)...\tCtrl+E (grayed)", "",
-                                             "复制摘要(&C)\tCtrl+C"};
-    EXPECT_EQ(menuItems(), before);
+    EXPECT_EQ(menuItems(), graphmenu::Expected(false));
     PingHost();
-    const std::vector<std::string> after = {"保存图片(&S)...\tCtrl+S", "导出数据 (CSV)(&E)...\tCtrl+E", "", "复制摘要(&C)\tCtrl+C"};
-    EXPECT_EQ(menuItems(), after);
+    EXPECT_EQ(menuItems(), graphmenu::Expected(true));
     EXPECT_TRUE(GraphShown());
   });
 }

@@ -21,6 +21,7 @@
 #include "dialogs/GraphLayout.h"
 #include "framework/win32/ViewWindow.h"
 #include "res/resource.h"
+#include "tests/support/graph/ExpectedMenu.h"
 #include "tests/support/placement/LeastCover.h"
 #include "tests/win32window/Accessible.h"
 #include "tests/win32window/WindowProgram.h"
@@ -217,12 +218,9 @@ TEST_F(Win32Graph, ItsMenuOffersTheSavesOnceARunHasEnded) {
     EXPECT_TRUE(WaitUntil([] { return user::OpenMenuItems().empty(); })) << "Esc left the menu open";
     return items;
   };
-  const std::vector<std::string> before = {"保存图片(&S)...\tCtrl+S (grayed)", "导出数据 (CSV)(&E)...\tCtrl+E (grayed)", "",
-                                           "复制摘要(&C)\tCtrl+C"};
-  EXPECT_EQ(menuOnShiftF10(), before);
+  EXPECT_EQ(menuOnShiftF10(), graphmenu::Expected(false));
   Ping();
-  const std::vector<std::string> after = {"保存图片(&S)...\tCtrl+S", "导出数据 (CSV)(&E)...\tCtrl+E", "", "复制摘要(&C)\tCtrl+C"};
-  EXPECT_EQ(menuOnShiftF10(), after);
+  EXPECT_EQ(menuOnShiftF10(), graphmenu::Expected(true));
   EXPECT_NE(user::FindWindowOf(graph::kCaption), nullptr) << "Esc on the menu closed the graph";
 }
 
