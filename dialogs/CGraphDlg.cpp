@@ -64,15 +64,13 @@ void CGraphDlg::OnChanged(void* ctx) {
     self->m_strKeyText.clear();
     if (!self->m_bPointerIn) self->SetPointText("");
   }
-  if (self->m_bMenuEnded != self->m_picture.Ended()) self->MakeMenu();
+  if (self->m_bMenuSaves != self->CanSave()) self->MakeMenu();
   self->Invalidate();
 }
 
 void CGraphDlg::MakeMenu() {
-  m_bMenuEnded = m_picture.Ended();
-  // The figures are saved once the run has ended: a save dialog would hold
-  // up a run under way.
-  const UINT save = m_picture.HasRun() && m_picture.Ended() ? MF_STRING : MF_STRING | MF_GRAYED;
+  m_bMenuSaves = CanSave();
+  const UINT save = m_bMenuSaves ? MF_STRING : MF_STRING | MF_GRAYED;
   CMenu& menu = ContextMenu();
   menu.RemoveAll();
   menu.AppendMenu(save, kSavePicture, "保存图片(&S)...\tCtrl+S");
@@ -367,23 +365,30 @@ BOOL CGraphDlg::SaveFiguresTo(const std::string& strPath) {
   return TRUE;
 }
 
+// Where a save dialog would hold up a run under way, the figures are saved
+// once the run has ended.
+bool CGraphDlg::CanSave() const { return m_picture.HasRun() && (m_picture.Ended() || PromptKeepsRunning() != FALSE); }
+
 void CGraphDlg::SaveAs(bool bPicture) {
   if (!m_picture.HasRun()) {
     Say("尚无运行，没有可保存的内容。");
     return;
   }
-  if (!m_picture.Ended()) {
+  if (!CanSave()) {
     Say("运行结束后才能保存。");
     return;
   }
-  CString strPath;
-  if (!PromptSaveFile(ProposedName(bPicture ? "png" : "csv").c_str(), bPicture ? "PNG 图片" : "CSV 数据",
-                      bPicture ? "png" : "csv", strPath))
-    return;
-  if (bPicture)
-    SavePictureTo(strPath.GetString());
-  else
-    SaveFiguresTo(strPath.GetString());
+  PromptSaveFile(ProposedName(bPicture ? "png" : "csv").c_str(), bPicture ? "PNG 图片" : "CSV 数据",
+                 bPicture ? "png" : "csv", bPicture ? kSavePicture : kSaveFigures);
+}
+
+// What is saved is what the graph holds as the user accepts: a run that
+// went on meanwhile is saved as far as it has come.
+void CGraphDlg::OnSavePath(UINT nID, LPCTSTR lpszPath) {
+  if (nID == kSavePicture)
+    SavePictureTo(lpszPath);
+  else if (nID == kSaveFigures)
+    SaveFiguresTo(lpszPath);
 }
 
 void CGraphDlg::OnViewCommand(UINT nID) {

@@ -2,9 +2,14 @@
 // tests that look at the real widget.
 #pragma once
 
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
+
+#include <deque>
 
 #include "framework/CViewWnd.h"
 
@@ -55,11 +60,22 @@ class CViewWndPrivate {
   QString point;
   QString pictureName;
   QSize minimum{1, 1};
+  // The save dialog while it is open, and the box that shows with the
+  // texts of those waiting for it (SaveFile.cpp).
+  QPointer<QFileDialog> prompt;
+  QPointer<QMessageBox> box;
+  struct PendingBox {
+    QString text;
+    UINT nType;
+  };
+  std::deque<PendingBox> boxesDue;
+  void ShowNextBox();
   static void Draw(CViewWnd& view, CDrawContext& dc, int cx, int cy) { view.OnDraw(dc, cx, cy); }
   static void Pointer(CViewWnd& view, int x, int y) { view.OnPointer(x, y); }
   static BOOL Key(CViewWnd& view, UINT nKey, BOOL bCtrl) { return view.OnViewKey(nKey, bCtrl); }
   static void Command(CViewWnd& view, UINT nID) { view.OnViewCommand(nID); }
   static CMenu& Menu(CViewWnd& view) { return view.m_menu; }
+  static void SavePath(CViewWnd& view, UINT nID, LPCTSTR lpszPath) { view.OnSavePath(nID, lpszPath); }
 };
 
 // The place of a view's frame the first time it opens (ViewWnd.cpp).

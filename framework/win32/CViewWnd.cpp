@@ -177,14 +177,16 @@ void CViewWnd::SetPictureName(LPCTSTR lpszName) {
   if (afxw::ViewAlive(d.hWnd)) afxw::SetPictureName(d.hWnd, d.Heard());
 }
 
-BOOL CViewWnd::PromptSaveFile(LPCTSTR lpszProposed, LPCTSTR lpszFilter, LPCTSTR lpszExt, CString& strPath) {
+void CViewWnd::PromptSaveFile(LPCTSTR lpszProposed, LPCTSTR lpszFilter, LPCTSTR lpszExt, UINT nID) {
   std::string path;
-  if (!afxw::PromptSave(m_pImpl->hWnd, lpszProposed != nullptr ? lpszProposed : "", lpszFilter != nullptr ? lpszFilter : "",
-                        lpszExt != nullptr ? lpszExt : "", path))
-    return FALSE;
-  strPath = path;
-  return TRUE;
+  if (afxw::PromptSave(m_pImpl->hWnd, lpszProposed != nullptr ? lpszProposed : "", lpszFilter != nullptr ? lpszFilter : "",
+                       lpszExt != nullptr ? lpszExt : "", path))
+    OnSavePath(nID, path.c_str());
 }
+
+// The common dialog runs a loop of its own on the window's thread, where a
+// run's sends and waits are too: while it is open, the run stands still.
+BOOL CViewWnd::PromptKeepsRunning() { return FALSE; }
 
 BOOL CViewWnd::SavePicture(LPCTSTR lpszPath, CString& strError) {
   std::vector<std::uint32_t> pixels;

@@ -676,7 +676,7 @@ TEST_F(GraphSaveTest, AFileThatCannotBeWrittenIsSaidPlainly) {
     const std::string nowhere = dir.filePath(QStringLiteral("no-such-folder/figures.csv")).toStdString();
     EXPECT_FALSE(dlg.GraphDlg().SaveFiguresTo(nowhere));
     EXPECT_FALSE(dlg.GraphDlg().SavePictureTo(dir.filePath(QStringLiteral("no-such-folder/p.png")).toStdString()));
-    qtest::Settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.boxes.size() >= 2; }, 20000));
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[0].text, "无法导出数据 “" + nowhere + "”：No such file or directory");
     EXPECT_EQ(boxes.boxes[0].caption, AfxGetAppName());
@@ -699,6 +699,60 @@ TEST_F(GraphSaveTest, CtrlCCopiesTheSummaryAndSavingWaitsForTheRunsEnd) {
   dlg.GraphDlg().SetHost("a b/c:d");
   EXPECT_TRUE(std::regex_match(dlg.GraphDlg().ProposedName("csv"), std::regex(R"(tessaly-a_b_c_d-\d{8}-\d{6}\.csv)")))
       << dlg.GraphDlg().ProposedName("csv");
+}
+
+// Ctrl+E during a run opens the save dialog without holding the run up:
+// requests go on being sent and answered while it is open, and what is
+// saved is what the graph holds as the user accepts.
+TEST_F(GraphSaveTest, SavingDuringARunLetsTheRunGoOn) {
+  for (int i = 0; i < 4; ++i) fake.recvSteps.push_back(fake::RecvStep::Reply(5));
+  const QString path = dir.filePath(QStringLiteral("during.csv"));
+  const auto Prompt = [&]() -> QFileDialog* {
+    QFileDialog* fd = Graph() != nullptr ? Graph()->findChild<QFileDialog*>() : nullptr;
+    return fd != nullptr && fd->isVisible() ? fd : nullptr;
+  };
+  // A dialog that runs a loop of its own would run it inside the request
+  // that opened it; there the watcher finds it, and closes it.
+  bool bInRequest = false, bHeld = false, bEnabled = false;
+  QTimer watcher;
+  watcher.setInterval(5);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (!bInRequest || Prompt() == nullptr) return;
+    bHeld = true;
+    Prompt()->reject();
+  });
+  int nOpenAt = 0, nAnsweredOpen = 0, nAtAccept = -1;
+  fake.onRecv = [&](fake::FakePlatform& p) {
+    bInRequest = true;
+    if (p.nRecvCalls == 2) {
+      for (const CMenu::Item& item : dlg.GraphDlg().ContextMenu().Items())
+        if (item.nID == CGraphDlg::kSaveFigures) bEnabled = (item.nFlags & MF_GRAYED) == 0;
+      watcher.start();
+      QTest::keyClick(Graph()->Picture(), Qt::Key_E, Qt::ControlModifier);
+      if (Prompt() != nullptr) nOpenAt = p.nRecvCalls;
+    } else if (Prompt() != nullptr && p.nRecvCalls < 7) {
+      ++nAnsweredOpen;
+    } else if (Prompt() != nullptr) {
+      nAtAccept = dlg.GraphDlg().Picture().Sent();
+      Prompt()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+      static_cast<QDialog*>(Prompt())->accept();
+    }
+    bInRequest = false;
+  };
+  RunModal(dlg, [&] {
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_GRAPH, 0);
+    dlg.m_nCount = 8;
+    PingHost();
+    EXPECT_TRUE(bEnabled) << "the item was greyed during the run";
+    EXPECT_FALSE(bHeld) << "the save dialog held the run up";
+    EXPECT_EQ(nOpenAt, 2);
+    EXPECT_EQ(nAnsweredOpen, 4) << "requests answered while the dialog was open";
+    EXPECT_NE(Transcript().find("Sent = 8, Received = 7, Lost = 1"), std::string::npos) << Transcript();
+    // The file holds the requests the graph had when the user accepted.
+    ASSERT_GE(nAtAccept, 6);
+    EXPECT_EQ(Lines(path).size(), static_cast<std::size_t>(nAtAccept) + 1);
+    EXPECT_EQ(Graph()->PointLine()->text(), QStringLiteral("数据已导出到 ") + path);
+  });
 }
 
 }  // namespace
