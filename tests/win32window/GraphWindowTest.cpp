@@ -13,9 +13,11 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialogs/GraphLayout.h"
@@ -485,6 +487,160 @@ TEST_F(Win32Graph, ThePictureAndTheFiguresSavedReadBackAsTheRun) {
   DeleteFileW(user::W(csv).c_str());
   Key(VK_ESCAPE);
   EXPECT_TRUE(user::WaitGone(graph::kCaption));
+}
+
+// --- Five thousand requests ---------------------------------------------------------------
+
+// A graph of a run of 5,000 requests whose times the test gives, the
+// program started once they are set.
+class Win32GraphLongRun : public ::testing::Test {
+ protected:
+  static constexpr int kRequests = 5000;
+  void Start(int (*pfnTime)(int)) {
+    std::vector<int> times;
+    for (int i = 0; i < kRequests; ++i) times.push_back(pfnTime(i));
+    SetProgramReplyTimes(times.data(), static_cast<int>(times.size()));
+    program.emplace();
+    ASSERT_NE(program->Main(), nullptr) << "the main window did not open";
+    ASSERT_TRUE(user::SetRequestCount(program->Main(), program->UiThread(), kRequests));
+  }
+  // Pings localhost, waits for the run's end and opens the graph at it.
+  HWND PingThenOpen() {
+    const HWND main = program->Main();
+    user::Activate(main);
+    user::Click(GetDlgItem(main, IDC_HOST));
+    user::Type("localhost");
+    Key(VK_RETURN);
+    if (!WaitUntil([&] { return user::Text(GetDlgItem(main, IDC_LOG)).find("Ping statistics") != std::string::npos; },
+                   60000))
+      return nullptr;
+    user::Activate(main);
+    KeyWith(VK_CONTROL, 'G');
+    HWND view = user::WaitForWindow(graph::kCaption, 10000);
+    if (view == nullptr || !WaitUntil([&] { return SummaryLine(view).rfind("发送 = 5000，", 0) == 0; })) return nullptr;
+    return view;
+  }
+  std::optional<user::Session> program;
+};
+
+// Of the rows by y (which may fall between two), the one where more of the
+// line's colour shows.
+int LineRow(const Grab& img, double y, COLORREF c) {
+  int best = static_cast<int>(y), most = -1;
+  for (int row = static_cast<int>(y) - 1; row <= static_cast<int>(y) + 1; ++row) {
+    if (row < 0 || row >= img.cy) continue;
+    int n = 0;
+    for (int x = 0; x < img.cx; ++x) n += img.At(x, row) == c;
+    if (n > most) {
+      most = n;
+      best = row;
+    }
+  }
+  return best;
+}
+
+// 5 % lost, 0 to 30 ms: the min/avg/max lines still run across the marks,
+// and each label stands legible on its own plate.
+TEST_F(Win32GraphLongRun, LinesAndLabelsShowOverFiveThousandMarks) {
+  Start([](int i) { return i % 20 == 7 ? -1 : (i * 7919) % 31; });
+  HWND view = PingThenOpen();
+  ASSERT_NE(view, nullptr) << "no graph of the whole run";
+  std::smatch m;
+  const std::string summary = SummaryLine(view);
+  ASSERT_TRUE(std::regex_search(summary, m, std::regex("平均 = (\\d+)ms"))) << summary;
+  const int avg = std::stoi(m[1].str());
+  user::Activate(view);
+  ASSERT_TRUE(PictureInFront(view));
+  RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  const Grab img(view);
+  const graph::Plot plot = graph::PlotFor(img.cx, img.cy);
+  const double top = 40;  // 30 ms at most: ticks of 10 up to 40
+  const auto yOf = [&](double ms) { return plot.bottom - ms * plot.Height() / top; };
+  for (auto [ms, colour] : {std::pair{0, graph::kMinColour}, std::pair{avg, graph::kAvgColour},
+                            std::pair{30, graph::kMaxColour}}) {
+    const int y = LineRow(img, yOf(ms), colour);
+    int nOn = 0;
+    for (int x = plot.left + 1; x < plot.right; ++x) nOn += img.At(x, y) == colour;
+    EXPECT_GE(nOn, plot.Width() * 7 / 10) << ms << " ms: the line is covered";
+    // The label: text of the line's colour at the plot's right end, on a
+    // plate with nothing of the marks on it.
+    const auto distance = [](COLORREF a, COLORREF b) {
+      return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+             std::abs(GetBValue(a) - GetBValue(b));
+    };
+    int nText = 0;
+    for (int yy = std::max(plot.top, y - 16); yy <= std::min(plot.bottom - 1, y + 16); ++yy)
+      for (int x = plot.right - 70; x < plot.right - 2; ++x) {
+        const COLORREF c = img.At(x, yy);
+        // Text of the label's colour, maybe smoothed against its white plate.
+        if (yy != y && c != graph::kBackground && distance(c, colour) * 5 < distance(graph::kBackground, colour) * 3)
+          ++nText;
+      }
+    EXPECT_GE(nText, 12) << "no label for " << ms << " ms";
+  }
+}
+
+// The pointer over a column of several requests tells their span: the
+// first column holds requests 1 to 9, 10 to 18 ms, the fifth lost.
+TEST_F(Win32GraphLongRun, ThePointerOverAColumnTellsItsSpan) {
+  Start([](int i) { return i == 4 ? -1 : 10 + i % 9; });
+  HWND view = PingThenOpen();
+  ASSERT_NE(view, nullptr) << "no graph of the whole run";
+  const HWND picture = PictureOf(view);
+  RECT r{};
+  GetClientRect(picture, &r);
+  const graph::Plot plot = graph::PlotFor(r.right, r.bottom);
+  PostMessageW(picture, WM_MOUSEMOVE, 0, MAKELPARAM(plot.left, 100));
+  const std::string want = "请求 1–9：中位 15ms (10ms–18ms)，丢失 1 个 (11%)";
+  EXPECT_TRUE(WaitUntil([&] { return PointLine(view) == want; }, 5000)) << PointLine(view);
+  // What a screen reader hears of the picture.
+  EXPECT_EQ(AccessibleName(picture), want);
+}
+
+// A file that cannot be written (another program holds it open) is said
+// plainly, in a box owned by the graph, with the system's reason.
+TEST_F(Win32Graph, AFileThatCannotBeWrittenIsSaidPlainly) {
+  Ping();
+  HWND view = OpenByKey();
+  ASSERT_NE(view, nullptr);
+  const std::string csv = TempPath("tessaly-held.csv");
+  HANDLE held = CreateFileW(user::W(csv).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  user::Activate(view);
+  KeyWith(VK_CONTROL, 'E');
+  // The dialog asks whether to replace the file that is there; yes.
+  std::thread replace([&] {
+    WaitUntil([&] {
+      for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
+        const HWND owner = GetWindow(h, GW_OWNER);
+        if (owner != nullptr && GetWindow(owner, GW_OWNER) == view && IsWindowVisible(h) != FALSE) {
+          PostMessageW(h, WM_COMMAND, IDYES, 0);
+          return true;
+        }
+      }
+      return false;
+    });
+  });
+  std::string proposed;
+  const bool saved = SaveAs(view, csv, proposed);
+  replace.join();
+  ASSERT_TRUE(saved) << "no save dialog";
+  HWND box = nullptr;
+  const std::string start = "无法导出数据 “" + csv + "”：";
+  EXPECT_TRUE(WaitUntil([&] {
+    box = user::FindWindowOf(ProgramFileName());
+    if (box == nullptr) return false;
+    for (const std::string& t : user::ChildTexts(box))
+      if (t.rfind(start, 0) == 0 && t.size() > start.size()) return true;
+    return false;
+  })) << "no box that says why";
+  CloseHandle(held);
+  DeleteFileW(user::W(csv).c_str());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(GetWindow(box, GW_OWNER), view);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(user::WaitGone(ProgramFileName()));
+  EXPECT_NE(PointLine(view).rfind("数据已导出到 ", 0), 0u) << "said saved: " << PointLine(view);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "res/resource.h"
 #include "tests/win32window/WindowProgram.h"
 
 namespace user {
@@ -319,6 +320,24 @@ void ReplaceFieldText(HWND edit, const std::string& utf8) {
     Key(VK_DELETE);
   else
     Type(utf8);
+}
+
+bool SetRequestCount(HWND main, DWORD uiThread, int n) {
+  HWND dlg = nullptr;
+  for (int attempt = 0; attempt < 3 && dlg == nullptr; ++attempt) {
+    Activate(main);
+    Click(GetDlgItem(main, IDC_SETTINGS));
+    dlg = WaitForWindow("对话", 7000);
+  }
+  if (dlg == nullptr) return false;
+  WaitUntil([&] { return FocusOf(uiThread) == GetDlgItem(dlg, IDOK); }, 5000);
+  Click(GetDlgItem(dlg, IDC_ALLOW_LOOP));
+  if (!WaitUntil([&] { return IsWindowEnabled(GetDlgItem(dlg, IDC_COUNT)) != FALSE; })) return false;
+  ReplaceFieldText(GetDlgItem(dlg, IDC_COUNT), std::to_string(n));
+  Click(GetDlgItem(dlg, IDOK));
+  if (!WaitGone("对话")) return false;
+  Activate(main);
+  return true;
 }
 
 }  // namespace user

@@ -79,5 +79,8 @@ void Type(const std::string& utf8);       // characters, one by one
 void Click(HWND h);                       // the left button, in the middle
 // Selects everything in an edit field by keyboard, then types text over it.
 void ReplaceFieldText(HWND edit, const std::string& utf8);
+// The request count of the main window's next Pings, set in the options
+// dialog as the user sets it; false when the dialog did not do it.
+bool SetRequestCount(HWND main, DWORD uiThread, int n);
 
 }  // namespace user
