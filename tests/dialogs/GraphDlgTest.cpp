@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -752,6 +754,49 @@ TEST_F(GraphSaveTest, SavingDuringARunLetsTheRunGoOn) {
     ASSERT_GE(nAtAccept, 6);
     EXPECT_EQ(Lines(path).size(), static_cast<std::size_t>(nAtAccept) + 1);
     EXPECT_EQ(Graph()->PointLine()->text(), QStringLiteral("数据已导出到 ") + path);
+  });
+}
+
+// A file that cannot be written during a run: the box that says so holds
+// nothing up either, and the run goes on while it shows.
+TEST_F(GraphSaveTest, AWriteErrorDuringARunHoldsNothingUp) {
+  const std::string nowhere = dir.filePath(QStringLiteral("no-such-folder/during.csv")).toStdString();
+  const auto Box = [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box != nullptr && box->isVisible() ? box : nullptr;
+  };
+  // A box that runs a loop of its own would run it inside the request that
+  // opened it; there the watcher finds it, and closes it.
+  bool bInRequest = false, bHeld = false;
+  QTimer watcher;
+  watcher.setInterval(5);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (!bInRequest || Box() == nullptr) return;
+    bHeld = true;
+    Box()->buttons().front()->click();
+  });
+  int nAnsweredOpen = 0;
+  std::string said;
+  fake.onRecv = [&](fake::FakePlatform& p) {
+    bInRequest = true;
+    if (p.nRecvCalls == 2) {
+      watcher.start();
+      dlg.GraphDlg().SaveFiguresTo(nowhere);
+    } else if (Box() != nullptr) {
+      ++nAnsweredOpen;
+      said = Box()->text().toStdString();
+    }
+    bInRequest = false;
+  };
+  RunModal(dlg, [&] {
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_GRAPH, 0);
+    PingHost();
+    EXPECT_FALSE(bHeld) << "the box held the run up";
+    EXPECT_EQ(nAnsweredOpen, 2) << "requests answered while the box showed";
+    EXPECT_EQ(said, "无法导出数据 “" + nowhere + "”：No such file or directory");
+    EXPECT_NE(Transcript().find("Sent = 4, Received = 3, Lost = 1"), std::string::npos) << Transcript();
+    ASSERT_NE(Box(), nullptr);
+    Box()->buttons().front()->click();
   });
 }
 
