@@ -367,16 +367,24 @@ TEST_F(Win32Graph, ThePointerAndTheKeysTellOfEachRequestAsAScreenReaderHearsIt) 
   EXPECT_TRUE(user::WaitGone(graph::kCaption));
 }
 
+// The visible dialogs and message boxes owned by a window (null: by any).
+std::vector<HWND> DialogsOwnedBy(HWND owner) {
+  std::vector<HWND> found;
+  for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
+    wchar_t cls[16] = {};
+    GetClassNameW(h, cls, 16);
+    if (lstrcmpW(cls, L"#32770") == 0 && (owner == nullptr || GetWindow(h, GW_OWNER) == owner) && IsWindowVisible(h))
+      found.push_back(h);
+  }
+  return found;
+}
+
 // The save dialog: the name typed over the one proposed, and Enter.
 bool SaveAs(HWND view, const std::string& path, std::string& proposed) {
   HWND dlg = nullptr;
   WaitUntil([&] {
-    dlg = nullptr;
-    for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
-      wchar_t cls[16] = {};
-      GetClassNameW(h, cls, 16);
-      if (lstrcmpW(cls, L"#32770") == 0 && GetWindow(h, GW_OWNER) == view && IsWindowVisible(h)) dlg = h;
-    }
+    const std::vector<HWND> dialogs = DialogsOwnedBy(view);
+    dlg = dialogs.empty() ? nullptr : dialogs.back();
     return dlg != nullptr;
   });
   if (dlg == nullptr) return false;
@@ -390,11 +398,27 @@ bool SaveAs(HWND view, const std::string& path, std::string& proposed) {
   return WaitUntil([&] { return IsWindow(dlg) == FALSE || IsWindowVisible(dlg) == FALSE; });
 }
 
-// A file of this process alone: the tests of both locales may run at once.
+// A file of this process alone. The tests of both locales may run at once,
+// each with a wineserver of its own, and so maybe with the same process
+// id, over one drive C: the folder is made where none was.
 std::string TempPath(const char* name) {
-  wchar_t dir[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, dir);
-  return user::U(dir) + std::to_string(GetCurrentProcessId()) + "-" + name;
+  struct Folder {
+    Folder() {
+      wchar_t dir[MAX_PATH] = {};
+      GetTempPathW(MAX_PATH, dir);
+      for (unsigned n = GetTickCount() ^ (GetCurrentProcessId() << 16); path.empty(); ++n) {
+        const std::wstring f = std::wstring(dir) + L"tessaly-test-" + std::to_wstring(n);
+        if (CreateDirectoryW(f.c_str(), nullptr) != FALSE)
+          path = f;
+        else if (GetLastError() != ERROR_ALREADY_EXISTS)
+          path = std::wstring(dir) + L".";
+      }
+    }
+    ~Folder() { RemoveDirectoryW(path.c_str()); }
+    std::wstring path;
+  };
+  static const Folder folder;
+  return user::U(folder.path) + "\\" + name;
 }
 
 // The PNG's pixels as the system's own reader (WIC) gives them.
@@ -611,13 +635,12 @@ TEST_F(Win32Graph, AFileThatCannotBeWrittenIsSaidPlainly) {
   // The dialog asks whether to replace the file that is there; yes.
   std::thread replace([&] {
     WaitUntil([&] {
-      for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
-        const HWND owner = GetWindow(h, GW_OWNER);
-        if (owner != nullptr && GetWindow(owner, GW_OWNER) == view && IsWindowVisible(h) != FALSE) {
+      for (HWND h : DialogsOwnedBy(nullptr))
+        if (const HWND owner = GetWindow(h, GW_OWNER); owner != nullptr && GetWindow(owner, GW_OWNER) == view &&
+                                                        GetDlgItem(h, IDYES) != nullptr) {
           PostMessageW(h, WM_COMMAND, IDYES, 0);
           return true;
         }
-      }
       return false;
     });
   });
@@ -628,18 +651,22 @@ TEST_F(Win32Graph, AFileThatCannotBeWrittenIsSaidPlainly) {
   HWND box = nullptr;
   const std::string start = "无法导出数据 “" + csv + "”：";
   EXPECT_TRUE(WaitUntil([&] {
-    box = user::FindWindowOf(ProgramFileName());
-    if (box == nullptr) return false;
-    for (const std::string& t : user::ChildTexts(box))
-      if (t.rfind(start, 0) == 0 && t.size() > start.size()) return true;
-    return false;
-  })) << "no box that says why";
+    for (HWND h : DialogsOwnedBy(view))
+      for (const std::string& t : user::ChildTexts(h))
+        if (t.rfind(start, 0) == 0 && t.size() > start.size()) box = h;
+    return box != nullptr;
+  })) << "no box that says why; the point line: " << PointLine(view) << "; dialogs: " << [] {
+    std::string all;
+    for (HWND h : DialogsOwnedBy(nullptr))
+      for (const std::string& t : user::ChildTexts(h)) all += "[" + t + "]";
+    return all;
+  }();
   CloseHandle(held);
   DeleteFileW(user::W(csv).c_str());
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(GetWindow(box, GW_OWNER), view);
+  EXPECT_EQ(user::Text(box), ProgramFileName());
   PostMessageW(box, WM_COMMAND, IDOK, 0);
-  EXPECT_TRUE(user::WaitGone(ProgramFileName()));
+  EXPECT_TRUE(WaitUntil([&] { return IsWindow(box) == FALSE || IsWindowVisible(box) == FALSE; }));
   EXPECT_NE(PointLine(view).rfind("数据已导出到 ", 0), 0u) << "said saved: " << PointLine(view);
 }
 
