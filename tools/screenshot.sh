@@ -13,7 +13,8 @@
 #                                        build/windows, into
 #                                        docs/screenshots/windows/)
 #   bash tools/screenshot.sh --dark     (the main window in a dark theme,
-#                                        GTK's Adwaita:dark, into dark.png)
+#                                        GTK's Adwaita:dark, into dark.png,
+#                                        and the graph by it, graph-dark.png)
 #   bash tools/screenshot.sh --openbox  (under openbox, the window's menu
 #                                        opened by Shift+F10, into
 #                                        openbox-menu.png)
@@ -254,10 +255,11 @@ xdotool key --window "$window" Return
 sleep 3
 
 mkdir -p "$shots"
+graph_file=graph.png
 if [ "$mode" = --dark ]; then
   import -window "$window" "$shots/dark.png"
   echo "wrote $shots/dark.png"
-  exit 0
+  graph_file=graph-dark.png
 fi
 if [ "$mode" = --openbox ]; then
   # Openbox keeps Alt+Space for its own menu; Shift+F10 on a button opens
@@ -268,8 +270,10 @@ if [ "$mode" = --openbox ]; then
   echo "wrote $shots/openbox-menu.png"
   exit 0
 fi
+if [ "$mode" != --dark ]; then
 import -window "$window" "$shots/main.png"
 echo "wrote $shots/main.png"
+fi
 
 # A dialog that the main window opens, found by its caption.
 grab_dialog() {
@@ -284,17 +288,19 @@ grab_dialog() {
   sleep 0.5
 }
 
-# The Settings button ("设置"), by its place in the template: 233, 15, 47 x 13
-# dialog units at 6 x 12 pixels per 4 x 8 units.
-xdotool mousemove --window "$window" $((233 * 6 / 4 + 35)) $((15 * 12 / 8 + 10)) click 1
-grab_dialog "对话" options.png
+if [ "$mode" != --dark ]; then
+  # The Settings button ("设置"), by its place in the template: 233, 15,
+  # 47 x 13 dialog units at 6 x 12 pixels per 4 x 8 units.
+  xdotool mousemove --window "$window" $((233 * 6 / 4 + 35)) $((15 * 12 / 8 + 10)) click 1
+  grab_dialog "对话" options.png
 
-# The system menu on Alt+Space, then its About entry by its mnemonic.
-xdotool windowfocus --sync "$window"
-xdotool key alt+space
-sleep 0.5
-xdotool key a
-grab_dialog "关于 Tessaly" about.png
+  # The system menu on Alt+Space, then its About entry by its mnemonic.
+  xdotool windowfocus --sync "$window"
+  xdotool key alt+space
+  sleep 0.5
+  xdotool key a
+  grab_dialog "关于 Tessaly" about.png
+fi
 
 # The reply-time graph where it opens by the main window, following a run of
 # 60 requests to the peer (or a second Ping of localhost without one).
@@ -336,4 +342,4 @@ sleep 2
 # The pointer over the plot: the line under it tells of the requests there.
 xdotool mousemove --window "$graph" 400 140
 sleep 0.5
-shot_both "$graph" "$window" "$shots/graph.png"
+shot_both "$graph" "$window" "$shots/$graph_file"

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -24,8 +26,14 @@ class AfxDrawContextQt final : public CDrawContext {
   void Text(int x, int y, const char* pszText, DrawColour colour, Align align) override;
   int TextWidth(const char* pszText) override;
   int TextHeight() override;
+  DrawColour Paper() override { return FromQt(QGuiApplication::palette().color(QPalette::Base)); }
+  DrawColour Ink() override { return FromQt(QGuiApplication::palette().color(QPalette::Text)); }
 
  private:
+  static DrawColour FromQt(const QColor& c) {
+    return static_cast<DrawColour>(c.red()) | static_cast<DrawColour>(c.green()) << 8 |
+           static_cast<DrawColour>(c.blue()) << 16;
+  }
   QPainter& m_p;
 };
 

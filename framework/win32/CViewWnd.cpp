@@ -23,6 +23,8 @@ class AfxDrawContextGdi final : public CDrawContext {
   }
   int TextWidth(const char* pszText) override { return afxw::GdiTextWidth(m_dc, pszText != nullptr ? pszText : ""); }
   int TextHeight() override { return afxw::GdiTextHeight(m_dc); }
+  DrawColour Paper() override { return afxw::ThemeColour(false); }
+  DrawColour Ink() override { return afxw::ThemeColour(true); }
 
  private:
   afxw::Hdc m_dc;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <regex>
 #include <set>
 #include <string>
@@ -562,6 +563,97 @@ TEST_F(GraphDlgTest, OverFiveThousandTheColumnsTellTheirSpan) {
     // The first column holds requests 1 to 9: 10 to 18 ms, the fifth lost.
     EXPECT_EQ(Graph()->PointLine()->text().toStdString(), "请求 1–9：中位 15ms (10ms–18ms)，丢失 1 个 (11%)");
   });
+}
+
+// --- In the theme's colours -------------------------------------------------------------
+
+// The contrast of two colours as WCAG weighs it: 1 to 21.
+double Contrast(DrawColour a, DrawColour b) {
+  const auto luminance = [](DrawColour c) {
+    double l = 0;
+    const double weights[] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; ++i) {
+      const double v = ((c >> (8 * i)) & 0xFF) / 255.0;
+      l += weights[i] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return l;
+  };
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// On any ground a theme gives, every mark and line stands out from it as
+// much as on white, or at least as much as a graphic needs (3:1); so does
+// the median from the faint spread around it, and the muted text is as
+// legible as it is on white.
+TEST(GraphColours, OnEveryGroundTheMarksStandOutAsOnWhite) {
+  const graph::Colours white = graph::ColoursOn(RGB(255, 255, 255), RGB(0, 0, 0));
+  const auto enough = [](double onWhite) { return std::min(3.0, 0.75 * onWhite); };
+  struct Ground {
+    const char* name;
+    DrawColour paper, ink;
+  };
+  const Ground grounds[] = {{"white", RGB(255, 255, 255), RGB(0, 0, 0)},
+                            {"light grey", RGB(240, 240, 240), RGB(20, 20, 20)},
+                            {"Adwaita dark", RGB(45, 45, 45), RGB(238, 238, 236)},
+                            {"black", RGB(0, 0, 0), RGB(255, 255, 255)},
+                            {"dark blue", RGB(20, 30, 60), RGB(220, 220, 220)}};
+  for (const Ground& g : grounds) {
+    const graph::Colours c = graph::ColoursOn(g.paper, g.ink);
+    EXPECT_EQ(c.background, g.paper) << g.name;
+    EXPECT_EQ(c.ink, g.ink) << g.name;
+    const std::pair<DrawColour, DrawColour> marks[] = {
+        {c.reply, white.reply}, {c.lost, white.lost}, {c.min, white.min}, {c.avg, white.avg}, {c.max, white.max}};
+    for (const auto& [mine, plain] : marks)
+      EXPECT_GE(Contrast(mine, g.paper), enough(Contrast(plain, RGB(255, 255, 255))))
+          << g.name << ": colour " << std::hex << mine << " is harder to see than " << plain << " on white";
+    EXPECT_GE(Contrast(c.muted, g.paper), 4.5) << g.name;
+    EXPECT_GE(Contrast(c.reply, c.spread), enough(Contrast(white.reply, white.spread))) << g.name;
+    // The spread and the grid are faint, but there.
+    EXPECT_GT(Contrast(c.spread, g.paper), 1.2) << g.name;
+    EXPECT_GT(Contrast(c.grid, g.paper), 1.1) << g.name;
+  }
+}
+
+// Under a dark palette the graph is painted on the palette's ground with
+// its text, in the marks' colours for a dark ground.
+TEST_F(GraphDlgTest, UnderADarkPaletteItIsPaintedInItsColours) {
+  const QPalette before = QApplication::palette();
+  QPalette dark = before;
+  dark.setColor(QPalette::Base, QColor(45, 45, 45));
+  dark.setColor(QPalette::Text, QColor(238, 238, 236));
+  dark.setColor(QPalette::Window, QColor(53, 53, 53));
+  dark.setColor(QPalette::WindowText, QColor(238, 238, 236));
+  QApplication::setPalette(dark);
+  const graph::Colours c = graph::ColoursOn(RGB(45, 45, 45), RGB(238, 238, 236));
+  const std::vector<int> times = {10, 20, -1, 40};
+  for (int t : times) fake.recvSteps.push_back(t >= 0 ? fake::RecvStep::Reply(t) : fake::RecvStep::Timeout(1000));
+  RunModal(dlg, [&] {
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_GRAPH, 0);
+    PingHost();
+    qtest::Settle();
+    const QImage img = Grab();
+    const graph::Plot plot = graph::PlotFor(img.width(), img.height());
+    EXPECT_EQ(img.pixel(plot.left + 5, plot.top + 30), Rgb(c.background)) << "not on the palette's ground";
+    EXPECT_EQ(img.pixel(plot.left, plot.top + 30), Rgb(c.ink)) << "the axis is not in the palette's text";
+    for (int i = 0; i < 4; ++i) {
+      const int x = CGraphDlg::XOf(i, 4, plot);
+      EXPECT_FALSE(RowsOf(img, x, times[i] < 0 ? c.lost : c.reply, plot).empty()) << "request " << i;
+    }
+    // The lines at the minimum and the maximum, across the plot.
+    for (auto [ms, colour] : {std::pair{10, c.min}, std::pair{40, c.max}}) {
+      const int y = LineRow(img, ExpectedY(ms, 50), colour);
+      int nOn = 0;
+      for (int x = plot.left + 1; x < plot.right; ++x) nOn += img.pixel(x, y) == Rgb(colour);
+      EXPECT_GE(nOn, plot.Width() * 7 / 10) << ms << " ms";
+    }
+    // Nothing of the plain colours for a white ground.
+    int nWhite = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) nWhite += img.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_EQ(nWhite, 0);
+  });
+  QApplication::setPalette(before);
 }
 
 // --- Saving -------------------------------------------------------------------------------

@@ -261,6 +261,36 @@ TEST_F(Win32Graph, KnownTimesGiveMarksAtTheirHeightsAndLostOnesRedAtTheTop) {
 std::string PointLine(HWND view) { return user::Text(GetDlgItem(view, 101)); }
 std::string SummaryLine(HWND view) { return user::Text(GetDlgItem(view, 100)); }
 
+// Under system colours of a dark theme the graph is painted on the
+// window colour with the window text colour, in the marks' colours for a
+// dark ground. The colours are this run's wineserver's alone.
+TEST_F(Win32Graph, UnderDarkSystemColoursItIsPaintedInThem) {
+  const int which[] = {COLOR_WINDOW, COLOR_WINDOWTEXT};
+  const COLORREF before[] = {GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT)};
+  const COLORREF dark[] = {RGB(45, 45, 45), RGB(238, 238, 236)};
+  ASSERT_TRUE(SetSysColors(2, which, dark));
+  const graph::Colours c = graph::ColoursOn(dark[0], dark[1]);
+  HWND view = OpenByKey();
+  ASSERT_NE(view, nullptr);
+  Ping();
+  ASSERT_TRUE(WaitUntil([&] { return SummaryLine(view).rfind("发送 = 4，", 0) == 0; })) << SummaryLine(view);
+  user::Activate(view);
+  ASSERT_TRUE(PictureInFront(view));
+  RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  {
+    const Grab img(view);
+    const graph::Plot plot = graph::PlotFor(img.cx, img.cy);
+    EXPECT_EQ(img.At(plot.left + 5, plot.top + 30), c.background) << "not on the window colour";
+    EXPECT_EQ(img.At(plot.left, plot.top + 30), c.ink) << "the axis is not in the window text colour";
+    const int n = static_cast<int>(kTimes.size());
+    for (int i = 0; i < n; ++i) {
+      const int x = plot.left + (2 * i + 1) * plot.Width() / (2 * n);
+      EXPECT_FALSE(img.RowsOf(x, kTimes[i] < 0 ? c.lost : c.reply, plot).empty()) << "request " << i;
+    }
+  }
+  SetSysColors(2, which, before);
+}
+
 class Win32GraphSlowRun : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(program.Main(), nullptr); }
