@@ -24,4 +24,8 @@ class CDrawContext {
   virtual void Text(int x, int y, const char* pszText, DrawColour colour, Align align = Left) = 0;
   virtual int TextWidth(const char* pszText) = 0;
   virtual int TextHeight() = 0;
+  // Whether any of the rectangle is painted now. A painting may cover only
+  // the parts of the picture that changed, the rest staying as it was
+  // painted: what falls outside may be left undrawn.
+  virtual bool Covers(int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) { return true; }
 };

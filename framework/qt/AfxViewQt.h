@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include "framework/CViewWnd.h"
@@ -13,15 +14,19 @@ class QPainter;
 // The picture as the toolkit paints it.
 class AfxDrawContextQt final : public CDrawContext {
  public:
-  explicit AfxDrawContextQt(QPainter& painter) : m_p(painter) {}
+  // The whole picture, or only what a paint event covers.
+  explicit AfxDrawContextQt(QPainter& painter, const QRegion& covered = QRegion())
+      : m_p(painter), m_covered(covered) {}
   void FillRect(int left, int top, int right, int bottom, DrawColour colour) override;
   void Line(int x0, int y0, int x1, int y1, DrawColour colour) override;
   void Text(int x, int y, const char* pszText, DrawColour colour, Align align) override;
   int TextWidth(const char* pszText) override;
   int TextHeight() override;
+  bool Covers(int left, int top, int right, int bottom) override;
 
  private:
   QPainter& m_p;
+  QRegion m_covered;  // empty: all of it
 };
 
 // The window: the picture on top, the point's line and the summary under it.

@@ -6,12 +6,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -26,6 +28,7 @@
 #include "framework/qt/AfxViewQt.h"
 #include "res/resource.h"
 #include "tests/support/dialogs/DialogFixture.h"
+#include "tests/support/graph/ExpectedMenu.h"
 #include "tests/support/transcript/ExpectedTranscript.h"
 
 using qtest::Control;
@@ -178,6 +181,40 @@ TEST_F(GraphDlgTest, CtrlGOpensItAndEscGivesTheWindowItsFocusBack) {
     EXPECT_FALSE(dlg.Impl().bEnded) << "Esc closed the graph, not the window";
     EXPECT_TRUE(QTest::qWaitForWindowActive(Main(), 5000));
     EXPECT_EQ(QApplication::focusWidget(), clear);
+  });
+}
+
+TEST_F(GraphDlgTest, ItsMenuOffersTheSavesOnceARunHasEnded) {
+  RunModal(dlg, [&] {
+    PressKey(Qt::Key_G, Qt::ControlModifier);
+    qtest::Settle();
+    ASSERT_TRUE(GraphShown());
+    // The menu the keyboard opens on the picture, as the user reads it: the
+    // text and the keys, "" for a separator.
+    const auto menuItems = [&] {
+      std::vector<std::string> items;
+      QWidget* picture = Graph()->Picture();
+      const QPoint middle = picture->rect().center();
+      QContextMenuEvent open(QContextMenuEvent::Keyboard, middle, picture->mapToGlobal(middle));
+      QCoreApplication::sendEvent(picture, &open);
+      qtest::Settle();
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      EXPECT_NE(menu, nullptr) << "no menu opened";
+      if (menu == nullptr) return items;
+      for (const QAction* a : menu->actions()) {
+        std::string item = a->text().toStdString();
+        if (!a->shortcut().isEmpty()) item += "\t" + a->shortcut().toString().toStdString();
+        if (!a->isEnabled() && !a->isSeparator()) item += " (grayed)";
+        items.push_back(item);
+      }
+      menu->close();
+      qtest::Settle();
+      return items;
+    };
+    EXPECT_EQ(menuItems(), graphmenu::Expected(false));
+    PingHost();
+    EXPECT_EQ(menuItems(), graphmenu::Expected(true));
+    EXPECT_TRUE(GraphShown());
   });
 }
 
@@ -401,6 +438,67 @@ TEST_F(GraphDlgTest, ItFollowsTheRunAsItGoes) {
   });
   EXPECT_EQ(seen, (std::vector<std::string>{"发送 = 0", "发送 = 1", "发送 = 2", "发送 = 3"}));
 }
+
+// What the run's frames leave on the screen: the picture paints only what
+// changed, and that must come to what a whole repaint shows.
+struct FramesCase {
+  const char* name;
+  int nRequests;
+  int nEvery;  // the frames compared, one in so many
+};
+void PrintTo(const FramesCase& c, std::ostream* os) { *os << c.name; }
+
+class GraphFrames : public GraphDlgTest, public ::testing::WithParamInterface<FramesCase> {
+ protected:
+  // The picture's part of its window's backing store, as the frames left it.
+  QImage LeftOnScreen() {
+    QWidget* picture = Graph()->Picture();
+    const QPoint at = picture->mapTo(Graph(), QPoint(0, 0));
+    return Graph()
+        ->screen()
+        ->grabWindow(Graph()->winId(), at.x(), at.y(), picture->width(), picture->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+TEST_P(GraphFrames, EachFrameShowsWhatAWholeRepaintShows) {
+  const FramesCase& c = GetParam();
+  // Times that move the level lines up and down and, once, the scale's top;
+  // some lost.
+  for (int i = 0; i < c.nRequests; ++i) {
+    const int t = i == c.nRequests / 2 ? 180 : 10 + (i * 37) % 60 - (i % 11 == 0 ? 9 : 0);
+    fake.recvSteps.push_back(i % 13 == 5 ? fake::RecvStep::Timeout(10) : fake::RecvStep::Reply(t));
+  }
+  int nCompared = 0;
+  std::string mismatch;
+  fake.onRecv = [&](fake::FakePlatform& p) {
+    // The screen's next frame comes while the request waits.
+    qtest::Settle();
+    if (p.nRecvCalls % c.nEvery != 0 || !GraphShown()) return;
+    ++nCompared;
+    if (mismatch.empty() && LeftOnScreen() != Grab()) mismatch = "before request " + std::to_string(p.nRecvCalls);
+  };
+  RunModal(dlg, [&] {
+    dlg.m_nCount = static_cast<UINT>(c.nRequests);
+    dlg.m_nTimeout = 10;
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_GRAPH, 0);
+    PingHost();
+    ASSERT_TRUE(GraphShown());
+    qtest::Settle();
+    EXPECT_EQ(mismatch, "");
+    EXPECT_GT(nCompared, 5);
+    EXPECT_EQ(LeftOnScreen(), Grab()) << "after the run";
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GraphFrames,
+                         ::testing::Values(
+                             // A mark for each request.
+                             FramesCase{"FewRequests", 60, 1},
+                             // Several requests to a column.
+                             FramesCase{"ManyRequests", 1500, 37}),
+                         [](const ::testing::TestParamInfo<FramesCase>& i) { return std::string(i.param.name); });
 
 // --- Opened at any time ------------------------------------------------------------------
 
