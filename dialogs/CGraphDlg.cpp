@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+// The picture's layout, colours and time text are the graph's own names.
+using namespace graph;
+
 namespace {
 
-std::string Ms(std::uint32_t v) { return std::to_string(v) + "ms"; }
 
 // The first request of n whose mark falls on column c of w or after it:
 // request i is drawn on column floor((2i + 1) w / 2n).
@@ -47,7 +49,72 @@ void CGraphDlg::Show(CWnd* pOwner, const CWnd* pKeepClear) {
   SetSummary(m_picture.Summary().c_str());
   MakeMenu();
   Open(pOwner, graph::kCaption, kWidth, kHeight, pKeepClear);
+  InvalidateAll();
+}
+
+int CGraphDlg::MaxTicks(const graph::Plot& plot) {
+  // About one tick to every 48 rows, as the picture as it opens has five.
+  return std::clamp(plot.Height() / 48, 2, 10);
+}
+
+graph::Shown CGraphDlg::ShownNow() const {
+  const CRunPicture& run = m_picture;
+  graph::Shown s;
+  s.bValid = m_th > 0;
+  s.cx = m_cx;
+  s.cy = m_cy;
+  s.th = m_th;
+  s.bHasRun = run.HasRun();
+  s.bEnded = run.Ended();
+  s.nSlots = std::max(run.Slots(), 1);
+  s.dwTop = ScaleTop(run.Maximum(), nullptr, MaxTicks(graph::PlotFor(m_cx, m_cy)));
+  s.nCurrent = m_nCurrent;
+  s.nSent = run.Sent();
+  s.bLevels = run.Received() > 0;
+  s.levels[0] = run.Maximum();
+  s.levels[1] = run.Average();
+  s.levels[2] = run.Minimum();
+  return s;
+}
+
+void CGraphDlg::InvalidateAll() {
+  m_shown = ShownNow();
+  m_bAllDue = true;
   Invalidate();
+}
+
+void CGraphDlg::InvalidateChanges() {
+  // A closed window paints all of its picture when it opens.
+  if (!IsOpen()) {
+    m_shown.bValid = false;
+    return;
+  }
+  if (m_bAllDue) {
+    m_shown = ShownNow();
+    return;
+  }
+  const graph::Shown now = ShownNow();
+  m_parts.clear();
+  if (!graph::ChangedParts(m_shown, now, m_parts)) {
+    InvalidateAll();
+    return;
+  }
+  m_shown = now;
+  for (const graph::Part& p : m_parts) {
+    const auto within = [&p](const graph::Part& d) {
+      return p.left >= d.left && p.top >= d.top && p.right <= d.right && p.bottom <= d.bottom;
+    };
+    if (std::any_of(m_due.begin(), m_due.end(), within)) continue;
+    // Asking for a part costs more than the reply that changed it: a part is
+    // asked for a stretch further right, where the next replies go.
+    const graph::Part grown{p.left, p.top, std::min(m_cx, p.right + m_cx / 8), p.bottom};
+    if (m_due.size() >= kMostDue) {
+      InvalidateAll();
+      return;
+    }
+    m_due.push_back(grown);
+    InvalidateRect(grown.left, grown.top, grown.right, grown.bottom);
+  }
 }
 
 void CGraphDlg::OnChanged(void* ctx) {
@@ -62,7 +129,8 @@ void CGraphDlg::OnChanged(void* ctx) {
     if (!self->m_bPointerIn) self->SetPointText("");
   }
   if (self->m_bMenuSaves != self->CanSave()) self->MakeMenu();
-  self->Invalidate();
+  // What a reply adds is a column or a few of a picture hundreds wide.
+  self->InvalidateChanges();
 }
 
 void CGraphDlg::MakeMenu() {
@@ -113,12 +181,16 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
   }
   m_cx = cx;
   m_cy = cy;
+  // What was asked for is being painted; what changes next is asked for anew.
+  m_due.clear();
+  m_bAllDue = false;
   const graph::Plot plot = graph::PlotFor(cx, cy);
   // In the theme's colours, as the window's own text is.
   const graph::Colours col = graph::ColoursOn(dc.Paper(), dc.Ink());
   dc.FillRect(0, 0, cx, cy, col.background);
   const CRunPicture& run = m_picture;
   const int th = dc.TextHeight();
+  m_th = th;
   if (plot.Width() < 2 || plot.Height() < 2) return;
 
   // The legend above the plot.
@@ -142,8 +214,7 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
   }
 
   std::uint32_t dwTick = 1;
-  // About one tick to every 48 rows, as the picture as it opens has five.
-  const std::uint32_t dwTop = ScaleTop(run.Maximum(), &dwTick, std::clamp(plot.Height() / 48, 2, 10));
+  const std::uint32_t dwTop = ScaleTop(run.Maximum(), &dwTick, MaxTicks(plot));
 
   // The time scale: a grid line and a label at each round tick.
   for (std::uint64_t v = 0; v <= dwTop; v += dwTick) {
@@ -197,6 +268,7 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
     const int rise = std::max(half, 1);
     for (int i = 0; i < nSent; ++i) {
       const int x = XOf(i, n, plot);
+      if (!dc.Covers(x - half, plot.top, x + half + 1, plot.bottom + half + 1)) continue;
       const CRunPicture::Sample& s = samples[static_cast<std::size_t>(i)];
       if (!s.bReply) {
         dc.FillRect(x - half, plot.top, x + half + 1, plot.top + kLostMarkRows, col.lost);
@@ -211,6 +283,7 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
     // greatest faintly, their median as a line through it, and the share
     // of them lost as a red mark that long from the top edge.
     for (int c = 0; c < w; ++c) {
+      if (!dc.Covers(plot.left + c, plot.top, plot.left + c + 1, plot.bottom + 1)) continue;
       const int nFirst = FirstOfColumn(c, n, w);
       const int nEnd = std::min(FirstOfColumn(c + 1, n, w), nSent);
       if (nEnd <= nFirst) continue;
@@ -310,7 +383,7 @@ void CGraphDlg::GoTo(int nRequest) {
   }
   m_nCurrent = std::clamp(nRequest, 0, nSent - 1);
   Say(m_picture.RequestText(m_nCurrent));
-  Invalidate();
+  InvalidateAll();
 }
 
 BOOL CGraphDlg::OnViewKey(UINT nKey, BOOL bCtrl) {

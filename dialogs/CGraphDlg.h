@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "dialogs/GraphChanges.h"
 #include "dialogs/GraphLayout.h"
 #include "dialogs/RunPicture.h"
 #include "framework/Afx.h"
@@ -44,22 +46,6 @@ class CGraphDlg final : public CViewWnd {
   BOOL SavePictureTo(const std::string& strPath);
   BOOL SaveFiguresTo(const std::string& strPath);
 
-  // The picture's size as it opens, the plot's place in it and its colours,
-  // as the tests read them from a grab.
-  static constexpr int kWidth = graph::kWidth;
-  static constexpr int kHeight = graph::kHeight;
-  static constexpr int kPlotLeft = graph::kPlotLeft;
-  static constexpr int kPlotTop = graph::kPlotTop;
-  static constexpr int kPlotRight = graph::kPlotRight;
-  static constexpr int kPlotBottom = graph::kPlotBottom;
-  static constexpr DrawColour kReplyColour = graph::kReplyColour;
-  static constexpr DrawColour kSpreadColour = graph::kSpreadColour;
-  static constexpr DrawColour kLostColour = graph::kLostColour;
-  static constexpr DrawColour kMinColour = graph::kMinColour;
-  static constexpr DrawColour kAvgColour = graph::kAvgColour;
-  static constexpr DrawColour kMaxColour = graph::kMaxColour;
-  static constexpr int kLostMarkRows = graph::kLostMarkRows;
-
   // The scale's top for replies up to dwMax: a round number of round ticks
   // (1, 2 or 5 times a power of ten), at most nMaxTicks of them, strictly
   // above dwMax so a reply never sits on the top edge with the lost ones.
@@ -77,6 +63,12 @@ class CGraphDlg final : public CViewWnd {
 
  private:
   static void OnChanged(void* ctx);
+  // Paints again what differs from what was shown, or all of it.
+  void InvalidateChanges();
+  void InvalidateAll();
+  graph::Shown ShownNow() const;
+  // The most ticks the time scale has in a plot this high.
+  static int MaxTicks(const graph::Plot& plot);
   void MakeMenu();
   void GoTo(int nRequest);
   void Say(const std::string& text);
@@ -90,7 +82,16 @@ class CGraphDlg final : public CViewWnd {
   int m_nCurrent = -1;
   bool m_bPointerIn = false;
   std::string m_strKeyText;
+  // What the picture shows, or is to show once the changes asked for are
+  // painted.
+  graph::Shown m_shown;
+  // The parts asked for since the last painting, or all of the picture.
+  std::vector<graph::Part> m_due;
+  bool m_bAllDue = false;
+  static constexpr std::size_t kMostDue = 16;
+  std::vector<graph::Part> m_parts;  // kept for its room
+  int m_th = 0;  // the text's height, as last painted
   // The picture's size as last painted, for the pointer's arithmetic.
-  int m_cx = kWidth;
-  int m_cy = kHeight;
+  int m_cx = graph::kWidth;
+  int m_cy = graph::kHeight;
 };

@@ -40,6 +40,10 @@ class CViewWnd {
   // The picture is painted again with the screen's next frame; any number
   // of calls before it cost one painting.
   void Invalidate();
+  // Only the pixels from (left, top) up to, not including, (right, bottom)
+  // are painted again, with the next frame, as Invalidate does; OnDraw is
+  // told by its context's Covers what the painting covers.
+  void InvalidateRect(int left, int top, int right, int bottom);
   void SetSummary(LPCTSTR lpszText);
   // The line between the picture and the summary, telling of the point the
   // user is at; what a screen reader hears of the picture, after its name.

@@ -29,4 +29,8 @@ class CDrawContext {
   // for a picture that is to sit in the theme as the window's own text does.
   virtual DrawColour Paper() { return 0xFFFFFF; }
   virtual DrawColour Ink() { return 0x000000; }
+  // Whether any of the rectangle is painted now. A painting may cover only
+  // the parts of the picture that changed, the rest staying as it was
+  // painted: what falls outside may be left undrawn.
+  virtual bool Covers(int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) { return true; }
 };

@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QStringList>
+#include <QRegion>
 #include <QWidget>
 
 #include <deque>
@@ -20,7 +21,9 @@ class QPainter;
 // The picture as the toolkit paints it.
 class AfxDrawContextQt final : public CDrawContext {
  public:
-  explicit AfxDrawContextQt(QPainter& painter) : m_p(painter) {}
+  // The whole picture, or only what a paint event covers.
+  explicit AfxDrawContextQt(QPainter& painter, const QRegion& covered = QRegion())
+      : m_p(painter), m_covered(covered) {}
   void FillRect(int left, int top, int right, int bottom, DrawColour colour) override;
   void Line(int x0, int y0, int x1, int y1, DrawColour colour) override;
   void Text(int x, int y, const char* pszText, DrawColour colour, Align align) override;
@@ -28,6 +31,7 @@ class AfxDrawContextQt final : public CDrawContext {
   int TextHeight() override;
   DrawColour Paper() override { return FromQt(QGuiApplication::palette().color(QPalette::Base)); }
   DrawColour Ink() override { return FromQt(QGuiApplication::palette().color(QPalette::Text)); }
+  bool Covers(int left, int top, int right, int bottom) override;
 
  private:
   static DrawColour FromQt(const QColor& c) {
@@ -35,6 +39,7 @@ class AfxDrawContextQt final : public CDrawContext {
            static_cast<DrawColour>(c.blue()) << 16;
   }
   QPainter& m_p;
+  QRegion m_covered;  // empty: all of it
 };
 
 // The window: the picture on top, the point's line and the summary under it.

@@ -72,7 +72,7 @@ class CViewWndPrivate {
   }
   static std::vector<afxw::ViewEvents::MenuItem> Menu(void* ctx) {
     std::vector<afxw::ViewEvents::MenuItem> items;
-    for (const CMenu::Item& i : static_cast<CViewWndPrivate*>(ctx)->pView->ContextMenu().Items())
+    for (const AfxMenuItems::Item& i : static_cast<CViewWndPrivate*>(ctx)->pView->ContextMenu().Impl().items.Items())
       items.push_back({i.nFlags, static_cast<unsigned>(i.nID), i.strText});
     return items;
   }
@@ -152,6 +152,9 @@ void CViewWnd::BringToTop() {
 void CViewWnd::Invalidate() {
   if (IsOpen()) afxw::InvalidateView(m_pImpl->hWnd);
 }
+
+// The picture is made whole off the screen at every paint.
+void CViewWnd::InvalidateRect(int, int, int, int) { Invalidate(); }
 
 void CViewWnd::SetSummary(LPCTSTR lpszText) {
   CViewWndPrivate& d = *m_pImpl;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "res/resource.h"
+#include "tests/support/transcript/ExpectedTranscript.h"
 #include "tests/win32window/Accessible.h"
 #include "tests/win32window/Responsiveness.h"
 #include "tests/win32window/WindowProgram.h"
@@ -32,9 +33,8 @@ using user::WaitUntil;
 
 double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-const std::string kCredit = "Tessaly reachability tool";
-const std::string kClearBanner = "\t\t\t\t\t\t☆" + kCredit + "☆\n\t\t\t\t" + std::string(26, '-') + "\n";
-const std::string kSeparator = std::string(120, '-') + "\n";
+const std::string kClearBanner = expected::ClearBanner();
+const std::string kSeparator = expected::Separator();
 
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -106,7 +106,7 @@ class Win32Transcript : public ::testing::Test {
 
   // The request count of the next Pings, set in the options dialog as the
   // user sets it.
-  void SetCount(int n) { ASSERT_TRUE(user::SetRequestCount(Main(), program.UiThread(), n)) << "the options did not"; }
+  void SetCount(int n) { ASSERT_TRUE(user::SetRequestCount(program, n)) << "the options did not"; }
 
   // A Ping of localhost, and its end.
   void PingAndWait(int nRunsBefore) {
