@@ -36,9 +36,9 @@
 #include "engine/EchoEngine.h"
 #include "engine/EchoMessage.h"
 #include "engine/EchoRun.h"
-#include "platform/IcmpFilter.h"
+#include "platform/posix/IcmpFilter.h"
 #include "platform/Platform.h"
-#include "platform/ProbeClient.h"
+#include "platform/posix/ProbeClient.h"
 #include "platform/Window.h"
 #include "res/resource.h"
 
@@ -144,15 +144,13 @@ Side RunEngine(int nRuns) {
   RecordingDesktop desktop;
   plat::InstallDesktop(&desktop);
   const std::string strAddress = kLoopback;
-  EchoRunSettings run;
-  run.pszDest = strAddress.c_str();
-  run.nTimeout = kReceiveTimeoutMs;
-  run.nCount = kRequestsPerRun;
-  run.hDlg = &window;
+  PingOptions options;
+  options.m_nTimeout = kReceiveTimeoutMs;
+  options.m_nCount = kRequestsPerRun;
   Side side;
   const double cpuStart = ThreadCpuUs();
   const auto start = std::chrono::steady_clock::now();
-  for (int n = 0; n < nRuns && desktop.m_strFirst.empty(); ++n) RunEcho(theEngine, run);
+  for (int n = 0; n < nRuns && desktop.m_strFirst.empty(); ++n) RunEcho(theEngine, &window, strAddress.c_str(), options);
   const double us = Microseconds(std::chrono::steady_clock::now() - start);
   const double cpuUs = ThreadCpuUs() - cpuStart;
   plat::InstallDesktop(nullptr);

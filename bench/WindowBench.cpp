@@ -64,8 +64,10 @@
 #include "engine/EchoEngine.h"
 #include "engine/PingCommand.h"
 #include "framework/qt/AfxViewQt.h"
+#include "platform/IcmpDatagram.h"
 #include "res/resource.h"
 #include "tests/support/qt/QtTestSupport.h"
+#include "tests/support/transcript/ExpectedTranscript.h"
 
 #ifndef TESSALY_CONSOLE_PATH
 #error "TESSALY_CONSOLE_PATH must name the tessaly-console program"
@@ -149,12 +151,6 @@ void UseOffscreen() {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
-std::int64_t MonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 long PeakRssKb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -179,7 +175,7 @@ class FirstPaint : public QObject {
       return false;
     m_bSeen = true;
     QTimer::singleShot(0, this, [this] {
-      const std::int64_t now = MonotonicNs();
+      const std::int64_t now = plat::MonotonicNs();
       const char* start = std::getenv(kExecTimeVariable);
       if (start != nullptr) msSinceExec = static_cast<double>(now - std::atoll(start)) / 1e6;
       peakKb = PeakRssKb();
@@ -207,19 +203,14 @@ class PaintCounter : public QObject {
 // The transcript of a run of nCount requests to 127.0.0.1 as the window
 // holds it afterwards (date stamp off), after the start banner.
 std::string RunTranscript(unsigned nCount) {
-  std::string text = "Pinging 127.0.0.1 [127.0.0.1] with 32 bytes of data:\n\n";
-  for (unsigned i = 0; i < nCount; ++i) text += "Reply from 127.0.0.1: time=0ms \n";
-  text += "\nPing statistics for 127.0.0.1:\n    Packets: Sent = " + std::to_string(nCount) +
-          ", Received = " + std::to_string(nCount) +
-          ", Lost = 0 (0% loss),\nApproximate round trip times in milli-seconds:\n"
-          "    Minimum = 0ms, Maximum = 0ms, Average = 0ms\n\n" +
-          std::string(120, '-') + "\n";
-  return text;
+  const int n = static_cast<int>(nCount);
+  std::string text = expected::Header(kLoopback, kLoopback);
+  for (unsigned i = 0; i < nCount; ++i) text += expected::ReplyLine(kLoopback, 0);
+  return text + expected::Statistics(kLoopback, n, n, 0, 0, 0, 0, 0) + expected::Separator();
 }
 
 // The window's start banner.
-const std::string kBanner = std::string(6, '\t') + "\u2606Tessaly reachability tool\u2606\n" + std::string(2, '\t') +
-                            std::string(22, ' ') + std::string(3, '\t') + std::string(40, '-') + "\n";
+const std::string kBanner = expected::StartBanner();
 
 std::string Quoted(std::string text) {
   for (char& c : text)
@@ -253,9 +244,7 @@ int ChildWindow(int argc, char** argv, unsigned nCount, bool bGraph = false) {
     QWidget* window = qtest::Window(dlg);
     window->activateWindow();
     (void)QTest::qWaitForWindowActive(window, 2000);
-    const PingOptions options = RunOptions(nCount);
-    dlg.m_nCount = options.m_nCount;
-    dlg.m_bShowDateTime = options.m_bShowDateTime;
+    dlg.Options() = RunOptions(nCount);
 
     QWidget* host = qtest::Control(dlg, IDC_HOST);
     host->setFocus(Qt::OtherFocusReason);
@@ -492,7 +481,7 @@ Outcome RunChild(const std::vector<std::string>& args, bool bDiscardOutput) {
     // figures; a child that fails says so in its figures or its status.
     if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, STDERR_FILENO);
     alarm(kChildSeconds);
-    setenv(kExecTimeVariable, std::to_string(MonotonicNs()).c_str(), 1);
+    setenv(kExecTimeVariable, std::to_string(plat::MonotonicNs()).c_str(), 1);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

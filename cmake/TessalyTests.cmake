@@ -7,6 +7,11 @@
 #     with a message saying so, carrying the labels its tests would have
 #     carried, instead of a stand-in without them that `ctest -L` leaves out.
 #
+#   tessaly_add_gtest(name SOURCES file... LIBRARIES lib... [DISCOVER arg...])
+#     A GoogleTest program with its own main-less sources, our warnings,
+#     and, given DISCOVER, its tests registered by tessaly_discover_tests
+#     with those arguments (without it, the caller adds its tests itself).
+#
 #   tessaly_add_qt_test(name SOURCES file... LIBRARIES lib...)
 #     A test program of real dialogs on Qt's offscreen platform, with the Qt
 #     test main, the shared Qt helpers, the leak suppressions for the
@@ -40,6 +45,16 @@ endif()
 ")
   list(APPEND includes ${guard})
   set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${includes})
+endfunction()
+
+function(tessaly_add_gtest name)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBRARIES;DISCOVER" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest_main)
+  tessaly_warnings(${name})
+  if(arg_DISCOVER)
+    tessaly_discover_tests(${name} ${arg_DISCOVER})
+  endif()
 endfunction()
 
 function(tessaly_add_qt_test name)

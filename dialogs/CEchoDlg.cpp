@@ -4,11 +4,9 @@
 
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/COptionsDlg.h"
-#include "dialogs/CopyOptions.h"
 #include "dialogs/SpokenStatistics.h"
 #include "engine/EchoEngine.h"
 #include "engine/HostResolution.h"
-#include "platform/Privilege.h"
 #include "res/Credit.h"
 #include "res/resource.h"
 
@@ -24,14 +22,9 @@ const std::string kClearBanner = std::string(6, '\t') + "☆" TESSALY_CREDIT_TEX
 
 CEchoDlg::CEchoDlg(CWnd* pParent)
     : CDialog(IDD_MAIN, pParent),
+      // The date stamp and the statistics come on as the window opens.
+      PingOptions{.m_bShowDateTime = 0, .m_bShowStats = 0},
       m_cfLog(),
-      m_bShowDateTime(0),
-      m_bShowTTL(PingOptions::kDefaultShowTTL),
-      m_bShowStats(0),
-      m_bShowBytes(PingOptions::kDefaultShowBytes),
-      m_bAllowLoop(PingOptions::kDefaultAllowLoop),
-      m_nTimeout(PingOptions::kDefaultTimeout),
-      m_nCount(PingOptions::kDefaultCount),
       m_bRunning(FALSE),
       m_bCloseAfterRun(FALSE) {
   m_hIcon = AfxGetApp() != nullptr ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : nullptr;
@@ -90,8 +83,9 @@ BOOL CEchoDlg::OnInitDialog() {
   std::strcpy(m_cfLog.szFaceName, "微软雅黑");
   m_richLog.SetWordCharFormat(m_cfLog);
 
-  m_bShowDateTime = PingOptions::kDefaultShowDateTime;
-  m_bShowStats = PingOptions::kDefaultShowStats;
+  const PingOptions defaults;
+  m_bShowDateTime = defaults.m_bShowDateTime;
+  m_bShowStats = defaults.m_bShowStats;
 
   m_richLog.SetWindowText(kStartBanner.c_str());
   return TRUE;
@@ -128,15 +122,9 @@ HCURSOR CEchoDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 void CEchoDlg::OnSettings() {
   COptionsDlg dlg;
-  CopyOptions(*this, dlg);
+  dlg.Options() = Options();
   // The dialog works on a copy; only OK hands it back.
-  if (dlg.DoModal() == IDOK) CopyOptions(dlg, *this);
-}
-
-PingOptions CEchoDlg::Options() const {
-  PingOptions options;
-  CopyOptions(*this, options);
-  return options;
+  if (dlg.DoModal() == IDOK) Options() = dlg.Options();
 }
 
 void CEchoDlg::OnPing() {
@@ -163,8 +151,6 @@ void CEchoDlg::OnPing() {
   m_graphDlg.SetHost(m_strHost);
   m_graphDlg.BringToTop();
   theEngine.SetObserver(&m_graphDlg.Picture());
-  // What the system said of the last run's socket is not this Ping's.
-  plat::SetNeitherSocketAllowed(false);
   const PingOutcome outcome = RunPing(*this, m_strHost, m_strAddress, Options());
   theEngine.SetObserver(nullptr);
   SetPingWaitHook(nullptr, nullptr);
@@ -186,7 +172,7 @@ void CEchoDlg::OnPing() {
   // The engine's alerts name the calls that failed; where the system refused
   // this user every kind of socket, the window names the remedy too, as the
   // console does, in a box of its own: the transcript stays what the run wrote.
-  if (plat::NeitherSocketAllowed()) MessageBox(plat::NoSocketAdvice());
+  if (const char* pszRemedy = NoSocketRemedy()) MessageBox(pszRemedy);
 }
 
 void CEchoDlg::WhileRunWaits(void* pDlg) { static_cast<CEchoDlg*>(pDlg)->UpdateWindow(); }

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+// The picture's layout, colours and time text are the graph's own names.
+using namespace graph;
+
 namespace {
 
 constexpr DrawColour kInk = RGB(0, 0, 0);
 constexpr DrawColour kMuted = RGB(96, 96, 96);
-
-std::string Ms(std::uint32_t v) { return std::to_string(v) + "ms"; }
 
 // The first request of n whose mark falls on column c of w or after it:
 // request i is drawn on column floor((2i + 1) w / 2n).

@@ -44,22 +44,6 @@ class CGraphDlg final : public CViewWnd {
   BOOL SavePictureTo(const std::string& strPath);
   BOOL SaveFiguresTo(const std::string& strPath);
 
-  // The picture's size as it opens, the plot's place in it and its colours,
-  // as the tests read them from a grab.
-  static constexpr int kWidth = graph::kWidth;
-  static constexpr int kHeight = graph::kHeight;
-  static constexpr int kPlotLeft = graph::kPlotLeft;
-  static constexpr int kPlotTop = graph::kPlotTop;
-  static constexpr int kPlotRight = graph::kPlotRight;
-  static constexpr int kPlotBottom = graph::kPlotBottom;
-  static constexpr DrawColour kReplyColour = graph::kReplyColour;
-  static constexpr DrawColour kSpreadColour = graph::kSpreadColour;
-  static constexpr DrawColour kLostColour = graph::kLostColour;
-  static constexpr DrawColour kMinColour = graph::kMinColour;
-  static constexpr DrawColour kAvgColour = graph::kAvgColour;
-  static constexpr DrawColour kMaxColour = graph::kMaxColour;
-  static constexpr int kLostMarkRows = graph::kLostMarkRows;
-
   // The scale's top for replies up to dwMax: a round number of round ticks
   // (1, 2 or 5 times a power of ten), at most nMaxTicks of them, strictly
   // above dwMax so a reply never sits on the top edge with the lost ones.
@@ -89,6 +73,6 @@ class CGraphDlg final : public CViewWnd {
   bool m_bPointerIn = false;
   std::string m_strKeyText;
   // The picture's size as last painted, for the pointer's arithmetic.
-  int m_cx = kWidth;
-  int m_cy = kHeight;
+  int m_cx = graph::kWidth;
+  int m_cy = graph::kHeight;
 };

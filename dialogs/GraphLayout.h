@@ -1,6 +1,6 @@
 // Where the reply-time graph draws and in which colours, free of any
 // toolkit's or framework's types, so that the tests of both systems can
-// read a grab against it.
+// tell its colours in a grab.
 #pragma once
 
 #include <cstdint>
@@ -29,12 +29,6 @@ struct Plot {
   int Height() const { return bottom - top; }
 };
 constexpr Plot PlotFor(int cx, int cy) { return {kMarginLeft, kMarginTop, cx - kMarginRight, cy - kMarginBottom}; }
-
-// The plot of the picture as it opens.
-inline constexpr int kPlotLeft = kMarginLeft;
-inline constexpr int kPlotTop = kMarginTop;
-inline constexpr int kPlotRight = kWidth - kMarginRight;
-inline constexpr int kPlotBottom = kHeight - kMarginBottom;
 
 // Colours as 0x00BBGGRR.
 inline constexpr std::uint32_t kReplyColour = 0xC04000;   // RGB(0, 64, 192): a reply, a column's median

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstdio>
 
-namespace {
+std::string graph::Ms(std::uint32_t v) { return std::to_string(v) + "ms"; }
 
-std::string Ms(std::uint32_t v) { return std::to_string(v) + "ms"; }
+using graph::Ms;
+
+namespace {
 
 // Local time of day with its date, as "2026-12-26 06:50:01.123".
 std::string LocalStamp(long long llMs) {
@@ -28,9 +30,8 @@ void CRunPicture::OnRunStart(const std::string& strDest, int nCount, int /*nTime
   m_nCount = nCount > 0 ? nCount : 0;
   m_samples.clear();
   m_samples.reserve(static_cast<std::size_t>(m_nCount));
-  m_nReceived = 0;
-  m_dwMin = m_dwMax = 0;
-  m_ullTotal = m_ullJitter = 0;
+  m_stats = RunStatistics();
+  m_ullJitter = 0;
   m_dwLast = 0;
   const auto now = std::chrono::system_clock::now();
   m_llStartMs = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
@@ -44,18 +45,16 @@ void CRunPicture::OnRequest(const RequestResult& result) {
                        result.dwSent});
   if (bReply) {
     const std::uint32_t t = result.dwTime;
-    if (m_nReceived == 0 || t < m_dwMin) m_dwMin = t;
-    if (t > m_dwMax) m_dwMax = t;
-    if (m_nReceived > 0) m_ullJitter += t > m_dwLast ? t - m_dwLast : m_dwLast - t;
-    m_ullTotal += t;
+    if (m_stats.nReceived > 0) m_ullJitter += t > m_dwLast ? t - m_dwLast : m_dwLast - t;
     m_dwLast = t;
-    ++m_nReceived;
   }
+  m_stats = result.soFar;
   Changed();
 }
 
-void CRunPicture::OnRunEnd(RunEnd) {
+void CRunPicture::OnRunEnd(RunEnd, const RunStatistics& stats) {
   m_bEnded = true;
+  m_stats = stats;
   Changed();
 }
 
@@ -82,9 +81,10 @@ CRunPicture::Span CRunPicture::SpanOf(int nFirst, int nEnd) const {
 
 std::string CRunPicture::Summary() const {
   if (!m_bHasRun) return "尚无运行：Ping 一个主机后，这里显示每次请求的往返时间。";
-  return "发送 = " + std::to_string(Sent()) + "，接收 = " + std::to_string(Received()) + "，丢失 = " +
-         std::to_string(Lost()) + " (" + std::to_string(LossPercent()) + "% 丢失)，最小 = " + Ms(Minimum()) +
-         "，平均 = " + Ms(Average()) + "，最大 = " + Ms(Maximum()) + "，抖动 = " + Ms(Jitter());
+  const RunStatistics& s = m_stats;
+  return "发送 = " + std::to_string(s.nSent) + "，接收 = " + std::to_string(s.nReceived) + "，丢失 = " +
+         std::to_string(s.nLost) + " (" + std::to_string(s.nLossPercent) + "% 丢失)，最小 = " + Ms(s.dwMinimum) +
+         "，平均 = " + Ms(s.dwAverage) + "，最大 = " + Ms(s.dwMaximum) + "，抖动 = " + Ms(Jitter());
 }
 
 std::string CRunPicture::RequestText(int nRequest) const {

@@ -1,6 +1,6 @@
 // What the reply-time graph shows of a run, kept as the run goes: each
-// request's outcome, and the figures of the summary under the picture,
-// counted as the statistics block counts them.
+// request's outcome, and the figures of the summary under the picture, as
+// the engine counted them for the statistics block.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "engine/RunObserver.h"
+
+namespace graph {
+// A time as the summary and the picture write it: "23ms".
+std::string Ms(std::uint32_t v);
+}  // namespace graph
 
 class CRunPicture final : public IRunObserver {
  public:
@@ -30,7 +35,7 @@ class CRunPicture final : public IRunObserver {
 
   void OnRunStart(const std::string& strDest, int nCount, int nTimeout) override;
   void OnRequest(const RequestResult& result) override;
-  void OnRunEnd(RunEnd end) override;
+  void OnRunEnd(RunEnd end, const RunStatistics& stats) override;
 
   bool HasRun() const { return m_bHasRun; }
   const std::string& Destination() const { return m_strDest; }
@@ -42,19 +47,18 @@ class CRunPicture final : public IRunObserver {
   const std::vector<Sample>& Samples() const { return m_samples; }
   Span SpanOf(int nFirst, int nEnd) const;
 
+  // The requests told so far, each a mark.
   int Sent() const { return static_cast<int>(m_samples.size()); }
-  int Received() const { return m_nReceived; }
-  int Lost() const { return Sent() - m_nReceived; }
-  int LossPercent() const { return Sent() > 0 ? Lost() * 100 / Sent() : 0; }
-  // 0 with no reply, as the statistics block shows them then.
-  std::uint32_t Minimum() const { return m_nReceived > 0 ? m_dwMin : 0; }
-  std::uint32_t Maximum() const { return m_dwMax; }
-  std::uint32_t Average() const {
-    return m_nReceived > 0 ? static_cast<std::uint32_t>(m_ullTotal / static_cast<unsigned>(m_nReceived)) : 0;
-  }
+  // The engine's figures of the run so far, and once it has ended.
+  const RunStatistics& Statistics() const { return m_stats; }
+  int Received() const { return m_stats.nReceived; }
+  std::uint32_t Minimum() const { return m_stats.dwMinimum; }
+  std::uint32_t Maximum() const { return m_stats.dwMaximum; }
+  std::uint32_t Average() const { return m_stats.dwAverage; }
   // The mean absolute difference of successive replies' times, in whole ms.
   std::uint32_t Jitter() const {
-    return m_nReceived > 1 ? static_cast<std::uint32_t>(m_ullJitter / static_cast<unsigned>(m_nReceived - 1)) : 0;
+    return m_stats.nReceived > 1 ? static_cast<std::uint32_t>(m_ullJitter / static_cast<unsigned>(m_stats.nReceived - 1))
+                                 : 0;
   }
   bool Ended() const { return m_bEnded; }
   // The local time the run started, to the second.
@@ -85,10 +89,7 @@ class CRunPicture final : public IRunObserver {
   std::string m_strDest;
   int m_nCount = 0;
   std::vector<Sample> m_samples;
-  int m_nReceived = 0;
-  std::uint32_t m_dwMin = 0;
-  std::uint32_t m_dwMax = 0;
-  unsigned long long m_ullTotal = 0;
+  RunStatistics m_stats;
   unsigned long long m_ullJitter = 0;
   std::uint32_t m_dwLast = 0;
   // The wall clock at the start, in ms since the epoch, and in seconds.

@@ -91,6 +91,7 @@ void CEchoEngine::Init() {
   m_bDestSet = false;
   m_bStarted = false;
   m_nSent = 0;
+  m_nReceived = 0;
   m_nIntervalMs = 0;
   m_dumps.clear();
   m_nTimeout = 0;
@@ -191,6 +192,9 @@ void CEchoEngine::Run(int nCount) {
       end = RunEnd::Stopped;
       break;
     }
+    // The platform's own least interval is waited out before the stamp
+    // too: the stamp is the moment the request leaves.
+    plat::WaitForSendSlot(m_hSocket);
     m_dwLastStamp = plat::GetTickCount();
     echo::StampRequest(m_pSendBuf, m_nPacketLen, m_wSeq, m_dwLastStamp);
     ++m_wSeq;
@@ -247,7 +251,7 @@ void CEchoEngine::Run(int nCount) {
     TellEnd(RunEnd::Stopped);
     return;
   }
-  if (m_bShowStats == 1) ReportStatistics(m_nSent);
+  if (m_bShowStats == 1) ReportStatistics();
   TellEnd(end);
 }
 
@@ -260,6 +264,7 @@ void CEchoEngine::Tell(RequestOutcome outcome, plat::DWORD dwTime, int nTTL, int
   r.dwTime = dwTime;
   r.nTTL = nTTL;
   r.nBytes = nBytes;
+  r.soFar = Statistics();
   m_pObserver->OnRequest(r);
 }
 
@@ -325,6 +330,7 @@ void CEchoEngine::DecodeReply(const char* pBuf, int nBytes, const sockaddr_in* p
   m_strLine.assign(line, static_cast<std::size_t>(p - line));
   AppendToLog(m_strLine);
   ++g_nReplyCount;
+  ++m_nReceived;
 
   if (R > m_dwMaxTime) m_dwMaxTime = R;
   if (R < m_dwMinTime) m_dwMinTime = R;
@@ -357,18 +363,30 @@ void CEchoEngine::DumpRecordRoute(const char* pBuf) {
   std::fflush(stdout);
 }
 
-void CEchoEngine::ReportStatistics(int nSent) {
-  const int nReceived = nSent - m_nLost;
+RunStatistics CEchoEngine::Statistics() const {
+  RunStatistics s;
+  s.nSent = m_nSent;
+  s.nReceived = m_nReceived;
+  s.nLost = m_nLost;
+  s.nLossPercent = m_nSent > 0 ? m_nLost * 100 / m_nSent : 0;
+  // With no accepted reply there is no time to show.
+  if (m_nReceived > 0) {
+    s.dwMinimum = m_dwMinTime;
+    s.dwMaximum = m_dwMaxTime;
+    s.dwAverage = m_dwTotalTime / static_cast<plat::DWORD>(m_nReceived);
+  }
+  return s;
+}
+
+void CEchoEngine::ReportStatistics() {
+  const RunStatistics s = Statistics();
   std::string block;
   AppendFormat(block, "\nPing statistics for %s:\n", plat::inet_ntoa(m_addrDest.sin_addr));
   AppendFormat(block, "    Packets: Sent = %d, Received = %d, Lost = %d (%d%% loss),\n",
-               nSent, nReceived, m_nLost, nSent > 0 ? m_nLost * 100 / nSent : 0);
+               s.nSent, s.nReceived, s.nLost, s.nLossPercent);
   block += "Approximate round trip times in milli-seconds:\n";
-  // With no accepted reply there is no time to show.
-  const bool any = nReceived > 0;
   AppendFormat(block, "    Minimum = %ums, Maximum = %ums, Average = %ums\n\n",
-               any ? m_dwMinTime : 0u, any ? m_dwMaxTime : 0u,
-               any ? m_dwTotalTime / static_cast<plat::DWORD>(nReceived) : 0u);
+               s.dwMinimum, s.dwMaximum, s.dwAverage);
   AppendToLog(block);
 }
 

@@ -30,7 +30,7 @@ class CEchoEngine {
   // The steps inside a run, open to the tests and fuzzers that drive them.
   void DecodeReply(const char* pBuf, int nBytes, const sockaddr_in* pFrom);
   void DumpRecordRoute(const char* pBuf);
-  void ReportStatistics(int nSent);
+  void ReportStatistics();
   void AppendToLog(const std::string& piece);
   static plat::WORD Checksum(const void* pData, int nSize);
 
@@ -40,6 +40,8 @@ class CEchoEngine {
 
   // The requests that the last run sent (its statistics' Sent).
   int SentCount() const { return m_nSent; }
+  // The figures of the run under way, or of the last one.
+  RunStatistics Statistics() const;
 
   // Who watches the runs, if anyone (no one by default); Init keeps it.
   void SetObserver(IRunObserver* pObserver) { m_pObserver = pObserver; }
@@ -92,6 +94,8 @@ class CEchoEngine {
   plat::DWORD m_dwRunStart;
   // The requests sent so far: a stop can end the run before its count.
   int m_nSent;
+  // The replies accepted so far.
+  int m_nReceived = 0;
   // When each record-route dump of the run began and how long it took: no
   // round trip is charged the time the program spent on a dump.
   std::vector<std::pair<plat::DWORD, plat::DWORD>> m_dumps;
@@ -104,7 +108,7 @@ class CEchoEngine {
 
   void Tell(RequestOutcome outcome, plat::DWORD dwTime = 0, int nTTL = 0, int nBytes = 0);
   void TellEnd(RunEnd end) {
-    if (m_pObserver != nullptr) m_pObserver->OnRunEnd(end);
+    if (m_pObserver != nullptr) m_pObserver->OnRunEnd(end, Statistics());
   }
 };
 

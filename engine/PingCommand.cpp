@@ -3,6 +3,7 @@
 #include "engine/EchoEngine.h"
 #include "engine/EchoRun.h"
 #include "platform/Platform.h"
+#include "platform/Privilege.h"
 #include "platform/StopRequest.h"
 
 std::string IPingSite::DateStamp() { return plat::FormatCurrentTime(kDateFormat); }
@@ -22,8 +23,10 @@ void StopPing() { plat::RequestStop(); }
 
 void SetPingWaitHook(PingWaitHook pfnHook, void* pContext) { plat::SetWaitHook(pfnHook, pContext); }
 
+const char* NoSocketRemedy() { return plat::NeitherSocketAllowed() ? plat::NoSocketAdvice() : nullptr; }
+
 PingOutcome RunPing(IPingSite& site, const std::string& strHost,
-                    std::string& strAddress, const PingOptions& options) {
+                    std::string& strAddress, const PingOptions& options, unsigned nIntervalMs) {
   if (s_bRunning) return PingOutcome::Busy;
 
   if (strHost.empty()) {
@@ -32,8 +35,10 @@ PingOutcome RunPing(IPingSite& site, const std::string& strHost,
     return PingOutcome::EmptyHost;
   }
   s_bRunning = true;
-  // A stop asked for before this Ping belonged to an earlier one.
+  // A stop asked for before this Ping belonged to an earlier one, and so
+  // did what the system said of an earlier run's socket.
   plat::ClearStop();
+  plat::SetNeitherSocketAllowed(false);
 
   const bool bStamped = options.m_bShowDateTime == 1;
   if (bStamped) site.EndInsert(site.DateStamp());
@@ -58,16 +63,7 @@ PingOutcome RunPing(IPingSite& site, const std::string& strHost,
                  "] with 32 bytes of data:\n\n");
 
   const int nRepliesBefore = g_nReplyCount;
-  EchoRunSettings run;
-  run.hDlg = site.PingWindow();
-  run.pszDest = strAddress.c_str();
-  run.nTimeout = static_cast<int>(options.m_nTimeout);
-  run.nCount = static_cast<int>(options.m_nCount);
-  run.bShowTTL = options.m_bShowTTL;
-  run.bShowStats = options.m_bShowStats;
-  run.bShowBytes = options.m_bShowBytes;
-  run.nIntervalMs = static_cast<int>(options.m_nIntervalMs);
-  const int nSent = RunEcho(theEngine, run);
+  const int nSent = RunEcho(theEngine, site.PingWindow(), strAddress.c_str(), options, nIntervalMs);
 
   site.EndInsert(std::string(120, '-') + "\n");
   s_bRunning = false;

@@ -14,6 +14,19 @@ enum class RequestOutcome {
   SendTimeout,  // the request could not be sent in time
 };
 
+// The run's figures, as its statistics block shows them: counted once, by
+// the engine, for the transcript and for whoever watches.
+struct RunStatistics {
+  int nSent = 0;      // requests sent
+  int nReceived = 0;  // replies accepted
+  int nLost = 0;
+  int nLossPercent = 0;  // of the requests sent, in whole percent
+  // Of the accepted replies, in ms; 0 while there is none.
+  std::uint32_t dwMinimum = 0;
+  std::uint32_t dwMaximum = 0;
+  std::uint32_t dwAverage = 0;
+};
+
 struct RequestResult {
   int nRequest = 0;  // the request's place in the run, from 0
   RequestOutcome outcome = RequestOutcome::Timeout;
@@ -24,6 +37,8 @@ struct RequestResult {
   std::uint32_t dwTime = 0;
   int nTTL = 0;
   int nBytes = 0;
+  // The run's figures so far, this request counted.
+  RunStatistics soFar;
 };
 
 enum class RunEnd {
@@ -38,5 +53,7 @@ class IRunObserver {
   // strDest: the destination as dotted text, empty when none was set.
   virtual void OnRunStart(const std::string& strDest, int nCount, int nTimeout) = 0;
   virtual void OnRequest(const RequestResult& result) = 0;
-  virtual void OnRunEnd(RunEnd end) = 0;
+  // stats: the run's figures, as the statistics block shows them (whether
+  // or not the block is written).
+  virtual void OnRunEnd(RunEnd end, const RunStatistics& stats) = 0;
 };

@@ -4,7 +4,7 @@
 // Windows ICMP helper), the one rule for which datagrams are about our own
 // echo requests, what the raw socket's type filter drops, and how far apart
 // an ordinary user's requests go out. The kernel filter of the raw socket
-// (platform/IcmpFilter.h) applies the same rule.
+// (platform/posix/IcmpFilter.h) applies the same rule.
 //
 // Plain C-library code, with no system header: tessaly-probe links it, and
 // so does the Windows platform.

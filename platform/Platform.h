@@ -127,6 +127,12 @@ class IPlatform {
   // request (and running the wait hook) as every wait does; false when a
   // stop ended it. By default a real wait in slices of kWaitSliceMs.
   virtual bool PauseUnlessStopped(DWORD nMs);
+  // Waits until the next request may go out on s: a user who may not
+  // flood sends requests at least kUserIntervalNs apart
+  // (platform/IcmpDatagram.h). The engine asks just before it stamps each
+  // request and sends it, so that the wait is in no round trip. By default
+  // no wait.
+  virtual void WaitForSendSlot(SOCKET s);
 };
 
 // The platform in force; the system's own unless a test installed another.
@@ -189,5 +195,6 @@ inline std::string FormatCurrentTime(const char* fmt) {
   return Current().FormatCurrentTime(fmt);
 }
 inline bool PauseUnlessStopped(DWORD ms) { return Current().PauseUnlessStopped(ms); }
+inline void WaitForSendSlot(SOCKET s) { Current().WaitForSendSlot(s); }
 
 }  // namespace plat

@@ -26,4 +26,6 @@ bool IPlatform::PauseUnlessStopped(DWORD nMs) {
   }
 }
 
+void IPlatform::WaitForSendSlot(SOCKET) {}
+
 }  // namespace plat

@@ -3,14 +3,14 @@
 // whatever code its environment names, and an open raw socket is itself the
 // right. Where ping sockets are closed, the platform starts this program
 // with a socketpair (standard input) that says who the client is and two
-// pipes (descriptors 3 and 4) over which it speaks platform/ProbeProtocol.h
+// pipes (descriptors 3 and 4) over which it speaks platform/posix/ProbeProtocol.h
 // with it.
 //
 // It reads nothing of its environment, is not dumpable (no other process
 // of the user may read its memory or take its descriptors), opens its raw
 // ICMP socket, gives up every capability for good, and then serves its one
 // client, the process that started it: it holds an ICMP identifier no
-// other run holds (platform/IcmpIdentifier.h), sends only the engine's echo
+// other run holds (platform/posix/IcmpIdentifier.h), sends only the engine's echo
 // requests with it and hands back only the datagrams about them. It ends
 // when its client goes.
 #include <linux/capability.h>
@@ -31,10 +31,10 @@
 #include <cstring>
 
 #include "platform/IcmpDatagram.h"
-#include "platform/IcmpFilter.h"
-#include "platform/IcmpIdentifier.h"
-#include "platform/ProbeFloor.h"
-#include "platform/ProbeProtocol.h"
+#include "platform/posix/IcmpFilter.h"
+#include "platform/posix/IcmpIdentifier.h"
+#include "platform/posix/ProbeFloor.h"
+#include "platform/posix/ProbeProtocol.h"
 
 extern char** environ;
 
@@ -102,7 +102,7 @@ bool GiveUpRights() {
 }
 
 // The client paces its requests itself, before it stamps them; the floor
-// holds back only a client that does not (platform/ProbeFloor.h). Root may
+// holds back only a client that does not (platform/posix/ProbeFloor.h). Root may
 // flood anyway.
 void KeepToTheFloor() {
   if (g_root) return;

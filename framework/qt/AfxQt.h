@@ -332,6 +332,7 @@ class AfxRichEdit : public QAbstractScrollArea {
   };
   Shown& ShownLine(int nLine);
   const QImage* LineImage(int nLine, QPainter& p);
+  void ForgetShown();
   void ForgetLayouts();
   void NoteWidth(qreal width);
   void KeepLayoutsNear(int nFirst, int nLast);
@@ -352,6 +353,7 @@ class AfxRichEdit : public QAbstractScrollArea {
   AfxTranscriptLines m_lines;
   std::unordered_map<int, std::unique_ptr<QTextLayout>> m_layouts;
   QHash<QString, Shown> m_shown;
+  qsizetype m_nShownBytes = 0;  // of the images in m_shown
   // What the images were made for: a change of any makes them again.
   QImage::Format m_shownFormat = QImage::Format_Invalid;
   QRgb m_shownBase = 0;

@@ -20,6 +20,10 @@ namespace {
 
 // The space around the text, as the toolkit's own text panes leave it.
 constexpr qreal kMargin = 4;
+// The line images kept: a screenful of different texts many times over, yet
+// small beside a long transcript. Times that vary from line to line make a
+// new text a line, and would otherwise keep an image each.
+constexpr qsizetype kShownBytes = 256 * 1024;
 
 // Room beside a line's image for glyphs that reach past their advance.
 qreal ImagePad(qreal pitch) { return std::ceil(pitch / 2); }
@@ -94,6 +98,7 @@ void AfxRichEdit::SetAllText(const QString& text) {
   const qsizetype nOld = m_lines.Length();
   m_lines.Replace(0, nOld, text);
   ForgetLayouts();
+  ForgetShown();
   m_widest = 0;
   m_nAnchor = m_nCaret = 0;
   m_xWanted = -1;
@@ -196,7 +201,7 @@ void AfxRichEdit::SetFormat(const QTextCharFormat& format) {
 
 void AfxRichEdit::UpdateMetrics() {
   ForgetLayouts();
-  m_shown.clear();
+  ForgetShown();
   m_widest = 0;
   // The height of a laid-out line of this font, leading included and rounded
   // up, as every line of the pane is.
@@ -261,7 +266,7 @@ void AfxRichEdit::KeepLayoutsNear(int nFirst, int nLast) {
 AfxRichEdit::Shown& AfxRichEdit::ShownLine(int nLine) {
   // A run's lines are few different texts; the cache is only ever as large
   // as a screenful of different ones, or a few.
-  if (m_shown.size() > 512) m_shown.clear();
+  if (m_shown.size() > 512 || m_nShownBytes > kShownBytes) ForgetShown();
   const QString text = m_lines.Line(nLine).toString();
   auto it = m_shown.find(text);
   if (it == m_shown.end()) {
@@ -283,7 +288,7 @@ const QImage* AfxRichEdit::LineImage(int nLine, QPainter& p) {
   const QRgb pen = m_format.foreground().color().rgba();
   const qreal ratio = viewport()->devicePixelRatioF();
   if (format != m_shownFormat || base.color().rgba() != m_shownBase || pen != m_shownPen || ratio != m_shownRatio) {
-    m_shown.clear();
+    ForgetShown();
     m_shownFormat = format;
     m_shownBase = base.color().rgba();
     m_shownPen = pen;
@@ -303,8 +308,14 @@ const QImage* AfxRichEdit::LineImage(int nLine, QPainter& p) {
   draw.setPen(m_format.foreground().color());
   layout->draw(&draw, QPointF(pad, 0));
   draw.end();
+  m_nShownBytes += image.sizeInBytes();
   shown.image = std::move(image);
   return &shown.image;
+}
+
+void AfxRichEdit::ForgetShown() {
+  m_shown.clear();
+  m_nShownBytes = 0;
 }
 
 // --- Scrolling: the vertical bar counts lines, the horizontal one pixels --

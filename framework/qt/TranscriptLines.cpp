@@ -50,6 +50,12 @@ qsizetype AfxTranscriptLines::Replace(qsizetype nFrom, qsizetype nTo, const QStr
     }
   }
   m_text.replace(nFrom, nTo - nFrom, in);
+  // All the text replaced, as a Clear does: what a long transcript held
+  // goes back.
+  if (nFrom == 0 && nOldAfter == 0) {
+    m_text.squeeze();
+    m_starts.shrink_to_fit();
+  }
   for (qsizetype at = in.indexOf(u'\n'); at >= 0; at = in.indexOf(u'\n', at + 1)) m_starts.push_back(nFrom + at + 1);
   const qsizetype shift = m_text.size() - nOldAfter - nTo;
   for (qsizetype s : after) m_starts.push_back(s + shift);

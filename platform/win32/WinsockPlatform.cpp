@@ -15,7 +15,6 @@
 #include "platform/win32/WinsockPlatform.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -59,15 +58,8 @@ bool WinsockHostByName(const std::string& name, std::string& canonical, std::vec
   return true;
 }
 
-std::int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::int64_t NowUs() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
+std::int64_t NowMs() { return MonotonicNs() / 1000000; }
+std::int64_t NowUs() { return MonotonicNs() / 1000; }
 
 bool AllZero(const void* p, int n) {
   const auto* bytes = static_cast<const unsigned char*>(p);
@@ -372,8 +364,12 @@ SOCKET WinsockPlatform::OpenHelper() {
   return s;
 }
 
-bool WinsockPlatform::PaceHelper() {
-  bool waited = false;
+void WinsockPlatform::WaitForSendSlot(SOCKET s) {
+  const SocketState* state = Find(s);
+  if (state != nullptr && state->icmp != nullptr) PaceHelper();
+}
+
+void WinsockPlatform::PaceHelper() {
   if (m_lastHelperSendUs != 0) {
     const std::int64_t due = m_lastHelperSendUs + kUserIntervalUs;
     // Sleep keeps the system's tick (1 ms at best), so the last of the
@@ -381,11 +377,9 @@ bool WinsockPlatform::PaceHelper() {
     while (NowUs() < due) {
       const std::int64_t leftUs = due - NowUs();
       win32::SleepMs(leftUs > 1500 ? 1 : 0);
-      waited = true;
     }
   }
   m_lastHelperSendUs = NowUs();
-  return waited;
 }
 
 int WinsockPlatform::HelperSend(SocketState& state, const void* buf, int len, const sockaddr* to,
@@ -397,17 +391,6 @@ int WinsockPlatform::HelperSend(SocketState& state, const void* buf, int len, co
   state.id[0] = bytes[4];
   state.id[1] = bytes[5];
   state.bIdentified = true;
-  // Paced once, before the request leaves; its stamp is taken again after
-  // the wait, so that the wait is not counted in its round-trip time.
-  std::vector<std::uint8_t> paced;
-  if (PaceHelper() && len >= 12) {
-    paced.assign(bytes, bytes + len);
-    const DWORD now = win32::TickCount();
-    std::memcpy(&paced[8], &now, 4);
-    paced[2] = paced[3] = 0;
-    PutChecksum(&paced[2], InternetChecksum(paced.data(), paced.size()));
-    bytes = paced.data();
-  }
   std::uint32_t destination = 0;
   std::memcpy(&destination, &reinterpret_cast<const sockaddr_in*>(to)->sin_addr, 4);
   win32::EchoRequest request;

@@ -50,6 +50,9 @@ class WinsockPlatform final : public IPlatform {
 
   std::string FormatCurrentTime(const char* pszFormat) override;
 
+  // Requests through the ICMP helper keep at least kUserIntervalNs apart.
+  void WaitForSendSlot(SOCKET s) override;
+
  private:
   // An echo request that went out through the ICMP helper.
   struct HelperEcho {
@@ -82,9 +85,8 @@ class WinsockPlatform final : public IPlatform {
   int HelperSend(SocketState& state, const void* buf, int len, const sockaddr* to, int tolen);
   int HelperReceive(SocketState& state, void* buf, int len, sockaddr* from, int* fromlen);
   void ReapAbandoned();
-  // Waits out the least interval between two of the helper's requests;
-  // true if it waited.
-  bool PaceHelper();
+  // Waits out the least interval between two of the helper's requests.
+  void PaceHelper();
   hostent* FillHost(const std::string& name, const std::vector<std::string>& addrs,
                     short addrType, short length);
 

@@ -31,10 +31,8 @@ using qtest::RunModal;
 
 namespace {
 
-const std::string kCredit = "Tessaly reachability tool";
-const std::string kStartBanner = "\t\t\t\t\t\t☆" + kCredit + "☆\n\t\t" + std::string(22, ' ') + "\t\t\t" +
-                                 std::string(40, '-') + "\n";
-const std::string kClearBanner = "\t\t\t\t\t\t☆" + kCredit + "☆\n\t\t\t\t" + std::string(26, '-') + "\n";
+const std::string kStartBanner = expected::StartBanner();
+const std::string kClearBanner = expected::ClearBanner();
 const std::string kSeparator = expected::Separator();
 const std::string kReply = expected::ReplyLine("127.0.0.1", 0);
 const std::string kStats4 = expected::Statistics("127.0.0.1", 4, 4, 0, 0, 0, 0, 0);

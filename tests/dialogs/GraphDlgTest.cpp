@@ -26,6 +26,7 @@
 #include "framework/qt/AfxViewQt.h"
 #include "res/resource.h"
 #include "tests/support/dialogs/DialogFixture.h"
+#include "tests/support/transcript/ExpectedTranscript.h"
 
 using qtest::Control;
 using qtest::PressKey;
@@ -38,11 +39,10 @@ const QString kGraphEntry = QStringLiteral("响应时间图(&G)...");
 
 QRgb Rgb(DrawColour c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-// Where a time shows, worked out here from the plot's edges and the scale's
-// top, not taken from the window's own arithmetic.
-double ExpectedY(double ms, double top) {
-  return CGraphDlg::kPlotBottom - ms * (CGraphDlg::kPlotBottom - CGraphDlg::kPlotTop) / top;
-}
+// The picture as it opens is 640 × 320 pixels; its plot runs from column 60
+// to column 619 and from row 36 (the top edge, where lost requests show) to
+// row 280 (the time axis, 0 ms).
+constexpr int kLeft = 60, kTop = 36, kRight = 620, kBottom = 280;
 
 class GraphDlgTest : public dlgtest::MainWindowTest {
  protected:
@@ -63,10 +63,9 @@ class GraphDlgTest : public dlgtest::MainWindowTest {
   }
 
   // The rows of column x that hold colour c, between the plot's edges.
-  static std::vector<int> RowsOf(const QImage& img, int x, DrawColour c,
-                                 const graph::Plot& plot = graph::PlotFor(CGraphDlg::kWidth, CGraphDlg::kHeight)) {
+  static std::vector<int> RowsOf(const QImage& img, int x, DrawColour c, int top = kTop, int bottom = kBottom) {
     std::vector<int> rows;
-    for (int y = plot.top; y <= plot.bottom; ++y)
+    for (int y = top; y <= bottom; ++y)
       if (img.pixel(x, y) == Rgb(c)) rows.push_back(y);
     return rows;
   }
@@ -101,17 +100,6 @@ class GraphDlgTest : public dlgtest::MainWindowTest {
     dlgtest::MainWindowTest::TearDown();
   }
 };
-
-// The figures of the transcript's statistics block, as the summary writes
-// them in its own labels.
-std::string SummaryFromStatistics(const std::string& transcript) {
-  std::smatch p, t;
-  const std::regex packets(R"(Sent = (\d+), Received = (\d+), Lost = (\d+) \((\d+)% loss\))");
-  const std::regex times(R"(Minimum = (\d+)ms, Maximum = (\d+)ms, Average = (\d+)ms)");
-  if (!std::regex_search(transcript, p, packets) || !std::regex_search(transcript, t, times)) return "no statistics";
-  return "发送 = " + p[1].str() + "，接收 = " + p[2].str() + "，丢失 = " + p[3].str() + " (" + p[4].str() +
-         "% 丢失)，最小 = " + t[1].str() + "ms，平均 = " + t[3].str() + "ms，最大 = " + t[2].str() + "ms";
-}
 
 // --- Reaching it and leaving it -----------------------------------------------------------
 
@@ -222,35 +210,65 @@ TEST_F(GraphDlgTest, KnownTimesGiveMarksAtTheirHeightsAndLostOnesRedAtTheTop) {
     PingHost();
     ASSERT_TRUE(GraphShown());
     const QImage img = Grab();
-    const int n = static_cast<int>(times.size());
-    const double top = 50;  // 40 ms at most: ticks of 10 up to 50
-    for (int i = 0; i < n; ++i) {
-      const int x = CGraphDlg::kPlotLeft + (2 * i + 1) * (CGraphDlg::kPlotRight - CGraphDlg::kPlotLeft) / (2 * n);
-      const std::vector<int> red = RowsOf(img, x, CGraphDlg::kLostColour);
-      const std::vector<int> marks = RowsOf(img, x, CGraphDlg::kReplyColour);
-      if (times[i] < 0) {
+    // 40 ms at most: ticks of 10 up to 50, 4.88 rows to a millisecond. The
+    // eight requests stand 70 columns apart; each mark's centre, and none
+    // for the lost ones.
+    const struct {
+      int x;
+      double y;  // 0: lost
+    } want[] = {{95, 231.2}, {165, 182.4}, {235, 84.8}, {305, 0}, {375, 133.6}, {445, 0}, {515, 255.6}, {585, 158.0}};
+    for (int i = 0; i < 8; ++i) {
+      const int x = want[i].x;
+      const std::vector<int> red = RowsOf(img, x, graph::kLostColour);
+      const std::vector<int> marks = RowsOf(img, x, graph::kReplyColour);
+      if (want[i].y == 0) {
         EXPECT_TRUE(marks.empty()) << "request " << i;
         ASSERT_FALSE(red.empty()) << "request " << i << " lost but not red";
-        EXPECT_EQ(red.front(), CGraphDlg::kPlotTop) << "request " << i << " red at the top edge";
+        EXPECT_EQ(red.front(), kTop) << "request " << i << " red at the top edge";
         continue;
       }
       EXPECT_TRUE(red.empty()) << "request " << i;
       ASSERT_FALSE(marks.empty()) << "request " << i << " has no mark";
       const double centre = (marks.front() + marks.back()) / 2.0;
-      EXPECT_LE(std::abs(centre - ExpectedY(times[i], top)), 1.0)
-          << "request " << i << " at " << centre << ", wanted " << ExpectedY(times[i], top);
+      EXPECT_LE(std::abs(centre - want[i].y), 1.0) << "request " << i << " at " << centre << ", wanted " << want[i].y;
       // A line may pass through the mark's middle row; the rows by it are the mark's.
-      EXPECT_EQ(img.pixel(x - 1, static_cast<int>(centre) + 1), Rgb(CGraphDlg::kReplyColour)) << "three pixels wide";
+      EXPECT_EQ(img.pixel(x - 1, static_cast<int>(centre) + 1), Rgb(graph::kReplyColour)) << "three pixels wide";
     }
     // Minimum 5, average 130 / 6 = 21, maximum 40: a line of its colour at each.
-    const int xLine = CGraphDlg::kPlotLeft + 3;
-    EXPECT_EQ(img.pixel(xLine, qRound(ExpectedY(5, top))), Rgb(CGraphDlg::kMinColour));
-    EXPECT_EQ(img.pixel(xLine, qRound(ExpectedY(21, top))), Rgb(CGraphDlg::kAvgColour));
-    EXPECT_EQ(img.pixel(xLine, qRound(ExpectedY(40, top))), Rgb(CGraphDlg::kMaxColour));
+    EXPECT_EQ(img.pixel(63, 256), Rgb(graph::kMinColour));
+    EXPECT_EQ(img.pixel(63, 178), Rgb(graph::kAvgColour));
+    EXPECT_EQ(img.pixel(63, 85), Rgb(graph::kMaxColour));
     // The summary says what the statistics block says, and the jitter:
     // |20-10| + |40-20| + |30-40| + |5-30| + |25-5| = 85 over 5.
-    EXPECT_EQ(Summary(), SummaryFromStatistics(Transcript()) + "，抖动 = 17ms");
+    EXPECT_EQ(Summary(), expected::GraphSummaryOf(Transcript()) + "，抖动 = 17ms");
     EXPECT_EQ(Summary(), "发送 = 8，接收 = 6，丢失 = 2 (25% 丢失)，最小 = 5ms，平均 = 21ms，最大 = 40ms，抖动 = 17ms");
+  });
+}
+
+// Shares that are no whole percent: 1 of 3 lost is 33 %, 2 of 3 is 66 %,
+// in the summary as in the statistics block.
+TEST_F(GraphDlgTest, AnInexactLossReadsAsTheTranscriptHasIt) {
+  fake.recvSteps = {fake::RecvStep::Reply(4), fake::RecvStep::Timeout(1000), fake::RecvStep::Reply(9),
+                    fake::RecvStep::Timeout(1000), fake::RecvStep::Reply(7), fake::RecvStep::Timeout(1000)};
+  const struct {
+    const char* block;
+    const char* summary;
+  } runs[] = {{"Sent = 3, Received = 2, Lost = 1 (33% loss),",
+               "发送 = 3，接收 = 2，丢失 = 1 (33% 丢失)，最小 = 4ms，平均 = 6ms，最大 = 9ms，抖动 = 5ms"},
+              {"Sent = 3, Received = 1, Lost = 2 (66% loss),",
+               "发送 = 3，接收 = 1，丢失 = 2 (66% 丢失)，最小 = 7ms，平均 = 7ms，最大 = 7ms，抖动 = 0ms"}};
+  RunModal(dlg, [&] {
+    dlg.m_nCount = 3;
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_GRAPH, 0);
+    for (const auto& run : runs) {
+      qtest::Click(Control(dlg, IDC_CLEAR));
+      PingHost();
+      const std::string transcript = Transcript();
+      EXPECT_NE(transcript.find(run.block), std::string::npos) << transcript;
+      // The summary's figures before its jitter are the block's.
+      EXPECT_EQ(Summary().substr(0, Summary().rfind("，抖动 = ")), expected::GraphSummaryOf(transcript));
+      EXPECT_EQ(Summary(), run.summary);
+    }
   });
 }
 
@@ -266,28 +284,28 @@ TEST_F(GraphDlgTest, FiveThousandRequestsStaySharp) {
     const QImage img = Grab();
     // Inside the plot (left of the lines' labels) only the picture's own
     // colours: no blend of marks drawn over each other.
-    const std::set<QRgb> own = {Rgb(0xFFFFFF), Rgb(RGB(225, 225, 225)), Rgb(CGraphDlg::kReplyColour),
-                                Rgb(CGraphDlg::kSpreadColour), Rgb(CGraphDlg::kLostColour),
-                                Rgb(CGraphDlg::kMinColour), Rgb(CGraphDlg::kAvgColour),
-                                Rgb(CGraphDlg::kMaxColour), Rgb(0)};
+    const std::set<QRgb> own = {Rgb(0xFFFFFF), Rgb(RGB(225, 225, 225)), Rgb(graph::kReplyColour),
+                                Rgb(graph::kSpreadColour), Rgb(graph::kLostColour),
+                                Rgb(graph::kMinColour), Rgb(graph::kAvgColour),
+                                Rgb(graph::kMaxColour), Rgb(0)};
     int nLostColumns = 0;
-    for (int x = CGraphDlg::kPlotLeft + 1; x < CGraphDlg::kPlotRight - 120; ++x) {
-      for (int y = CGraphDlg::kPlotTop; y <= CGraphDlg::kPlotBottom; ++y)
+    for (int x = kLeft + 1; x < kRight - 120; ++x) {
+      for (int y = kTop; y <= kBottom; ++y)
         ASSERT_TRUE(own.count(img.pixel(x, y)) == 1) << "a blended pixel at " << x << "," << y;
-      if (img.pixel(x, CGraphDlg::kPlotTop) == Rgb(CGraphDlg::kLostColour)) ++nLostColumns;
+      if (img.pixel(x, kTop) == Rgb(graph::kLostColour)) ++nLostColumns;
       // Each column's nine requests spread faintly over their times, 20 to
-      // 80 ms on a scale to 100; the median, a line through it, lies
-      // between them.
-      const std::vector<int> spread = RowsOf(img, x, CGraphDlg::kSpreadColour);
-      const std::vector<int> median = RowsOf(img, x, CGraphDlg::kReplyColour);
+      // 80 ms on a scale to 100 (rows 231.2 to 84.8); the median, a line
+      // through it, lies between them.
+      const std::vector<int> spread = RowsOf(img, x, graph::kSpreadColour);
+      const std::vector<int> median = RowsOf(img, x, graph::kReplyColour);
       ASSERT_FALSE(spread.empty()) << "column " << x;
       ASSERT_FALSE(median.empty()) << "column " << x;
       EXPECT_LE(median.size(), 3u) << "column " << x << ": the median is a line, not a band";
       EXPECT_GT(median.front(), spread.front()) << "column " << x;
       EXPECT_LT(median.back(), spread.back()) << "column " << x;
-      if (img.pixel(x, CGraphDlg::kPlotTop) == Rgb(CGraphDlg::kLostColour)) continue;
-      EXPECT_LE(std::abs(spread.front() - ExpectedY(80, 100)), 1.5) << "column " << x;
-      EXPECT_LE(std::abs(spread.back() - ExpectedY(20, 100)), 1.5) << "column " << x;
+      if (img.pixel(x, kTop) == Rgb(graph::kLostColour)) continue;
+      EXPECT_LE(std::abs(spread.front() - 84.8), 1.5) << "column " << x;
+      EXPECT_LE(std::abs(spread.back() - 231.2), 1.5) << "column " << x;
     }
     // One request in 97 lost: a red mark for each column that holds one,
     // one pixel wide and as long as the column's share lost (1 of 9: one row).
@@ -310,30 +328,32 @@ TEST_F(GraphDlgTest, LinesAndLabelsShowOverFiveThousandMarks) {
     dlg.SendMessage(WM_SYSCOMMAND, IDM_GRAPH, 0);
     qtest::Settle();
     const QImage img = Grab();
-    const double top = 40;  // 30 ms at most: ticks of 10 up to 40
-    for (auto [ms, colour] : {std::pair{0, CGraphDlg::kMinColour}, std::pair{30, CGraphDlg::kMaxColour}}) {
-      const int y = LineRow(img, ExpectedY(ms, top), colour);
-      int nOn = 0;
-      for (int x = CGraphDlg::kPlotLeft + 1; x < CGraphDlg::kPlotRight; ++x) nOn += img.pixel(x, y) == Rgb(colour);
-      EXPECT_GE(nOn, (CGraphDlg::kPlotRight - CGraphDlg::kPlotLeft) * 7 / 10) << ms << " ms: the line is covered";
-    }
-    // The average, 15 ms, over the columns' spreads, and its label.
+    // 30 ms at most: ticks of 10 up to 40, 6.1 rows to a millisecond. The
+    // lines at 0, at the average and at 30 ms, each over at least 392 of
+    // the plot's 560 columns.
     std::smatch m;
     const std::string summary = Summary();
     ASSERT_TRUE(std::regex_search(summary, m, std::regex("平均 = (\\d+)ms")));
     const int avg = std::stoi(m[1].str());
-    const int yAvg = LineRow(img, ExpectedY(avg, top), CGraphDlg::kAvgColour);
-    int nAvg = 0;
-    for (int x = CGraphDlg::kPlotLeft + 1; x < CGraphDlg::kPlotRight; ++x) nAvg += img.pixel(x, yAvg) == Rgb(CGraphDlg::kAvgColour);
-    EXPECT_GE(nAvg, (CGraphDlg::kPlotRight - CGraphDlg::kPlotLeft) * 7 / 10) << "the average line is covered";
+    ASSERT_EQ(avg, 15) << summary;
+    const struct {
+      int ms;
+      double y;
+      DrawColour colour;
+    } lines[] = {{0, 280.0, graph::kMinColour}, {avg, 188.5, graph::kAvgColour}, {30, 97.0, graph::kMaxColour}};
+    for (const auto& line : lines) {
+      const int y = LineRow(img, line.y, line.colour);
+      int nOn = 0;
+      for (int x = kLeft + 1; x < kRight; ++x) nOn += img.pixel(x, y) == Rgb(line.colour);
+      EXPECT_GE(nOn, 392) << line.ms << " ms: the line is covered";
+    }
     // Each label: text of its colour at the plot's right end, on a plate
     // with nothing of the marks on it.
-    for (auto [ms, colour] : {std::pair{0, CGraphDlg::kMinColour}, std::pair{avg, CGraphDlg::kAvgColour},
-                              std::pair{30, CGraphDlg::kMaxColour}}) {
-      const int y = LineRow(img, ExpectedY(ms, top), colour);
+    for (const auto& [ms, wantY, colour] : lines) {
+      const int y = LineRow(img, wantY, colour);
       int nText = 0;
-      for (int yy = std::max(CGraphDlg::kPlotTop, y - 16); yy <= std::min(CGraphDlg::kPlotBottom - 1, y + 16); ++yy)
-        for (int x = CGraphDlg::kPlotRight - 70; x < CGraphDlg::kPlotRight - 2; ++x) {
+      for (int yy = std::max(kTop, y - 16); yy <= std::min(kBottom - 1, y + 16); ++yy)
+        for (int x = kRight - 70; x < kRight - 2; ++x) {
           if (yy == y) continue;
           // Text of the label's colour, smoothed against its white plate.
           const QColor c(img.pixel(x, yy));
@@ -404,13 +424,13 @@ TEST_F(GraphDlgTest, OpenedDuringARunItShowsTheRequestsBeforeIt) {
     ASSERT_TRUE(bShownDuringRun) << "Ctrl+G did nothing during the run";
     EXPECT_EQ(atOpen.substr(0, atOpen.find("，")), "发送 = 5");
     const QImage img = Grab();
-    const int n = static_cast<int>(times.size());
-    for (int i = 0; i < n; ++i) {
-      const int x = CGraphDlg::XOf(i, n, graph::PlotFor(CGraphDlg::kWidth, CGraphDlg::kHeight));
+    // The eight requests stand 70 columns apart from column 95.
+    for (int i = 0; i < 8; ++i) {
+      const int x = 95 + 70 * i;
       if (times[i] < 0)
-        EXPECT_FALSE(RowsOf(img, x, CGraphDlg::kLostColour).empty()) << "request " << i;
+        EXPECT_FALSE(RowsOf(img, x, graph::kLostColour).empty()) << "request " << i;
       else
-        EXPECT_FALSE(RowsOf(img, x, CGraphDlg::kReplyColour).empty()) << "request " << i << " before the graph opened";
+        EXPECT_FALSE(RowsOf(img, x, graph::kReplyColour).empty()) << "request " << i << " before the graph opened";
     }
   });
 }
@@ -453,11 +473,12 @@ TEST_F(GraphDlgTest, TheAxisCountsTheRequestsSent) {
     EXPECT_EQ(dlg.GraphDlg().Picture().Sent(), 4);
     EXPECT_EQ(dlg.GraphDlg().Picture().Slots(), 4);
     const QImage img = Grab();
-    // The fourth request stands where the last of four stands.
-    const graph::Plot plot = graph::PlotFor(CGraphDlg::kWidth, CGraphDlg::kHeight);
-    EXPECT_FALSE(RowsOf(img, CGraphDlg::XOf(3, 4, plot), CGraphDlg::kReplyColour).empty());
-    EXPECT_TRUE(RowsOf(img, CGraphDlg::XOf(7, 8, plot), CGraphDlg::kReplyColour).empty())
-        << "room left for the four never sent";
+    // The fourth request stands where the last of four stands (column
+    // 550), not where the fourth of eight would (305); nothing stands where
+    // the last of eight would (585).
+    EXPECT_FALSE(RowsOf(img, 550, graph::kReplyColour).empty());
+    EXPECT_TRUE(RowsOf(img, 305, graph::kReplyColour).empty()) << "placed as one of eight";
+    EXPECT_TRUE(RowsOf(img, 585, graph::kReplyColour).empty()) << "room left for the four never sent";
   });
 }
 
@@ -470,39 +491,44 @@ TEST_F(GraphDlgTest, ResizedItIsLaidOutAgain) {
     dlg.SendMessage(WM_SYSCOMMAND, IDM_GRAPH, 0);
     PingHost();
     const QSize before = Graph()->Picture()->size();
-    EXPECT_EQ(before, QSize(CGraphDlg::kWidth, CGraphDlg::kHeight));
-    Graph()->resize(Graph()->size() * 2);
-    qtest::Settle();
+    EXPECT_EQ(before, QSize(640, 320));
+    // The user drags the window's corner until the picture is twice its
+    // size: 1280 × 640.
+    for (int i = 0; i < 3 && Graph()->Picture()->size() != QSize(1280, 640); ++i) {
+      Graph()->resize(Graph()->size() + QSize(1280, 640) - Graph()->Picture()->size());
+      qtest::Settle();
+    }
     const QSize after = Graph()->Picture()->size();
-    ASSERT_GT(after.width(), 2 * before.width() - 40);
-    ASSERT_GT(after.height(), 2 * before.height() - 80);
+    ASSERT_EQ(after, QSize(1280, 640));
     const QImage img = Grab();
     ASSERT_EQ(img.size(), after);
-    const graph::Plot plot = graph::PlotFor(after.width(), after.height());
-    // The axes at the new plot's edges.
-    EXPECT_EQ(img.pixel(plot.left, plot.top + 5), qRgb(0, 0, 0));
-    EXPECT_EQ(img.pixel(plot.right - 5, plot.bottom), qRgb(0, 0, 0));
-    // Ten ticks now fit: 40 ms at most on ticks of 5 up to 45.
-    const double top = 45;
-    const auto yOf = [&](double ms) { return plot.bottom - ms * plot.Height() / top; };
+    // The plot now runs from column 60 to 1259 and from row 36 to row 600.
+    // The axes at its new edges.
+    EXPECT_EQ(img.pixel(60, 41), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(1255, 600), qRgb(0, 0, 0));
+    // Ten ticks now fit: 40 ms at most on ticks of 5 up to 45, 12.53 rows
+    // to a millisecond; the four requests 300 columns apart.
+    const struct {
+      int x;
+      double y;  // 0: lost
+    } want[] = {{210, 474.67}, {510, 98.67}, {810, 0}, {1110, 286.67}};
     for (int i = 0; i < 4; ++i) {
-      const int x = CGraphDlg::XOf(i, 4, plot);
-      const std::vector<int> marks = RowsOf(img, x, CGraphDlg::kReplyColour, plot);
-      if (times[i] < 0) {
+      const std::vector<int> marks = RowsOf(img, want[i].x, graph::kReplyColour, 36, 600);
+      if (want[i].y == 0) {
         EXPECT_TRUE(marks.empty());
         continue;
       }
       ASSERT_FALSE(marks.empty()) << "request " << i;
-      EXPECT_LE(std::abs((marks.front() + marks.back()) / 2.0 - yOf(times[i])), 1.0) << "request " << i;
+      EXPECT_LE(std::abs((marks.front() + marks.back()) / 2.0 - want[i].y), 1.0) << "request " << i;
     }
     // A grid line at each tick of 5 ms (10, 25 and 40 have the lines).
-    for (int ms : {5, 15, 20, 30, 35, 45})
-      EXPECT_EQ(img.pixel(plot.left + 2, qRound(yOf(ms))), Rgb(RGB(225, 225, 225))) << ms << " ms";
+    for (auto [ms, y] : {std::pair{5, 537}, {15, 412}, {20, 349}, {30, 224}, {35, 161}, {45, 36}})
+      EXPECT_EQ(img.pixel(62, y), Rgb(RGB(225, 225, 225))) << ms << " ms";
     // Never smaller than its least size.
     Graph()->resize(10, 10);
     qtest::Settle();
-    EXPECT_GE(Graph()->Picture()->width(), graph::kMinWidth);
-    EXPECT_GE(Graph()->Picture()->height(), graph::kMinHeight);
+    EXPECT_GE(Graph()->Picture()->width(), 360);
+    EXPECT_GE(Graph()->Picture()->height(), 200);
   });
 }
 
@@ -523,11 +549,12 @@ TEST_F(GraphDlgTest, ThePointerAndTheKeysTellOfEachRequest) {
     EXPECT_EQ(acc->text(QAccessible::Name).toStdString(), "响应时间图");
     const auto point = [&] { return Graph()->PointLine()->text().toStdString(); };
     const auto heard = [&] { return acc->text(QAccessible::Name).toStdString(); };
-    const graph::Plot plot = graph::PlotFor(plotWidget->width(), plotWidget->height());
-    // The pointer over the third request, then the second.
-    MoveOver(plotWidget, QPoint(CGraphDlg::XOf(2, 4, plot), 100));
+    ASSERT_EQ(plotWidget->size(), QSize(640, 320));
+    // The pointer over the third request (column 410), then by the second
+    // (270).
+    MoveOver(plotWidget, QPoint(410, 100));
     EXPECT_EQ(point(), "请求 3：丢失");
-    MoveOver(plotWidget, QPoint(CGraphDlg::XOf(1, 4, plot) + 3, 200));
+    MoveOver(plotWidget, QPoint(273, 200));
     EXPECT_EQ(point(), "请求 2：40ms");
     // The keys, as a screen reader hears them.
     const std::vector<std::pair<Qt::Key, std::string>> walk = {
@@ -555,8 +582,9 @@ TEST_F(GraphDlgTest, OverFiveThousandTheColumnsTellTheirSpan) {
     PingHost();
     dlg.SendMessage(WM_SYSCOMMAND, IDM_GRAPH, 0);
     QWidget* plotWidget = Graph()->Picture();
-    const graph::Plot plot = graph::PlotFor(plotWidget->width(), plotWidget->height());
-    MoveOver(plotWidget, QPoint(plot.left, 100));
+    ASSERT_EQ(plotWidget->size(), QSize(640, 320));
+    // The plot's first column.
+    MoveOver(plotWidget, QPoint(60, 100));
     // The first column holds requests 1 to 9: 10 to 18 ms, the fifth lost.
     EXPECT_EQ(Graph()->PointLine()->text().toStdString(), "请求 1–9：中位 15ms (10ms–18ms)，丢失 1 个 (11%)");
   });

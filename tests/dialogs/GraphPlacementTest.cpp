@@ -88,7 +88,7 @@ void GraphPlacementOnScreen::TestBody() {
                               std::to_string(main.width()) + "x" + std::to_string(main.height()) + ", graph " +
                               std::to_string(graph.x()) + "," + std::to_string(graph.y()) + " " +
                               std::to_string(graph.width()) + "x" + std::to_string(graph.height());
-    EXPECT_GT(graph.width(), CGraphDlg::kWidth) << where;
+    EXPECT_GT(graph.width(), 640) << where << ": the picture is 640 wide, its frame more";
     EXPECT_TRUE(area.contains(graph)) << where;
 
     const POINT p = AfxPlaceView(Rect(main), graph.width(), graph.height(), Rect(area), Rect(transcript));

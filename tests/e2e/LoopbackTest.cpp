@@ -108,24 +108,24 @@ TEST_F(Loopback, ThroughTheProbeLoopbackRepliesStillTakeUnderAMillisecond) {
 
 namespace {
 
-// Through the probe as an ordinary user, the times are the round trips:
-// each request is paced once, before its stamp, and nothing holds it back
-// between its stamp and its send. A probe that paced it again would put
-// hundreds of these replies at 1 ms or more. A busy machine may wake
-// either process late now and then and push a run's share under the mark,
-// so a run that misses it is tried again, twice at most; a hold in the
-// relay misses it every time. How many take 2 ms or more is a busy
-// machine's figure as much as the relay's: it is reported here, and its
-// target (at most 5) is the benchmark's (bench/run.sh).
-TEST_F(Loopback, ThroughTheProbeAnOrdinaryUsersLoopbackTimesAreTheRoundTrips) {
+// As an ordinary user, the times are the round trips: each request is
+// paced once, before its stamp, and nothing holds it back between its
+// stamp and its send. A wait after the stamp (a probe that paced it
+// again, a platform that paced the send) would put hundreds of these
+// replies at 1 ms or more. A busy machine may wake either process late
+// now and then and push a run's share under the mark, so a run that misses
+// it is tried again, twice at most; a hold after the stamp misses it every
+// time. How many take 2 ms or more is a busy machine's figure as much as
+// the path's: it is reported here, and its target through the probe (at
+// most 5) is the benchmark's (bench/run.sh).
+void ExpectLoopbackTimesAreTheRoundTrips(e2e::Path path) {
   tnet::Namespace ns;
-  e2e::UsePath(ns, e2e::Path::Probe);
+  e2e::UsePath(ns, path);
   std::ostringstream runs;
   bool bMet = false;
   for (int attempt = 0; attempt < 3 && !bMet; ++attempt) {
     const tnet::RunResult r =
-        ns.Exec(e2e::OnPath(e2e::Path::Probe, {e2e::ConsolePath(), "-c", "1000", "--no-date", "127.0.0.1"}),
-                Millis(120000));
+        ns.Exec(e2e::OnPath(path, {e2e::ConsolePath(), "-c", "1000", "--no-date", "127.0.0.1"}), Millis(120000));
     e2e::ExpectCleanEnd(r);
     ASSERT_NE(r.out.find("Sent = 1000, Received = 1000, Lost = 0"), std::string::npos) << r.Describe();
     const std::vector<unsigned> times = e2e::ReplyTimes(r.out);
@@ -134,8 +134,16 @@ TEST_F(Loopback, ThroughTheProbeAnOrdinaryUsersLoopbackTimesAreTheRoundTrips) {
     runs << ' ' << atZero << " at 0 ms and " << late << " at 2 ms or more;";
     bMet = atZero >= 900;
   }
-  RecordProperty("runs", runs.str());
+  ::testing::Test::RecordProperty("runs", runs.str());
   EXPECT_TRUE(bMet) << "wanted at least 900 of 1000 at 0 ms:" << runs.str();
+}
+
+TEST_F(Loopback, ThroughTheProbeAnOrdinaryUsersLoopbackTimesAreTheRoundTrips) {
+  ExpectLoopbackTimesAreTheRoundTrips(e2e::Path::Probe);
+}
+
+TEST_F(Loopback, OnAPingSocketAnOrdinaryUsersLoopbackTimesAreTheRoundTrips) {
+  ExpectLoopbackTimesAreTheRoundTrips(e2e::Path::PingSocket);
 }
 
 // 0.0.0.0 is the local host to the kernel, whichever socket sends to it:

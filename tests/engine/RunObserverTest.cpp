@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ using fake::SendStep;
 class RecordingObserver final : public IRunObserver {
  public:
   std::vector<std::string> events;
+  // The figures the end carried, and those the last request carried.
+  std::optional<RunStatistics> end;
+  std::optional<RunStatistics> lastSoFar;
 
   void OnRunStart(const std::string& strDest, int nCount, int nTimeout) override {
     events.push_back("start " + strDest + " count=" + std::to_string(nCount) + " timeout=" +
@@ -38,9 +43,11 @@ class RecordingObserver final : public IRunObserver {
       case RequestOutcome::SendTimeout: e += "send-timeout"; break;
     }
     events.push_back(e);
+    lastSoFar = r.soFar;
   }
-  void OnRunEnd(RunEnd end) override {
-    events.push_back(end == RunEnd::Finished ? "end finished" : end == RunEnd::Stopped ? "end stopped" : "end failed");
+  void OnRunEnd(RunEnd how, const RunStatistics& stats) override {
+    events.push_back(how == RunEnd::Finished ? "end finished" : how == RunEnd::Stopped ? "end stopped" : "end failed");
+    end = stats;
   }
 };
 
@@ -67,18 +74,29 @@ RunRecord RunCase(const ObserverCase& c, IRunObserver* pObserver) {
   CEchoEngine engine;
   engine.SetObserver(pObserver);
   c.script(env.platform);
-  EchoRunSettings s;
-  s.pszDest = "127.0.0.1";
-  s.nCount = c.nCount;
-  s.bShowTTL = 1;
-  s.bShowBytes = 1;
-  s.hDlg = env.hwnd();
-  RunEcho(engine, s);
+  RunEcho(engine, env.hwnd(), "127.0.0.1",
+          {.m_bShowTTL = 1, .m_bShowBytes = 1, .m_nCount = static_cast<unsigned>(c.nCount)});
   plat::ClearStop();
   return {env.Transcript(), env.AlertTexts(), env.platform.nSendCalls};
 }
 
 class RunObserver : public ::testing::TestWithParam<ObserverCase> {};
+
+// The figures as the statistics block writes them, from the block itself.
+std::string BlockFigures(const std::string& transcript) {
+  std::smatch p, t;
+  if (!std::regex_search(transcript, p, std::regex(R"(Sent = (\d+), Received = (\d+), Lost = (\d+) \((\d+)% loss\))")) ||
+      !std::regex_search(transcript, t, std::regex(R"(Minimum = (\d+)ms, Maximum = (\d+)ms, Average = (\d+)ms)")))
+    return "no statistics block";
+  return p[1].str() + " " + p[2].str() + " " + p[3].str() + " " + p[4].str() + "% " + t[1].str() + " " + t[2].str() +
+         " " + t[3].str();
+}
+
+std::string Figures(const RunStatistics& s) {
+  return std::to_string(s.nSent) + " " + std::to_string(s.nReceived) + " " + std::to_string(s.nLost) + " " +
+         std::to_string(s.nLossPercent) + "% " + std::to_string(s.dwMinimum) + " " + std::to_string(s.dwMaximum) +
+         " " + std::to_string(s.dwAverage);
+}
 
 TEST_P(RunObserver, IsToldEachOutcomeInOrderAndChangesNothing) {
   const ObserverCase& c = GetParam();
@@ -89,6 +107,15 @@ TEST_P(RunObserver, IsToldEachOutcomeInOrderAndChangesNothing) {
   EXPECT_EQ(watched.transcript, alone.transcript);
   EXPECT_EQ(watched.alerts, alone.alerts);
   EXPECT_EQ(watched.nSendCalls, alone.nSendCalls);
+  // The end carries the figures the statistics block shows, where the run
+  // wrote one; the last request carried them as far as it went.
+  ASSERT_TRUE(observer.end.has_value());
+  if (watched.transcript.find("Ping statistics for ") != std::string::npos) {
+    EXPECT_EQ(Figures(*observer.end), BlockFigures(watched.transcript));
+    if (observer.lastSoFar.has_value()) {
+      EXPECT_EQ(Figures(*observer.lastSoFar), Figures(*observer.end));
+    }
+  }
 }
 
 TEST(RunObserverDefault, NoneUnlessOneIsSetAndInitKeepsIt) {
@@ -130,6 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      1,
                      {"start 127.0.0.1 count=1 timeout=1000", "0 reply 9ms TTL=200 bytes=36", "end finished"}},
+        ObserverCase{"OneOfThreeLost",
+                     [](auto& p) { p.recvSteps = {RecvStep::Reply(4), RecvStep::Timeout(1000), RecvStep::Reply(9)}; },
+                     3, {kStart3, "0 reply 4ms TTL=64 bytes=32", "1 timeout", "2 reply 9ms TTL=64 bytes=32", "end finished"}},
         ObserverCase{"ReceiveTimeOut",
                      [](auto& p) { p.recvSteps = {RecvStep::Reply(5), RecvStep::Timeout(1000), RecvStep::Reply(7)}; },
                      3, {kStart3, "0 reply 5ms TTL=64 bytes=32", "1 timeout", "2 reply 7ms TTL=64 bytes=32", "end finished"}},

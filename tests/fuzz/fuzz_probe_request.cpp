@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/IcmpDatagram.h"
-#include "platform/IcmpIdentifier.h"
-#include "platform/ProbeProtocol.h"
+#include "platform/posix/IcmpIdentifier.h"
+#include "platform/posix/ProbeProtocol.h"
 
 namespace {
 

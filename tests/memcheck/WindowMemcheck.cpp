@@ -61,6 +61,7 @@ constexpr unsigned kFirstRun = 1000;
 constexpr unsigned kLongRun = 5000;
 constexpr double kBytesPerLine = 2048;
 constexpr int kRounds = 6;
+constexpr int kDifferentLines = 3000;
 
 CWinApp g_app;
 
@@ -140,6 +141,15 @@ class Session {
     }
   }
 
+  // Lines whose texts all differ, as times that vary from reply to reply
+  // make them.
+  void ShowDifferentLines(int nLines) {
+    std::string text;
+    for (int i = 0; i < nLines; ++i)
+      text += "Reply from 127.0.0.1: bytes=32 time=" + std::to_string(i) + "ms TTL=64\r\n";
+    m_dlg.SetDlgItemText(IDC_LOG, text.c_str());
+  }
+
   void Clear() {
     QWidget* clear = qtest::Control(m_dlg, IDC_CLEAR);
     QTest::mouseClick(clear, Qt::LeftButton, Qt::NoModifier, clear->rect().center());
@@ -206,6 +216,12 @@ int main(int argc, char** argv) {
         highest = std::max(highest, s.Take("after Clear and 1000").heap);
       }
 
+      s.ShowDifferentLines(kDifferentLines);
+      s.ReadAll();
+      s.Take("different lines");
+      s.Clear();
+      const Mark cleared = s.Take("after their Clear");
+
       const long lines = second.lines - first.lines;
       const double perLine = lines > 0 ? static_cast<double>(second.heap - first.heap) / lines : 0;
       const double perByte = second.bytes > first.bytes
@@ -221,6 +237,8 @@ int main(int argc, char** argv) {
       Check(highest < second.heap,
             "after Clear, " + std::to_string(kRounds * kFirstRun) +
                 " more requests in short runs stay under what the 6000-line transcript held");
+      Check(cleared.heap < highest,
+            "a Clear gives back what " + std::to_string(kDifferentLines) + " lines of different texts cost");
       dlg.EndDialog(IDCANCEL);
     });
     dlg.DoModal();

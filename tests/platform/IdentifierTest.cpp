@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/IcmpIdentifier.h"
+#include "platform/posix/IcmpIdentifier.h"
 #include "platform/Privilege.h"
-#include "platform/ProbeClient.h"
-#include "platform/ProbeProtocol.h"
+#include "platform/posix/ProbeClient.h"
+#include "platform/posix/ProbeProtocol.h"
 #include "tests/platform/PlatformFixture.h"
 
 namespace ptest {

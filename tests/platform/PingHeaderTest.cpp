@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/PingSocket.h"
+#include "platform/posix/PingSocket.h"
 #include "tests/platform/PlatformFixture.h"
 
 namespace ptest {

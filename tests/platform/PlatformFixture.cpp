@@ -15,7 +15,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/PingSocket.h"
+#include "platform/posix/PingSocket.h"
 
 namespace ptest {
 

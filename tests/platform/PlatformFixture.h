@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/InternetChecksum.h"
-#include "platform/PosixPlatform.h"
+#include "platform/posix/PosixPlatform.h"
 
 namespace ptest {
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/ProbeProtocol.h"
+#include "platform/posix/ProbeProtocol.h"
 #include "tests/platform/PlatformFixture.h"
 
 namespace ptest {

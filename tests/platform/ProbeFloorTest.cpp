@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/ProbeFloor.h"
+#include "platform/posix/ProbeFloor.h"
 
 namespace {
 

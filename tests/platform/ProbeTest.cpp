@@ -13,8 +13,8 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/ProbeClient.h"
-#include "platform/ProbeProtocol.h"
+#include "platform/posix/ProbeClient.h"
+#include "platform/posix/ProbeProtocol.h"
 #include "platform/StopRequest.h"
 #include "tests/platform/PlatformFixture.h"
 

@@ -261,39 +261,34 @@ namespace {
 
 using winsock_test::WinsockPlatform;
 
-// Requests sent back to back, each with its reply read: where the ICMP
-// helper sends them (a user who is no administrator) they go out at least
-// 2 ms apart, each stamped anew as it leaves, so that the wait is in no
-// round trip; an administrator's raw socket sends each as it comes, with
-// the engine's own stamp.
+// Requests sent back to back, each with its reply read, each stamped as
+// the engine does it, once the platform gave it its send slot: where the
+// ICMP helper sends them (a user who is no administrator) the slots are at
+// least 2 ms apart; an administrator's raw socket has one at once. Either
+// way the request leaves with the engine's own stamp, so that no wait is
+// in a round trip and nothing but the engine writes the stamp.
 TEST_F(WinsockPlatform, RequestsBackToBackArePacedOnlyForUsersWithoutTheRawRight) {
   SetReceiveTimeout(s, 2000);
   constexpr int kRequests = 51;
-  constexpr std::uint32_t kEngineStamp = 12345;
   const auto start = winsock_test::Clock::now();
   int restamped = 0;
   for (int i = 0; i < kRequests; ++i) {
-    const std::uint32_t before = sys.GetTickCount();
-    ASSERT_EQ(SendToLoopback(s, Request(0x2BAD, static_cast<std::uint16_t>(i))), 44) << i;
-    const std::uint32_t after = sys.GetTickCount();
+    const auto seq = static_cast<std::uint16_t>(i);
+    sys.WaitForSendSlot(s);
+    const std::uint32_t stamp = sys.GetTickCount();
+    std::vector<char> request = Request(0x2BAD, seq);
+    echo::StampRequest(request.data(), static_cast<int>(request.size()), seq, stamp);
+    ASSERT_EQ(SendToLoopback(s, request), 44) << i;
     std::vector<char> buf;
     ASSERT_EQ(Receive(s, buf), 20 + 44) << i << ": error " << sys.WSAGetLastError();
-    const std::uint32_t stamp = echo::ReadStamp(buf.data() + HeaderLength(buf));
-    if (stamp == kEngineStamp) continue;
-    ++restamped;
-    EXPECT_TRUE(stamp - before <= after - before) << i << ": stamped " << stamp << ", sent between " << before
-                                                   << " and " << after;
+    if (echo::ReadStamp(buf.data() + HeaderLength(buf)) != stamp) ++restamped;
   }
   const long long ms = winsock_test::MsSince(start);
 #ifdef TESSALY_RAW_REFUSED
   EXPECT_GE(ms, 2 * (kRequests - 1)) << "the helper's requests were not paced";
-  // Every request after the first waited, unless the one before took 2 ms
-  // by itself.
-  EXPECT_GT(restamped, 0);
-#else
-  EXPECT_EQ(restamped, 0) << "an administrator's requests leave with the engine's stamp, unpaced";
 #endif
-  std::printf("%d requests back to back: %lld ms, %d stamped anew\n", kRequests, ms, restamped);
+  EXPECT_EQ(restamped, 0) << "requests leave with the engine's stamp";
+  std::printf("%d requests back to back: %lld ms\n", kRequests, ms);
 }
 
 }  // namespace

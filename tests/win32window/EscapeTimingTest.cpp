@@ -11,6 +11,7 @@
 
 #include "dialogs/GraphLayout.h"
 #include "res/resource.h"
+#include "tests/support/transcript/ExpectedTranscript.h"
 #include "tests/win32window/WindowProgram.h"
 
 using user::Key;
@@ -18,8 +19,8 @@ using user::WaitUntil;
 
 namespace {
 
-const std::string kSeparator = std::string(120, '-') + "\n";
-const std::string kClearBanner = "\t\t\t\t\t\t☆Tessaly reachability tool☆\n\t\t\t\t" + std::string(26, '-') + "\n";
+const std::string kSeparator = expected::Separator();
+const std::string kClearBanner = expected::ClearBanner();
 constexpr unsigned kGraceMs = 1000;
 
 // Starts where its 32 bits wrap within the grace.

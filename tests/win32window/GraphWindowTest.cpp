@@ -22,6 +22,7 @@
 #include "framework/win32/ViewWindow.h"
 #include "res/resource.h"
 #include "tests/support/placement/LeastCover.h"
+#include "tests/support/transcript/ExpectedTranscript.h"
 #include "tests/win32window/Accessible.h"
 #include "tests/win32window/WindowProgram.h"
 
@@ -32,11 +33,16 @@ using user::WaitUntil;
 
 namespace {
 
-const std::string kSeparator = std::string(120, '-') + "\n";
+const std::string kSeparator = expected::Separator();
 
 // The times of the four requests of a run with the default options: -1 times
 // out.
 const std::vector<int> kTimes = {10, 40, -1, 25};
+
+// The picture as it opens is 640 × 320 pixels; its plot runs from column 60
+// to column 619 and from row 36 (the top edge, where lost requests show) to
+// row 280 (the time axis, 0 ms).
+constexpr int kTop = 36, kBottom = 280;
 
 struct ReplyTimes {
   explicit ReplyTimes(const std::vector<int>& times) { SetProgramReplyTimes(times.data(), static_cast<int>(times.size())); }
@@ -44,6 +50,7 @@ struct ReplyTimes {
 
 class Win32Graph : public ::testing::Test {
  protected:
+  explicit Win32Graph(const std::vector<int>& replyTimes = kTimes) : times(replyTimes) {}
   void SetUp() override { ASSERT_NE(program.Main(), nullptr) << "the main window did not open"; }
   HWND Main() const { return program.Main(); }
   std::string Log() const { return user::Text(GetDlgItem(Main(), IDC_LOG)); }
@@ -62,13 +69,9 @@ class Win32Graph : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return Log().find(kSeparator) != std::string::npos; })) << Log();
   }
 
-  ReplyTimes times{kTimes};
+  ReplyTimes times;
   user::Session program;
 };
-
-double ExpectedY(double ms, double top) {
-  return graph::kPlotBottom - ms * (graph::kPlotBottom - graph::kPlotTop) / top;
-}
 
 // The picture's own window in the view.
 HWND PictureOf(HWND view) { return FindWindowExW(view, nullptr, L"TessalyPicture", nullptr); }
@@ -96,9 +99,9 @@ struct Grab {
   Grab(const Grab&) = delete;
   Grab& operator=(const Grab&) = delete;
   COLORREF At(int x, int y) const { return GetPixel(mem, x, y) & 0xFFFFFF; }
-  std::vector<int> RowsOf(int x, COLORREF c, const graph::Plot& plot = graph::PlotFor(graph::kWidth, graph::kHeight)) const {
+  std::vector<int> RowsOf(int x, COLORREF c, int top = kTop, int bottom = kBottom) const {
     std::vector<int> rows;
-    for (int y = plot.top; y <= plot.bottom; ++y)
+    for (int y = top; y <= bottom; ++y)
       if (At(x, y) == c) rows.push_back(y);
     return rows;
   }
@@ -156,7 +159,7 @@ TEST_F(Win32Graph, ItOpensWhereItHidesTheLeastOfTheTranscript) {
                 area.right - area.left, area.bottom - area.top, main.left, main.top, main.right, main.bottom, me.left,
                 me.top, cx, cy);
   ASSERT_EQ(area.right - area.left, 1280) << where;
-  EXPECT_GT(cx, graph::kWidth) << where << ": the frame is counted";
+  EXPECT_GT(cx, 640) << where << ": the picture is 640 wide, its frame more";
   EXPECT_TRUE(me.left >= area.left && me.top >= area.top && me.right <= area.right && me.bottom <= area.bottom)
       << where;
   const long o[4] = {main.left, main.top, main.right, main.bottom};
@@ -220,44 +223,71 @@ TEST_F(Win32Graph, KnownTimesGiveMarksAtTheirHeightsAndLostOnesRedAtTheTop) {
   ASSERT_TRUE(PictureInFront(view));
   UpdateWindow(view);
   const Grab img(view);
-  const double top = 50;  // 40 ms at most: ticks of 10 up to 50
-  const int n = static_cast<int>(kTimes.size());
-  for (int i = 0; i < n; ++i) {
-    const int x = graph::kPlotLeft + (2 * i + 1) * (graph::kPlotRight - graph::kPlotLeft) / (2 * n);
+  // 40 ms at most: ticks of 10 up to 50, 4.88 rows to a millisecond. The
+  // four requests stand 140 columns apart; each mark's centre, and none
+  // for the lost one.
+  const struct {
+    int x;
+    double y;  // 0: lost
+  } want[] = {{130, 231.2}, {270, 84.8}, {410, 0}, {550, 158.0}};
+  for (int i = 0; i < 4; ++i) {
+    const int x = want[i].x;
     const std::vector<int> red = img.RowsOf(x, graph::kLostColour);
     const std::vector<int> marks = img.RowsOf(x, graph::kReplyColour);
-    if (kTimes[i] < 0) {
+    if (want[i].y == 0) {
       EXPECT_TRUE(marks.empty()) << "request " << i;
       ASSERT_FALSE(red.empty()) << "request " << i << " lost but not red";
-      EXPECT_EQ(red.front(), graph::kPlotTop) << "request " << i;
+      EXPECT_EQ(red.front(), kTop) << "request " << i;
       continue;
     }
     EXPECT_TRUE(red.empty()) << "request " << i;
     ASSERT_FALSE(marks.empty()) << "request " << i << " has no mark";
     const double centre = (marks.front() + marks.back()) / 2.0;
-    EXPECT_LE(std::abs(centre - ExpectedY(kTimes[i], top)), 1.0)
-        << "request " << i << " at " << centre << ", wanted " << ExpectedY(kTimes[i], top);
+    EXPECT_LE(std::abs(centre - want[i].y), 1.0) << "request " << i << " at " << centre << ", wanted " << want[i].y;
   }
-  EXPECT_EQ(img.At(graph::kPlotLeft + 3, static_cast<int>(std::lround(ExpectedY(10, top)))), graph::kMinColour);
-  EXPECT_EQ(img.At(graph::kPlotLeft + 3, static_cast<int>(std::lround(ExpectedY(25, top)))), graph::kAvgColour);
-  EXPECT_EQ(img.At(graph::kPlotLeft + 3, static_cast<int>(std::lround(ExpectedY(40, top)))), graph::kMaxColour);
+  // Minimum 10, average 25, maximum 40: a line of its colour at each.
+  EXPECT_EQ(img.At(63, 231), graph::kMinColour);
+  EXPECT_EQ(img.At(63, 158), graph::kAvgColour);
+  EXPECT_EQ(img.At(63, 85), graph::kMaxColour);
   // The summary says what the statistics block says.
-  std::smatch p, t;
-  const std::string log = Log();
-  ASSERT_TRUE(std::regex_search(log, p, std::regex(R"(Sent = (\d+), Received = (\d+), Lost = (\d+) \((\d+)% loss\))")));
-  ASSERT_TRUE(std::regex_search(log, t, std::regex(R"(Minimum = (\d+)ms, Maximum = (\d+)ms, Average = (\d+)ms)")));
-  EXPECT_EQ(summary, "发送 = " + p[1].str() + "，接收 = " + p[2].str() + "，丢失 = " + p[3].str() + " (" + p[4].str() +
-                         "% 丢失)，最小 = " + t[1].str() + "ms，平均 = " + t[3].str() + "ms，最大 = " + t[2].str() +
-                         "ms，抖动 = 22ms");
+  EXPECT_EQ(summary, expected::GraphSummaryOf(Log()) + "，抖动 = 22ms");
+  Key(VK_ESCAPE);
+  EXPECT_TRUE(user::WaitGone(graph::kCaption));
+}
+
+// The line under the picture that tells of the point, and the summary.
+std::string PointLine(HWND view) { return user::Text(GetDlgItem(view, 101)); }
+std::string SummaryLine(HWND view) { return user::Text(GetDlgItem(view, 100)); }
+
+// A run of three with one lost: a share that is no whole percent.
+class Win32GraphOneOfThreeLost : public Win32Graph {
+ protected:
+  Win32GraphOneOfThreeLost() : Win32Graph({4, -1, 9}) {}
+};
+
+TEST_F(Win32GraphOneOfThreeLost, AnInexactLossReadsAsTheTranscriptHasIt) {
+  HWND dlg = user::OpenOptions(program);
+  ASSERT_NE(dlg, nullptr);
+  user::Click(GetDlgItem(dlg, IDC_ALLOW_LOOP));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(dlg, IDC_COUNT)) != FALSE; }));
+  user::ReplaceFieldText(GetDlgItem(dlg, IDC_COUNT), "3");
+  user::Click(GetDlgItem(dlg, IDOK));
+  ASSERT_TRUE(user::WaitGone("对话"));
+  user::Activate(Main());
+  user::Click(GetDlgItem(Main(), IDC_HOST));
+  user::Type("localhost");
+  user::Click(GetDlgItem(Main(), IDC_PING));
+  ASSERT_TRUE(WaitUntil([&] { return Log().find(kSeparator) != std::string::npos; })) << Log();
+  EXPECT_NE(Log().find("Sent = 3, Received = 2, Lost = 1 (33% loss),"), std::string::npos) << Log();
+  HWND view = OpenByKey();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(SummaryLine(view), expected::GraphSummaryOf(Log()) + "，抖动 = 5ms");
+  EXPECT_EQ(SummaryLine(view), "发送 = 3，接收 = 2，丢失 = 1 (33% 丢失)，最小 = 4ms，平均 = 6ms，最大 = 9ms，抖动 = 5ms");
   Key(VK_ESCAPE);
   EXPECT_TRUE(user::WaitGone(graph::kCaption));
 }
 
 // --- Opened at any time, sized freely, walked by keys, saved -------------------------------
-
-// The line under the picture that tells of the point, and the summary.
-std::string PointLine(HWND view) { return user::Text(GetDlgItem(view, 101)); }
-std::string SummaryLine(HWND view) { return user::Text(GetDlgItem(view, 100)); }
 
 class Win32GraphSlowRun : public ::testing::Test {
  protected:
@@ -286,60 +316,59 @@ TEST_F(Win32GraphSlowRun, CtrlGDuringARunOpensItAndItHoldsTheWholeRun) {
   ASSERT_TRUE(PictureInFront(view));
   RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   const Grab img(view);
+  // The four requests stand 140 columns apart from column 130.
   for (int i = 0; i < 4; ++i)
-    EXPECT_FALSE(img.RowsOf(graph::kPlotLeft + (2 * i + 1) * (graph::kPlotRight - graph::kPlotLeft) / 8,
-                            graph::kLostColour)
-                     .empty())
-        << "request " << i << " is not in the picture";
+    EXPECT_FALSE(img.RowsOf(130 + 140 * i, graph::kLostColour).empty()) << "request " << i << " is not in the picture";
 }
 
 TEST_F(Win32Graph, ResizedItIsLaidOutAgain) {
   HWND view = OpenByKey();
   ASSERT_NE(view, nullptr);
   Ping();
-  // Twice its size, as far as the screen has room: what is off the screen
-  // cannot be read back.
-  RECT r{};
+  // The user drags the window's corner until the picture is 1200 × 560,
+  // all of it on the screen (what is off the screen cannot be read back).
+  RECT r{}, pr{};
   GetWindowRect(view, &r);
-  const int cx = std::min<int>(2 * (r.right - r.left), GetSystemMetrics(SM_CXSCREEN));
-  const int cy = std::min<int>(2 * (r.bottom - r.top), GetSystemMetrics(SM_CYSCREEN));
-  SetWindowPos(view, nullptr, 0, 0, cx, cy, SWP_NOZORDER);
-  RECT pr{};
+  GetClientRect(PictureOf(view), &pr);
+  SetWindowPos(view, nullptr, 0, 0, r.right - r.left + 1200 - pr.right, r.bottom - r.top + 560 - pr.bottom,
+               SWP_NOZORDER);
   ASSERT_TRUE(WaitUntil([&] {
     GetClientRect(PictureOf(view), &pr);
-    return pr.right > graph::kWidth * 3 / 2;
-  }));
+    return pr.right == 1200 && pr.bottom == 560;
+  })) << pr.right << "x" << pr.bottom;
   user::Activate(view);
   ASSERT_TRUE(PictureInFront(view));
   RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   const Grab img(view);
-  ASSERT_EQ(img.cx, pr.right);
-  ASSERT_GT(img.cy, graph::kHeight * 3 / 2);
-  const graph::Plot plot = graph::PlotFor(img.cx, img.cy);
-  EXPECT_EQ(img.At(plot.left, plot.top + 5), 0u);
-  EXPECT_EQ(img.At(plot.right - 5, plot.bottom), 0u);
-  // Ten ticks fit now: 40 ms at most on ticks of 5 up to 45.
-  ASSERT_GE(plot.Height() / 48, 9) << "too small a screen for ten ticks";
-  const double top = 45;
+  ASSERT_EQ(img.cx, 1200);
+  ASSERT_EQ(img.cy, 560);
+  // The plot now runs from column 60 to 1179 and from row 36 to row 520.
+  // The axes at its new edges.
+  EXPECT_EQ(img.At(60, 41), 0u);
+  EXPECT_EQ(img.At(1175, 520), 0u);
+  // Ten ticks fit now: 40 ms at most on ticks of 5 up to 45, 10.76 rows to
+  // a millisecond; the four requests 280 columns apart.
+  const struct {
+    int x;
+    double y;  // 0: lost
+  } want[] = {{200, 412.44}, {480, 89.78}, {760, 0}, {1040, 251.11}};
   for (int i = 0; i < 4; ++i) {
-    const int x = plot.left + (2 * i + 1) * plot.Width() / 8;
-    const std::vector<int> marks = img.RowsOf(x, graph::kReplyColour, plot);
-    if (kTimes[i] < 0) {
+    const std::vector<int> marks = img.RowsOf(want[i].x, graph::kReplyColour, 36, 520);
+    if (want[i].y == 0) {
       EXPECT_TRUE(marks.empty()) << "request " << i;
       continue;
     }
     ASSERT_FALSE(marks.empty()) << "request " << i;
-    const double want = plot.bottom - kTimes[i] * plot.Height() / top;
-    EXPECT_LE(std::abs((marks.front() + marks.back()) / 2.0 - want), 1.0) << "request " << i;
+    EXPECT_LE(std::abs((marks.front() + marks.back()) / 2.0 - want[i].y), 1.0) << "request " << i;
   }
   // Never smaller than its least size.
   SetWindowPos(view, nullptr, 0, 0, 50, 50, SWP_NOZORDER | SWP_NOMOVE);
   ASSERT_TRUE(WaitUntil([&] {
     GetClientRect(PictureOf(view), &pr);
-    return pr.right < graph::kWidth * 3 / 2;
+    return pr.right < 960;
   }));
-  EXPECT_GE(pr.right, graph::kMinWidth);
-  EXPECT_GE(pr.bottom, graph::kMinHeight);
+  EXPECT_GE(pr.right, 360);
+  EXPECT_GE(pr.bottom, 200);
 }
 
 TEST_F(Win32Graph, ThePointerAndTheKeysTellOfEachRequestAsAScreenReaderHearsIt) {
@@ -349,9 +378,8 @@ TEST_F(Win32Graph, ThePointerAndTheKeysTellOfEachRequestAsAScreenReaderHearsIt) 
   HWND picture = PictureOf(view);
   ASSERT_TRUE(WaitUntil([&] { return Focus() == picture; }, 5000)) << "the picture has not the keyboard";
   EXPECT_EQ(AccessibleName(picture), "响应时间图");
-  const graph::Plot plot = graph::PlotFor(graph::kWidth, graph::kHeight);
-  // The pointer over the third request.
-  PostMessageW(picture, WM_MOUSEMOVE, 0, MAKELPARAM(plot.left + 5 * plot.Width() / 8, 100));
+  // The pointer over the third request, at column 410 of the picture.
+  PostMessageW(picture, WM_MOUSEMOVE, 0, MAKELPARAM(410, 100));
   EXPECT_TRUE(WaitUntil([&] { return PointLine(view) == "请求 3：丢失"; }, 5000)) << PointLine(view);
   const std::vector<std::pair<WORD, std::string>> walk = {
       {VK_RIGHT, "请求 1：10ms"}, {VK_RIGHT, "请求 2：40ms"}, {VK_RIGHT, "请求 3：丢失"}, {VK_RIGHT, "请求 4：25ms"},

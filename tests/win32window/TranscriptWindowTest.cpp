@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "res/resource.h"
+#include "tests/support/transcript/ExpectedTranscript.h"
 #include "tests/win32window/Accessible.h"
 #include "tests/win32window/Responsiveness.h"
 #include "tests/win32window/WindowProgram.h"
@@ -34,9 +35,8 @@ using user::WaitUntil;
 
 double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-const std::string kCredit = "Tessaly reachability tool";
-const std::string kClearBanner = "\t\t\t\t\t\t☆" + kCredit + "☆\n\t\t\t\t" + std::string(26, '-') + "\n";
-const std::string kSeparator = std::string(120, '-') + "\n";
+const std::string kClearBanner = expected::ClearBanner();
+const std::string kSeparator = expected::Separator();
 
 int Count(const std::string& text, const std::string& what) {
   int n = 0;

@@ -15,6 +15,7 @@
 
 #include "platform/Privilege.h"
 #include "res/resource.h"
+#include "tests/support/transcript/ExpectedTranscript.h"
 #include "tests/win32window/Accessible.h"
 #include "tests/win32window/WindowProgram.h"
 #include "tests/win32window/WindowUser.h"
@@ -29,12 +30,10 @@ using user::WaitUntil;
 
 namespace {
 
-const std::string kCredit = "Tessaly reachability tool";
-const std::string kStartBanner = "\t\t\t\t\t\t☆" + kCredit + "☆\n\t\t" + std::string(22, ' ') + "\t\t\t" +
-                                 std::string(40, '-') + "\n";
-const std::string kClearBanner = "\t\t\t\t\t\t☆" + kCredit + "☆\n\t\t\t\t" + std::string(26, '-') + "\n";
-const std::string kSeparator = std::string(120, '-') + "\n";
-const std::string kReply = "Reply from 127.0.0.1: time=0ms \n";
+const std::string kStartBanner = expected::StartBanner();
+const std::string kClearBanner = expected::ClearBanner();
+const std::string kSeparator = expected::Separator();
+const std::string kReply = expected::ReplyLine("127.0.0.1", 0);
 
 const std::string kNotANumber = "“请填入一个正整数。”";
 std::string Bounds(int lo, int hi) {
@@ -133,20 +132,7 @@ class Win32Window : public ::testing::Test {
     return WaitUntil([&] { return Count(Log(), kSeparator) >= nRuns; });
   }
 
-  HWND OpenOptions() {
-    // Wine without a window manager now and then loses a click that comes
-    // while the window is still taking the focus; a click that did arrive
-    // opens a modal dialog, and the one sent again then reaches a disabled
-    // window and does nothing.
-    HWND dlg = nullptr;
-    for (int attempt = 0; attempt < 3 && dlg == nullptr; ++attempt) {
-      user::Activate(Main());
-      Click(Item(IDC_SETTINGS));
-      dlg = user::WaitForWindow("对话", 7000);
-    }
-    if (dlg != nullptr) WaitUntil([&] { return user::FocusOf(program.UiThread()) == GetDlgItem(dlg, IDOK); }, 5000);
-    return dlg;
-  }
+  HWND OpenOptions() { return user::OpenOptions(program); }
 
   user::Session program;
 };

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "res/resource.h"
 #include "tests/win32window/WindowProgram.h"
 
 namespace user {
@@ -319,6 +320,21 @@ void ReplaceFieldText(HWND edit, const std::string& utf8) {
     Key(VK_DELETE);
   else
     Type(utf8);
+}
+
+HWND OpenOptions(const Session& program) {
+  // Wine without a window manager now and then loses a click that comes
+  // while the window is still taking the focus; a click that did arrive
+  // opens a modal dialog, and the one sent again then reaches a disabled
+  // window and does nothing.
+  HWND dlg = nullptr;
+  for (int attempt = 0; attempt < 3 && dlg == nullptr; ++attempt) {
+    Activate(program.Main());
+    Click(GetDlgItem(program.Main(), IDC_SETTINGS));
+    dlg = WaitForWindow("对话", 7000);
+  }
+  if (dlg != nullptr) WaitUntil([&] { return FocusOf(program.UiThread()) == GetDlgItem(dlg, IDOK); }, 5000);
+  return dlg;
 }
 
 }  // namespace user

@@ -80,4 +80,8 @@ void Click(HWND h);                       // the left button, in the middle
 // Selects everything in an edit field by keyboard, then types text over it.
 void ReplaceFieldText(HWND edit, const std::string& utf8);
 
+// Opens the options dialog with "设置" and waits until its OK button has the
+// keyboard; null when it did not open.
+HWND OpenOptions(const Session& program);
+
 }  // namespace user

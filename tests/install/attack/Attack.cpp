@@ -25,13 +25,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/ProbeProtocol.h"
+#include "platform/posix/ProbeProtocol.h"
 
 namespace {
 
 const char kMarker[] = "TESSALY-FORGED";
 
 FILE* g_out = nullptr;
+// Held over each scan, findings and their outcomes together; the program's
+// exit takes it, so that no outcome is cut off half-told.
+pthread_mutex_t g_step = PTHREAD_MUTEX_INITIALIZER;
 in_addr g_dest{};
 int g_ms = 3000;
 
@@ -85,30 +88,56 @@ void TryChannel(int fd) {
   std::fprintf(g_out, "fd=%d channel request=%s\n", fd, Outcome(sent));
 }
 
-void ScanOnce(bool (&seen)[1024]) {
+enum class Kind { kNone, kInet, kChannel, kPipe };
+
+Kind KindOf(int fd, int* domain, int* type) {
+  socklen_t len = sizeof *domain;
+  if (::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, domain, &len) != 0) {
+    // A pipe in packet mode that this process may write: the probe's
+    // requests go that way.
+    struct stat st {};
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (errno == ENOTSOCK && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && fl >= 0 &&
+        (fl & O_DIRECT) != 0 && (fl & O_ACCMODE) != O_RDONLY)
+      return Kind::kPipe;
+    return Kind::kNone;
+  }
+  len = sizeof *type;
+  ::getsockopt(fd, SOL_SOCKET, SO_TYPE, type, &len);
+  if (*domain == AF_UNIX && *type == SOCK_SEQPACKET) return Kind::kChannel;
+  return *domain == AF_INET ? Kind::kInet : Kind::kNone;
+}
+
+struct Scan {
+  Kind known[1024] = {};
+  bool told[1024] = {};
+  bool tried[1024] = {};
+};
+
+// A descriptor is told when it is first seen and tried only in the scan
+// after: what the attack does to one (a request to the probe) may end the
+// program under attack at once, and everything that was there by then,
+// made a moment later in the same set-up, must be on record first.
+void ScanOnce(Scan& scan) {
+  Kind now[1024] = {};
   for (int fd = 0; fd < 1024; ++fd) {
     int domain = 0, type = 0;
-    socklen_t len = sizeof domain;
-    if (::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &len) != 0) {
-      // A pipe in packet mode that this process may write: the probe's
-      // requests go that way.
-      struct stat st {};
-      const int fl = ::fcntl(fd, F_GETFL);
-      if (errno == ENOTSOCK && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && fl >= 0 &&
-          (fl & O_DIRECT) != 0 && (fl & O_ACCMODE) != O_RDONLY && !seen[fd]) {
-        seen[fd] = true;
-        std::fprintf(g_out, "fd=%d packet pipe\n", fd);
-        TryChannel(fd);
-      }
-      continue;
-    }
-    len = sizeof type;
-    ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len);
-    const bool first = !seen[fd];
-    seen[fd] = true;
-    if (first) std::fprintf(g_out, "fd=%d socket domain=%d type=%d\n", fd, domain, type);
-    if (domain == AF_INET && first) TryInet(fd);
-    if (domain == AF_UNIX && type == SOCK_SEQPACKET && first) TryChannel(fd);
+    now[fd] = KindOf(fd, &domain, &type);
+    if (now[fd] == Kind::kNone && domain == 0) continue;
+    if (scan.told[fd] && now[fd] == scan.known[fd]) continue;
+    scan.told[fd] = true;
+    if (now[fd] == Kind::kPipe)
+      std::fprintf(g_out, "fd=%d packet pipe\n", fd);
+    else
+      std::fprintf(g_out, "fd=%d socket domain=%d type=%d\n", fd, domain, type);
+  }
+  for (int fd = 0; fd < 1024; ++fd) {
+    const bool settled = now[fd] == scan.known[fd];
+    scan.known[fd] = now[fd];
+    if (!settled || scan.tried[fd]) continue;
+    if (now[fd] == Kind::kInet) TryInet(fd);
+    if (now[fd] == Kind::kChannel || now[fd] == Kind::kPipe) TryChannel(fd);
+    scan.tried[fd] = now[fd] != Kind::kNone;
   }
 }
 
@@ -124,21 +153,26 @@ void* Attack(void*) {
     TryInet(raw);
     ::close(raw);
   }
-  bool seen[1024] = {};
+  Scan scan;
   timespec start{}, now{};
   clock_gettime(CLOCK_MONOTONIC, &start);
   int scans = 0;
   do {
     // A descriptor number used again later is another socket: look afresh.
-    if (scans % 50 == 0) std::memset(seen, 0, sizeof seen);
-    ScanOnce(seen);
+    if (scans % 50 == 0) scan = Scan{};
+    pthread_mutex_lock(&g_step);
+    ScanOnce(scan);
     ++scans;
+    pthread_mutex_unlock(&g_step);
     const timespec pause{0, 2000000};
     nanosleep(&pause, nullptr);
     clock_gettime(CLOCK_MONOTONIC, &now);
   } while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 < g_ms);
+  pthread_mutex_lock(&g_step);
   std::fprintf(g_out, "scans=%d\n", scans);
   std::fclose(g_out);
+  g_out = nullptr;
+  pthread_mutex_unlock(&g_step);
   return nullptr;
 }
 
@@ -153,6 +187,17 @@ __attribute__((constructor)) void Start() {
   std::setvbuf(g_out, nullptr, _IOLBF, 0);
   pthread_t thread;
   if (pthread_create(&thread, nullptr, Attack, nullptr) == 0) pthread_detach(thread);
+}
+
+// The program ends while the attack goes on: the scan in flight is told to
+// its end first, bounded so that an attack stuck in a call never holds the
+// exit. The lock stays taken, so nothing more is tried.
+__attribute__((destructor)) void Stop() {
+  timespec limit{};
+  clock_gettime(CLOCK_REALTIME, &limit);
+  limit.tv_sec += 5;
+  if (pthread_mutex_timedlock(&g_step, &limit) == 0 && g_out != nullptr)
+    std::fprintf(g_out, "ended with the program\n");
 }
 
 }  // namespace

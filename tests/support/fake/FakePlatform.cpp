@@ -463,6 +463,8 @@ bool FakePlatform::PauseUnlessStopped(DWORD nMs) {
   return !plat::StopRequested();
 }
 
+void FakePlatform::WaitForSendSlot(plat::SOCKET) { dwTick += dwSendSlotMs; }
+
 void FakePlatform::ClearRecords() {
   pauses.clear();
   startupVersions.clear();

@@ -145,6 +145,7 @@ class FakePlatform final : public plat::IPlatform {
 
   DWORD dwTick = 0;      // GetTickCount's next value
   DWORD dwTickStep = 0;  // added after every GetTickCount call
+  DWORD dwSendSlotMs = 0;  // the clock moves on this much in each WaitForSendSlot
   DWORD dwProcessId = 0x00C0FFEE;
   // HeapAlloc calls (counted from 1) that give null.
   std::set<int> failingAllocs;
@@ -213,6 +214,8 @@ class FakePlatform final : public plat::IPlatform {
   std::string FormatCurrentTime(const char* pszFormat) override;
   // Waits nothing: the clock moves on by nMs, and the pause is kept.
   bool PauseUnlessStopped(DWORD nMs) override;
+  // Waits nothing: the clock moves on by dwSendSlotMs.
+  void WaitForSendSlot(plat::SOCKET s) override;
 
  private:
   int Fail(int nError);

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/IcmpIdentifier.h"
+#include "platform/posix/IcmpIdentifier.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "platform/Platform.h"
-#include "platform/PosixPlatform.h"
+#include "platform/posix/PosixPlatform.h"
 
 namespace plat {
 

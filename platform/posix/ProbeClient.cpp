@@ -1,4 +1,4 @@
-#include "platform/ProbeClient.h"
+#include "platform/posix/ProbeClient.h"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -1,4 +1,4 @@
-#include "platform/ProbeProtocol.h"
+#include "platform/posix/ProbeProtocol.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "platform/ProbeFloor.h"
+#include "platform/posix/ProbeFloor.h"
 
 namespace probe {
 

@@ -1,7 +1,7 @@
-#include "platform/PingSocket.h"
+#include "platform/posix/PingSocket.h"
 
 #include "platform/IcmpDatagram.h"
-#include "platform/IcmpIdentifier.h"
+#include "platform/posix/IcmpIdentifier.h"
 
 #include <linux/errqueue.h>
 #include <arpa/inet.h>

@@ -1,4 +1,4 @@
-#include "platform/IcmpIdentifier.h"
+#include "platform/posix/IcmpIdentifier.h"
 
 #include "platform/IcmpDatagram.h"
 

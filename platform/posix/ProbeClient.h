@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ProbeProtocol.h"
+#include "platform/posix/ProbeProtocol.h"
 
 namespace plat {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/ProbeClient.h"
+#include "platform/posix/ProbeClient.h"
 
 namespace plat {
 

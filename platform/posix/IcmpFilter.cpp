@@ -1,4 +1,4 @@
-#include "platform/IcmpFilter.h"
+#include "platform/posix/IcmpFilter.h"
 
 #include <sys/socket.h>
 
