@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them, then prints every figure
 # with its target: the engine against the bare socket loop in microseconds
-# per request (engine_bench, ROUNDS paired rounds), the engine through
+# per request (engine_bench: pairs of runs, engine then bare, four pairs
+# a round, at least 15 pairs), the engine through
 # tessaly-probe against the bare loop on a raw socket with the share of its
 # loopback replies that show time=0ms (root flooding, which no user does:
 # a figure without a target), iputils ping -f as a
@@ -30,8 +31,9 @@
 #   bench/run.sh [--busy N] [ROUNDS]
 #       ROUNDS     rounds of each benchmark (default 15); each figure is the
 #                  median of the rounds, shown with the lowest and highest;
-#                  each ratio is the median of the rounds' own, each round
-#                  a pair of runs taking turns
+#                  each ratio is the median of its pairs' own, each pair two
+#                  runs back to back, the pairs taking turns A B A B ...,
+#                  at least 15 pairs whatever ROUNDS says
 #       --busy N   N busy loops run beside the benchmarks, started before the
 #                  first and stopped after the last (or when the script ends
 #                  in any way), to show what a loaded machine does to the

@@ -109,22 +109,7 @@ class Win32Transcript : public ::testing::Test {
 
   // The request count of the next Pings, set in the options dialog as the
   // user sets it.
-  void SetCount(int n) {
-    HWND dlg = nullptr;
-    for (int attempt = 0; attempt < 3 && dlg == nullptr; ++attempt) {
-      user::Activate(Main());
-      user::Click(Item(IDC_SETTINGS));
-      dlg = user::WaitForWindow("对话", 7000);
-    }
-    ASSERT_NE(dlg, nullptr) << "the options did not open";
-    WaitUntil([&] { return user::FocusOf(program.UiThread()) == GetDlgItem(dlg, IDOK); }, 5000);
-    user::Click(GetDlgItem(dlg, IDC_ALLOW_LOOP));
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(dlg, IDC_COUNT)) != FALSE; }));
-    user::ReplaceFieldText(GetDlgItem(dlg, IDC_COUNT), std::to_string(n));
-    user::Click(GetDlgItem(dlg, IDOK));
-    ASSERT_TRUE(user::WaitGone("对话"));
-    user::Activate(Main());
-  }
+  void SetCount(int n) { ASSERT_TRUE(user::SetRequestCount(program, n)) << "the options did not"; }
 
   // A Ping of localhost, and its end.
   void PingAndWait(int nRunsBefore) {

@@ -55,6 +55,10 @@ HWND WaitForWindow(const std::string& caption, int nMilliseconds = 20000);
 HWND FindWindowOf(const std::string& caption);
 // Waits for a popup menu (the system menu) to show; false when none did.
 bool WaitForMenu(int nMilliseconds = 20000);
+// The items of the popup menu that shows, in order: each one's text as the
+// menu holds it (keys after a tab), "" for a separator, and "(grayed)" after
+// an item that cannot be chosen. Empty when no menu shows.
+std::vector<std::string> OpenMenuItems();
 // Waits until no visible window of this process has this caption.
 bool WaitGone(const std::string& caption, int nMilliseconds = 20000);
 
@@ -83,5 +87,8 @@ void ReplaceFieldText(HWND edit, const std::string& utf8);
 // Opens the options dialog with "设置" and waits until its OK button has the
 // keyboard; null when it did not open.
 HWND OpenOptions(const Session& program);
+// The request count of the main window's next Pings, set in the options
+// dialog as the user sets it; false when the dialog did not do it.
+bool SetRequestCount(const Session& program, int n);
 
 }  // namespace user
