@@ -59,6 +59,7 @@ class CGraphDlg final : public CViewWnd {
   void OnPointer(int x, int y) override;
   BOOL OnViewKey(UINT nKey, BOOL bCtrl) override;
   void OnViewCommand(UINT nID) override;
+  void OnSavePath(UINT nID, LPCTSTR lpszPath) override;
 
  private:
   static void OnChanged(void* ctx);
@@ -72,10 +73,11 @@ class CGraphDlg final : public CViewWnd {
   void GoTo(int nRequest);
   void Say(const std::string& text);
   void SaveAs(bool bPicture);
+  bool CanSave() const;
 
   CRunPicture m_picture;
   bool m_bSummaryDue = false;
-  bool m_bMenuEnded = false;
+  bool m_bMenuSaves = false;
   std::string m_strHost;
   int m_nCurrent = -1;
   bool m_bPointerIn = false;

@@ -57,12 +57,20 @@ class CViewWnd {
   // Asks the user where to save, in a dialog owned by this window; the
   // proposed name in the user's documents folder (or home) at first.
   // lpszFilter names the kind ("PNG 图片"), lpszExt its extension ("png"),
-  // added when the name has none. FALSE when the user gave up.
-  BOOL PromptSaveFile(LPCTSTR lpszProposed, LPCTSTR lpszFilter, LPCTSTR lpszExt, CString& strPath);
+  // added when the name has none. The path the user accepts comes to
+  // OnSavePath with nID, maybe after this returns; nothing comes when the
+  // user gives up. While one is open, asking again brings it to the front.
+  void PromptSaveFile(LPCTSTR lpszProposed, LPCTSTR lpszFilter, LPCTSTR lpszExt, UINT nID);
+  // TRUE where the dialog above leaves the thread's work going on while it
+  // is open, so that a run under way is not held up by it; FALSE where it
+  // holds the thread until the user answers.
+  static BOOL PromptKeepsRunning();
   // The picture as it shows now, as a PNG file; FALSE with the system's
   // reason in strError.
   BOOL SavePicture(LPCTSTR lpszPath, CString& strError);
   // A message box owned by this window, captioned with the program's name.
+  // Where the prompt keeps running, so does the box: it returns at once,
+  // and boxes asked for while one shows come after it, one at a time.
   int MessageBox(LPCTSTR lpszText, UINT nType = MB_OK);
 
   CViewWndPrivate& Impl() const { return *m_pImpl; }
@@ -76,6 +84,8 @@ class CViewWnd {
   // Ctrl or not. TRUE when the view took it.
   virtual BOOL OnViewKey(UINT /*nKey*/, BOOL /*bCtrl*/) { return FALSE; }
   virtual void OnViewCommand(UINT /*nID*/) {}
+  // The path the user accepted in the save dialog asked for with nID.
+  virtual void OnSavePath(UINT /*nID*/, LPCTSTR /*lpszPath*/) {}
   friend class CViewWndPrivate;
 
  private:

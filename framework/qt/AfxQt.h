@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -170,6 +171,8 @@ bool AfxSendAnnouncement(QWidget* window, const QString& text);
 
 // Messages for a window's user: the owner may be null.
 int AfxShowMessageBox(QWidget* owner, const QString& text, const QString& caption, UINT nType);
+// Such a box, made and not yet shown.
+QMessageBox* AfxMakeMessageBox(QWidget* owner, const QString& text, const QString& caption, UINT nType);
 
 // --- What the toolkit writes (ToolkitMessages.cpp) ----------------------------
 

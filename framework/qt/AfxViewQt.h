@@ -2,10 +2,17 @@
 // tests that look at the real widget.
 #pragma once
 
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPalette>
 #include <QPointer>
+#include <QStringList>
 #include <QRegion>
 #include <QWidget>
+
+#include <deque>
 
 #include "framework/CViewWnd.h"
 
@@ -22,9 +29,15 @@ class AfxDrawContextQt final : public CDrawContext {
   void Text(int x, int y, const char* pszText, DrawColour colour, Align align) override;
   int TextWidth(const char* pszText) override;
   int TextHeight() override;
+  DrawColour Paper() override { return FromQt(QGuiApplication::palette().color(QPalette::Base)); }
+  DrawColour Ink() override { return FromQt(QGuiApplication::palette().color(QPalette::Text)); }
   bool Covers(int left, int top, int right, int bottom) override;
 
  private:
+  static DrawColour FromQt(const QColor& c) {
+    return static_cast<DrawColour>(c.red()) | static_cast<DrawColour>(c.green()) << 8 |
+           static_cast<DrawColour>(c.blue()) << 16;
+  }
   QPainter& m_p;
   QRegion m_covered;  // empty: all of it
 };
@@ -60,11 +73,22 @@ class CViewWndPrivate {
   QString point;
   QString pictureName;
   QSize minimum{1, 1};
+  // The save dialog while it is open, and the box that shows with the
+  // texts of those waiting for it (SaveFile.cpp).
+  QPointer<QFileDialog> prompt;
+  QPointer<QMessageBox> box;
+  struct PendingBox {
+    QString text;
+    UINT nType;
+  };
+  std::deque<PendingBox> boxesDue;
+  void ShowNextBox();
   static void Draw(CViewWnd& view, CDrawContext& dc, int cx, int cy) { view.OnDraw(dc, cx, cy); }
   static void Pointer(CViewWnd& view, int x, int y) { view.OnPointer(x, y); }
   static BOOL Key(CViewWnd& view, UINT nKey, BOOL bCtrl) { return view.OnViewKey(nKey, bCtrl); }
   static void Command(CViewWnd& view, UINT nID) { view.OnViewCommand(nID); }
   static CMenu& Menu(CViewWnd& view) { return view.m_menu; }
+  static void SavePath(CViewWnd& view, UINT nID, LPCTSTR lpszPath) { view.OnSavePath(nID, lpszPath); }
 };
 
 // The place of a view's frame the first time it opens (ViewWnd.cpp).

@@ -360,11 +360,6 @@ BOOL CViewWnd::SavePicture(LPCTSTR lpszPath, CString& strError) {
   return TRUE;
 }
 
-int CViewWnd::MessageBox(LPCTSTR lpszText, UINT nType) {
-  QWidget* owner = m_pImpl->widget ? m_pImpl->widget.data() : m_pImpl->owner.data();
-  return AfxShowMessageBox(owner, AfxQ(lpszText), AfxQ(AfxGetAppName()), nType);
-}
-
 void AfxAddKeyCommand(CWnd* pWnd, UINT nKey, BOOL bCtrl, UINT nSysCommand) {
   QWidget* w = AfxGetWidget(pWnd);
   if (w == nullptr) return;
