@@ -390,11 +390,14 @@ TEST_F(Win32Graph, ResizedItIsLaidOutAgain) {
   user::Activate(view);
   ASSERT_TRUE(PictureInFront(view));
   RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  // The plot now runs from column 60 to 1179 and from row 36 to row 520.
+  // The axes at its new edges; the screen shows the new picture once its
+  // paint has reached it, which a busy machine may put off.
+  const auto axesAtTheNewEdges = [](const Grab& g) { return g.At(60, 41) == 0 && g.At(1175, 520) == 0; };
+  EXPECT_TRUE(WaitUntil([&] { return axesAtTheNewEdges(Grab(view)); }));
   const Grab img(view);
   ASSERT_EQ(img.cx, 1200);
   ASSERT_EQ(img.cy, 560);
-  // The plot now runs from column 60 to 1179 and from row 36 to row 520.
-  // The axes at its new edges.
   EXPECT_EQ(img.At(60, 41), 0u);
   EXPECT_EQ(img.At(1175, 520), 0u);
   // Ten ticks fit now: 40 ms at most on ticks of 5 up to 45, 10.76 rows to
