@@ -244,9 +244,7 @@ int ChildWindow(int argc, char** argv, unsigned nCount, bool bGraph = false) {
     QWidget* window = qtest::Window(dlg);
     window->activateWindow();
     (void)QTest::qWaitForWindowActive(window, 2000);
-    const PingOptions options = RunOptions(nCount);
-    dlg.m_nCount = options.m_nCount;
-    dlg.m_bShowDateTime = options.m_bShowDateTime;
+    dlg.Options() = RunOptions(nCount);
 
     QWidget* host = qtest::Control(dlg, IDC_HOST);
     host->setFocus(Qt::OtherFocusReason);

@@ -90,9 +90,9 @@ std::string Bounds(unsigned lo, unsigned hi, bool isTimeout) {
 }
 
 // -t: until stopped, one request a second, as Windows ping sends them.
-void SetUntilStopped(PingOptions& options) {
-  options.m_nCount = ConsoleArgs::kUntilStopped;
-  options.m_nIntervalMs = PingOptions::kUntilStoppedIntervalMs;
+void SetUntilStopped(ConsoleArgs& args) {
+  args.options.m_nCount = ConsoleArgs::kUntilStopped;
+  args.nIntervalMs = ConsoleArgs::kUntilStoppedIntervalMs;
 }
 
 ConsoleArgs Fail(ConsoleArgs args, const std::string& message) {
@@ -184,7 +184,7 @@ ConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args) {
     if (arg.rfind("--", 0) != 0) {
       if (const char* why = UnsupportedBecause(name)) return Fail(result, Shown(name) + " is not supported: " + why);
     }
-    if (kWindowsPingSpelling && arg == "-t") SetUntilStopped(result.options);
+    if (kWindowsPingSpelling && arg == "-t") SetUntilStopped(result);
     else if (!typed.empty()) return Fail(result, Shown(typed) + " takes no value");
     else if (arg == "--ttl") result.options.m_bShowTTL = 1;
     else if (arg == "--bytes") result.options.m_bShowBytes = 1;

@@ -13,9 +13,13 @@ struct ConsoleArgs {
   // a second, 231 days), and few enough that the statistics' loss
   // percentage cannot overflow.
   static constexpr unsigned kUntilStopped = 20000000;
+  // The pace of -t, as Windows ping paces it: a reply that comes sooner
+  // waits out the second; a longer time-out is the wait itself.
+  static constexpr unsigned kUntilStoppedIntervalMs = 1000;
 
   Action action = Action::Ping;
   PingOptions options;
+  unsigned nIntervalMs = 0;  // least time from one request to the next, ms
   std::string strHost;
   std::string strError;  // with Action::Error: one line, no newline
 };

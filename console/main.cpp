@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   plat::ClearStop();
   InstallStopHandlers(&ConsoleWindow::RunBegun);
   std::string strAddress;
-  const PingOutcome outcome = RunPing(window, args.strHost, strAddress, args.options);
+  const PingOutcome outcome = RunPing(window, args.strHost, strAddress, args.options, args.nIntervalMs);
   plat::InstallDesktop(nullptr);
   if (plat::NeitherSocketAllowed())
     WriteConsoleText(stderr, std::string(kProgram) + ": " + plat::NoSocketAdvice() + "\n");

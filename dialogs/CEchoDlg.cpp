@@ -4,7 +4,6 @@
 
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/COptionsDlg.h"
-#include "dialogs/CopyOptions.h"
 #include "dialogs/SpokenStatistics.h"
 #include "engine/EchoEngine.h"
 #include "engine/HostResolution.h"
@@ -23,14 +22,9 @@ const std::string kClearBanner = std::string(6, '\t') + "☆" TESSALY_CREDIT_TEX
 
 CEchoDlg::CEchoDlg(CWnd* pParent)
     : CDialog(IDD_MAIN, pParent),
+      // The date stamp and the statistics come on as the window opens.
+      PingOptions{.m_bShowDateTime = 0, .m_bShowStats = 0},
       m_cfLog(),
-      m_bShowDateTime(0),
-      m_bShowTTL(PingOptions::kDefaultShowTTL),
-      m_bShowStats(0),
-      m_bShowBytes(PingOptions::kDefaultShowBytes),
-      m_bAllowLoop(PingOptions::kDefaultAllowLoop),
-      m_nTimeout(PingOptions::kDefaultTimeout),
-      m_nCount(PingOptions::kDefaultCount),
       m_bRunning(FALSE),
       m_bCloseAfterRun(FALSE) {
   m_hIcon = AfxGetApp() != nullptr ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : nullptr;
@@ -89,8 +83,9 @@ BOOL CEchoDlg::OnInitDialog() {
   std::strcpy(m_cfLog.szFaceName, "微软雅黑");
   m_richLog.SetWordCharFormat(m_cfLog);
 
-  m_bShowDateTime = PingOptions::kDefaultShowDateTime;
-  m_bShowStats = PingOptions::kDefaultShowStats;
+  const PingOptions defaults;
+  m_bShowDateTime = defaults.m_bShowDateTime;
+  m_bShowStats = defaults.m_bShowStats;
 
   m_richLog.SetWindowText(kStartBanner.c_str());
   return TRUE;
@@ -127,15 +122,9 @@ HCURSOR CEchoDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 void CEchoDlg::OnSettings() {
   COptionsDlg dlg;
-  CopyOptions(*this, dlg);
+  dlg.Options() = Options();
   // The dialog works on a copy; only OK hands it back.
-  if (dlg.DoModal() == IDOK) CopyOptions(dlg, *this);
-}
-
-PingOptions CEchoDlg::Options() const {
-  PingOptions options;
-  CopyOptions(*this, options);
-  return options;
+  if (dlg.DoModal() == IDOK) Options() = dlg.Options();
 }
 
 void CEchoDlg::OnPing() {

@@ -9,7 +9,10 @@
 #include "engine/PingOptions.h"
 #include "framework/Afx.h"
 
-class CEchoDlg : public CDialog, public IPingSite {
+// The options of every run are this window's members m_bShowDateTime to
+// m_nCount, held as the one PingOptions that the options dialog edits a copy
+// of and that each Ping reads.
+class CEchoDlg : public CDialog, public IPingSite, public PingOptions {
  public:
   explicit CEchoDlg(CWnd* pParent = nullptr);
   ~CEchoDlg() override;
@@ -20,14 +23,7 @@ class CEchoDlg : public CDialog, public IPingSite {
   CRichEditCtrl m_richLog;
   HICON m_hIcon;
 
-  // The options of every run.
-  int m_bShowDateTime;
-  int m_bShowTTL;
-  int m_bShowStats;
-  int m_bShowBytes;
-  int m_bAllowLoop;
-  UINT m_nTimeout;
-  UINT m_nCount;
+  PingOptions& Options() { return *this; }
 
   std::string ResolveHost(std::string strHost) override;
 
@@ -51,7 +47,6 @@ class CEchoDlg : public CDialog, public IPingSite {
   afx_msg void OnSelChangeHost();
   afx_msg void OnClear();
 
-  PingOptions Options() const;
   static void WhileRunWaits(void* pDlg);
 
   // A run is under way; a close request came during it.

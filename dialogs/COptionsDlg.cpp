@@ -1,17 +1,11 @@
 #include "dialogs/COptionsDlg.h"
 
-#include "engine/PingOptions.h"
 #include "res/resource.h"
 
 COptionsDlg::COptionsDlg(CWnd* pParent)
     : CDialog(IDD_OPTIONS, pParent),
-      m_bShowDateTime(0),
-      m_bShowTTL(0),
-      m_bShowStats(0),
-      m_bShowBytes(0),
-      m_bAllowLoop(0),
-      m_nTimeout(0),
-      m_nCount(0) {}
+      // Nothing of its own until the main window hands its values in.
+      PingOptions{0, 0, 0, 0, 0, 0, 0} {}
 
 BEGIN_MESSAGE_MAP(COptionsDlg, CDialog)
   ON_BN_CLICKED(IDC_ALLOW_LOOP, OnAllowLoop)

@@ -2,19 +2,15 @@
 // request count, edited on a copy that the main window takes back on OK.
 #pragma once
 
+#include "engine/PingOptions.h"
 #include "framework/Afx.h"
 
-class COptionsDlg : public CDialog {
+// Its seven members m_bShowDateTime to m_nCount are those of PingOptions.
+class COptionsDlg : public CDialog, public PingOptions {
  public:
   explicit COptionsDlg(CWnd* pParent = nullptr);
 
-  int m_bShowDateTime;
-  int m_bShowTTL;
-  int m_bShowStats;
-  int m_bShowBytes;
-  int m_bAllowLoop;
-  UINT m_nTimeout;
-  UINT m_nCount;
+  PingOptions& Options() { return *this; }
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

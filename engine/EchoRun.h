@@ -4,20 +4,12 @@
 #pragma once
 
 #include "engine/EchoEngine.h"
+#include "engine/PingOptions.h"
 #include "platform/Window.h"
 
-// What the Ping command hands the engine for one run.
-struct EchoRunSettings {
-  const char* pszDest = nullptr;  // dotted IPv4 text
-  int nTimeout = 1000;            // receive time-out, ms
-  int nCount = 4;
-  int bShowTTL = 0;
-  int bShowStats = 1;
-  int bShowBytes = 0;
-  int nIntervalMs = 0;            // least time from one request to the next
-  plat::HWND hDlg = nullptr;      // the window whose transcript the run writes
-};
-
-// Runs one Ping's engine steps on engine, each reporting its own failures;
-// gives the number of requests the run sent.
-int RunEcho(CEchoEngine& engine, const EchoRunSettings& settings);
+// Runs one Ping's engine steps on engine to pszDest (dotted IPv4 text),
+// writing into hDlg's transcript, each step reporting its own failures;
+// nIntervalMs is the least time from one request to the next (0: none).
+// Gives the number of requests the run sent.
+int RunEcho(CEchoEngine& engine, plat::HWND hDlg, const char* pszDest, const PingOptions& options,
+            unsigned nIntervalMs = 0);

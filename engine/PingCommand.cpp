@@ -26,7 +26,7 @@ void SetPingWaitHook(PingWaitHook pfnHook, void* pContext) { plat::SetWaitHook(p
 const char* NoSocketRemedy() { return plat::NeitherSocketAllowed() ? plat::NoSocketAdvice() : nullptr; }
 
 PingOutcome RunPing(IPingSite& site, const std::string& strHost,
-                    std::string& strAddress, const PingOptions& options) {
+                    std::string& strAddress, const PingOptions& options, unsigned nIntervalMs) {
   if (s_bRunning) return PingOutcome::Busy;
 
   if (strHost.empty()) {
@@ -63,16 +63,7 @@ PingOutcome RunPing(IPingSite& site, const std::string& strHost,
                  "] with 32 bytes of data:\n\n");
 
   const int nRepliesBefore = g_nReplyCount;
-  EchoRunSettings run;
-  run.hDlg = site.PingWindow();
-  run.pszDest = strAddress.c_str();
-  run.nTimeout = static_cast<int>(options.m_nTimeout);
-  run.nCount = static_cast<int>(options.m_nCount);
-  run.bShowTTL = options.m_bShowTTL;
-  run.bShowStats = options.m_bShowStats;
-  run.bShowBytes = options.m_bShowBytes;
-  run.nIntervalMs = static_cast<int>(options.m_nIntervalMs);
-  const int nSent = RunEcho(theEngine, run);
+  const int nSent = RunEcho(theEngine, site.PingWindow(), strAddress.c_str(), options, nIntervalMs);
 
   site.EndInsert(std::string(120, '-') + "\n");
   s_bRunning = false;

@@ -53,6 +53,8 @@ void SetPingWaitHook(PingWaitHook pfnHook, void* pContext);
 const char* NoSocketRemedy();
 
 // Runs one Ping of strHost; strAddress receives the resolution's result, as
-// the window keeps it.
+// the window keeps it. nIntervalMs is the least time from one request to the
+// next: none in the window and for a counted run; the console's -t asks for
+// a second.
 PingOutcome RunPing(IPingSite& site, const std::string& strHost,
-                    std::string& strAddress, const PingOptions& options);
+                    std::string& strAddress, const PingOptions& options, unsigned nIntervalMs = 0);

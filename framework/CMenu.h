@@ -1,33 +1,31 @@
 // A menu as a list of items. The window's system menu is one; it is shown
-// when the user opens it, and its items come back as WM_SYSCOMMAND. Over
-// Win32 the object stands for one of the system's menus instead.
+// when the user opens it, and its items come back as WM_SYSCOMMAND. Its
+// state is the toolkit's (CMenuPrivate): over Win32 the object may stand for
+// one of the system's menus.
 #pragma once
-
-#include <vector>
 
 #include "framework/CString.h"
 
+class CMenuPrivate;
+
 class CMenu {
  public:
-  struct Item {
-    UINT nFlags;
-    UINT_PTR nID;
-    CString strText;
-  };
+  CMenu();
+  ~CMenu();
+  CMenu(const CMenu&) = delete;
+  CMenu& operator=(const CMenu&) = delete;
 
   BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
   int GetMenuItemCount() const;
   // 0 for a separator, -1 past the end.
   UINT GetMenuItemID(int nPos) const;
   int GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const;
-  void RemoveAll() { m_items.clear(); }
+  // Takes every item out of a menu of the framework's own.
+  void RemoveAll();
 
-  const std::vector<Item>& Items() const { return m_items; }
-
-  // The system's menu behind this object, over Win32; null where the items
-  // are the list above.
-  void* m_hMenu = nullptr;
+  // The framework's own state of the menu.
+  CMenuPrivate& Impl() const { return *m_pImpl; }
 
  private:
-  std::vector<Item> m_items;
+  CMenuPrivate* m_pImpl;
 };

@@ -80,6 +80,44 @@ shot_both() {
   echo "wrote $file"
 }
 
+# A dialog that the main window opens, found by its caption, into
+# $shots/FILE once it has had SETTLE seconds to paint; then Esc closes it.
+grab_dialog() {
+  local caption=$1 file=$2 settle=$3 dialog
+  dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "^$caption\$" | head -n1)
+  [ -n "$dialog" ] || { echo "the dialog '$caption' did not open" >&2; exit 1; }
+  sleep "$settle"
+  import -window "$dialog" "$shots/$file"
+  echo "wrote $shots/$file"
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+  xdotool key Escape
+  sleep 0.5
+}
+
+# Ctrl+G in the main window, and the graph's window once it opens.
+open_graph() {
+  xdotool key ctrl+g
+  local graph
+  graph=$(timeout 20 xdotool search --sync --onlyvisible --name '^响应时间图 - Tessaly$' | head -n1)
+  [ -n "$graph" ] || { echo "the graph did not open" >&2; return 1; }
+  echo "$graph"
+}
+
+# The graph beside the main window once its run is over, the peer (its pid,
+# or none) having answered its script and gone; the pointer over the plot,
+# where the line under it tells of the requests there.
+shot_graph_after_run() {
+  local graph=$1 window=$2 peer=$3 file=$4
+  for _ in $(seq 120); do
+    [ -n "$peer" ] && kill -0 "$peer" 2>/dev/null || break
+    sleep 1
+  done
+  sleep 2
+  xdotool mousemove --window "$graph" 400 140
+  sleep 0.5
+  shot_both "$graph" "$window" "$file"
+}
+
 # The Windows program's pictures, taken by the part below run as the driver
 # of tools/wine-window-run.sh (which gives it the display and the prefix).
 if [ "${1:-}" = --windows-driver ]; then
@@ -96,14 +134,7 @@ if [ "${1:-}" = --windows-driver ]; then
   import -window "$window" "$shots/main.png"
   echo "wrote $shots/main.png"
   grab() {
-    local caption=$1 file=$2 dialog
-    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "^$caption\$" | head -n1)
-    [ -n "$dialog" ] || { echo "the dialog '$caption' did not open" >&2; exit 1; }
-    sleep 1
-    import -window "$dialog" "$shots/$file"
-    echo "wrote $shots/$file"
-    xdotool key Escape
-    sleep 0.5
+    grab_dialog "$1" "$2" 1
     xdotool windowfocus --sync "$window" 2>/dev/null || true
   }
   # Settings ("设置") is the third tab stop after the host box.
@@ -139,9 +170,7 @@ if [ "${1:-}" = --windows-driver ]; then
     sleep 0.5
     xdotool windowfocus --sync "$window" 2>/dev/null || true
   fi
-  xdotool key ctrl+g
-  graph=$(timeout 20 xdotool search --sync --onlyvisible --name '^响应时间图 - Tessaly$' | head -n1)
-  [ -n "$graph" ] || { echo "the graph did not open" >&2; exit 1; }
+  graph=$(open_graph) || exit 1
   sleep 1
   # A click in the host box (43, 15 dialog units, under Wine's own frame)
   # brings the main window back, the host typed over what is there.
@@ -151,15 +180,7 @@ if [ "${1:-}" = --windows-driver ]; then
   for _ in $(seq 12); do xdotool key BackSpace; done
   xdotool type --delay 30 "$host"
   xdotool key Return
-  # The run is over once the peer has answered its script and gone.
-  for _ in $(seq 120); do
-    [ -n "${TESSALY_SHOT_PEER_PID:-}" ] && kill -0 "$TESSALY_SHOT_PEER_PID" 2>/dev/null || break
-    sleep 1
-  done
-  sleep 2
-  xdotool mousemove --window "$graph" 400 140
-  sleep 0.5
-  shot_both "$graph" "$window" "$shots/graph.png"
+  shot_graph_after_run "$graph" "$window" "${TESSALY_SHOT_PEER_PID:-}" "$shots/graph.png"
   exit 0
 fi
 
@@ -271,30 +292,17 @@ fi
 import -window "$window" "$shots/main.png"
 echo "wrote $shots/main.png"
 
-# A dialog that the main window opens, found by its caption.
-grab_dialog() {
-  local caption=$1 file=$2 dialog
-  dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "^$caption\$" | head -n1)
-  [ -n "$dialog" ] || { echo "the dialog '$caption' did not open" >&2; exit 1; }
-  sleep 0.5
-  import -window "$dialog" "$shots/$file"
-  echo "wrote $shots/$file"
-  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-  xdotool key Escape
-  sleep 0.5
-}
-
 # The Settings button ("设置"), by its place in the template: 233, 15, 47 x 13
 # dialog units at 6 x 12 pixels per 4 x 8 units.
 xdotool mousemove --window "$window" $((233 * 6 / 4 + 35)) $((15 * 12 / 8 + 10)) click 1
-grab_dialog "对话" options.png
+grab_dialog "对话" options.png 0.5
 
 # The system menu on Alt+Space, then its About entry by its mnemonic.
 xdotool windowfocus --sync "$window"
 xdotool key alt+space
 sleep 0.5
 xdotool key a
-grab_dialog "关于 Tessaly" about.png
+grab_dialog "关于 Tessaly" about.png 0.5
 
 # The reply-time graph where it opens by the main window, following a run of
 # 60 requests to the peer (or a second Ping of localhost without one).
@@ -317,9 +325,7 @@ else
 fi
 xdotool windowfocus --sync "$window"
 sleep 0.3
-xdotool key ctrl+g
-graph=$(timeout 20 xdotool search --sync --onlyvisible --name '^响应时间图 - Tessaly$' | head -n1)
-[ -n "$graph" ] || { echo "the graph did not open" >&2; exit 1; }
+graph=$(open_graph) || exit 1
 xdotool windowfocus --sync "$window"
 sleep 0.3
 # The host box, by its place (43, 15 dialog units), the host typed over it.
@@ -327,13 +333,4 @@ xdotool mousemove --window "$window" $((43 * 3 / 2 + 40)) $((15 * 3 / 2 + 8)) cl
 xdotool key ctrl+a
 xdotool type --delay 30 "$host"
 xdotool key Return
-# The run is over once the peer has answered its script and gone.
-for _ in $(seq 120); do
-  [ -n "$peer_pid" ] && kill -0 "$peer_pid" 2>/dev/null || break
-  sleep 1
-done
-sleep 2
-# The pointer over the plot: the line under it tells of the requests there.
-xdotool mousemove --window "$graph" 400 140
-sleep 0.5
-shot_both "$graph" "$window" "$shots/graph.png"
+shot_graph_after_run "$graph" "$window" "$peer_pid" "$shots/graph.png"

@@ -32,13 +32,16 @@
 #include <vector>
 
 #include "framework/Afx.h"
-#include "framework/AfxShared.h"
+#include "framework/AfxWindowState.h"
+#include "framework/MenuItems.h"
 #include "framework/qt/TranscriptLines.h"
 #include "res/DialogTemplate.h"
 
 class QAbstractButton;
 class QAccessibleInterface;
+class QAction;
 class QLineEdit;
+class QMenu;
 class QPainter;
 
 // --- Text between the framework's UTF-8 and the toolkit's strings ------------
@@ -62,46 +65,34 @@ struct AfxIcon {
 };
 AfxIcon* AfxIconFromHandle(HICON h);
 
-// One control of a dialog, in template order.
-struct AfxControl {
-  const DialogItemTemplate* pTemplate = nullptr;
+// The toolkit's part of a window object or control: its widget, followed
+// (null once the widget is gone).
+struct AfxWindowPart {
   QPointer<QWidget> widget;
-  CWnd* pBound = nullptr;           // the object DDX_Control attached
-  std::unique_ptr<CWnd> pTemporary;  // what GetDlgItem hands out otherwise
+  bool HasWindow() const { return !widget.isNull(); }
 };
 
-class CWndPrivate {
- public:
-  QPointer<QWidget> widget;
-  CWnd* pParent = nullptr;  // for a control: its dialog
-  int nID = 0;
-  DWORD_STYLE dwStyle = 0;
-  const char* pszClass = "";
+struct AfxControl : AfxControlOf<AfxWindowPart> {};
 
-  // Dialogs.
-  const DialogTemplate* pTemplate = nullptr;
-  std::vector<AfxControl> controls;
+class CWndPrivate : public AfxWindowState<AfxWindowPart> {
+ public:
   QSize clientSize;
-  CMenu sysMenu;
   bool bSysMenuMade = false;
-  HICON hIconBig = nullptr;
-  HICON hIconSmall = nullptr;
-  int nInputHold = 0;
-  // The dialog's key commands, and the system commands that work while it
-  // holds its input.
+  // The dialog's key commands.
   struct KeyCommand {
     int key;
     bool bCtrl;
     UINT nSysCommand;
   };
   std::vector<KeyCommand> keyCommands;
-  std::vector<UINT> allowedWhileHeld;
-  AfxEscapeState esc;
   QPointer<QWidget> focusWhileDisabled;
-  bool bInPaint = false;
   bool bEnding = false;
-  bool bEnded = false;
-  int nResult = -1;
+};
+
+// A menu: the framework keeps its items and shows them itself.
+class CMenuPrivate {
+ public:
+  AfxMenuItems items;
 };
 
 // A device context: the painter of a window while it paints.
@@ -113,11 +104,6 @@ class CDCPrivate {
 inline CDCPrivate* AfxDCFromHandle(HDC h) { return reinterpret_cast<CDCPrivate*>(h); }
 
 QWidget* AfxGetWidget(const CWnd* pWnd);
-// The control of a dialog with id nID (the first in template order).
-AfxControl* AfxFindControl(const CWnd* pDlg, int nID);
-// Attaches a control object to its widget.
-void AfxAttach(CWnd& wnd, QWidget* widget, CWnd* pParent, const DialogItemTemplate* pItem);
-void AfxDetach(CWnd& wnd);
 
 // --- Dialog units (DialogUnits.cpp) -------------------------------------------
 
@@ -141,6 +127,14 @@ void AfxCentreDialog(QWidget* dlg, QWidget* owner);
 
 // Sets what a control or window shows, as its style wants the text shown.
 void AfxSetWidgetText(QWidget* w, const QString& text, DWORD_STYLE dwStyle);
+
+// --- Menus (CMenu.cpp) --------------------------------------------------------
+
+// Adds item to menu as the toolkit shows it: a separator (and gives null), or
+// an action with the text before the item's tab, the keys after it as its
+// shortcut and the item's id as its data, enabled unless the item is grayed
+// or disabled.
+QAction* AfxAddMenuItem(QMenu* menu, const AfxMenuItems::Item& item);
 
 // --- The system menu (SystemMenu.cpp) -----------------------------------------
 

@@ -6,70 +6,9 @@
 #include <QWindow>
 
 #include "framework/qt/AfxQt.h"
+#include "framework/CWndObjects.inc"
 
 QWidget* AfxGetWidget(const CWnd* pWnd) { return pWnd != nullptr ? pWnd->Impl().widget.data() : nullptr; }
-
-AfxControl* AfxFindControl(const CWnd* pDlg, int nID) {
-  if (pDlg == nullptr) return nullptr;
-  for (AfxControl& c : pDlg->Impl().controls)
-    if (c.pTemplate->nID == nID && c.widget) return &c;
-  return nullptr;
-}
-
-void AfxAttach(CWnd& wnd, QWidget* widget, CWnd* pParent, const DialogItemTemplate* pItem) {
-  CWndPrivate& d = wnd.Impl();
-  d.widget = widget;
-  d.pParent = pParent;
-  if (pItem != nullptr) {
-    d.nID = pItem->nID;
-    d.dwStyle = pItem->dwStyle;
-    d.pszClass = pItem->pszClass;
-  }
-}
-
-void AfxDetach(CWnd& wnd) {
-  CWndPrivate& d = wnd.Impl();
-  d.widget = nullptr;
-  d.pParent = nullptr;
-}
-
-CWnd::CWnd() : m_pImpl(new CWndPrivate) {}
-
-CWnd::~CWnd() {
-  // A control object that goes first leaves its dialog nothing to point at.
-  if (CWnd* dlg = m_pImpl->pParent) {
-    for (AfxControl& c : dlg->Impl().controls)
-      if (c.pBound == this) c.pBound = nullptr;
-  }
-  delete m_pImpl;
-}
-
-const DialogTemplate* AfxDialogTemplate(const CWnd& wnd) { return wnd.Impl().pTemplate; }
-
-BOOL CWnd::IsWindowCreated() const { return m_pImpl->widget ? TRUE : FALSE; }
-
-int CWnd::GetDlgCtrlID() const { return m_pImpl->nID; }
-
-CWnd* CWnd::GetParent() const { return m_pImpl->pParent; }
-
-CWnd* CWnd::GetDlgItem(int nID) const {
-  AfxControl* c = AfxFindControl(this, nID);
-  if (c == nullptr) return nullptr;
-  if (c->pBound != nullptr) return c->pBound;
-  if (!c->pTemporary) {
-    c->pTemporary = AfxNewControlObject(c->pTemplate->pszClass);
-    AfxAttach(*c->pTemporary, c->widget, const_cast<CWnd*>(this), c->pTemplate);
-  }
-  return c->pTemporary.get();
-}
-
-BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
-  AfxControl* c = AfxFindControl(pParent, static_cast<int>(nID));
-  if (c == nullptr) return FALSE;
-  AfxAttach(*this, c->widget, pParent, c->pTemplate);
-  c->pBound = this;
-  return TRUE;
-}
 
 BOOL CWnd::EnableWindow(BOOL bEnable) {
   QWidget* w = AfxGetWidget(this);

@@ -53,21 +53,10 @@ void AfxTrackSystemMenu(CWnd* pWnd, const QPoint& globalPos) {
   const bool maximised = w->isMaximized();
   const bool held = pWnd->Impl().nInputHold > 0;
   auto* menu = new QMenu(w);
-  for (const CMenu::Item& item : pMenu->Items()) {
-    if ((item.nFlags & MF_SEPARATOR) != 0) {
-      menu->addSeparator();
-      continue;
-    }
-    QString text = AfxQ(item.strText);
-    QString shortcut;
-    if (const qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0) {
-      shortcut = text.mid(tab + 1);
-      text = text.left(tab);
-    }
-    QAction* a = menu->addAction(text);
-    if (!shortcut.isEmpty()) a->setShortcut(QKeySequence(shortcut));
-    a->setData(QVariant::fromValue<qulonglong>(item.nID));
-    bool enabled = (item.nFlags & (MF_GRAYED | MF_DISABLED)) == 0;
+  for (const AfxMenuItems::Item& item : pMenu->Impl().items.Items()) {
+    QAction* a = AfxAddMenuItem(menu, item);
+    if (a == nullptr) continue;
+    bool enabled = a->isEnabled();
     switch (static_cast<UINT>(item.nID)) {
       case SC_RESTORE: enabled = enabled && (minimised || maximised); break;
       case SC_MOVE: enabled = enabled && !maximised; break;

@@ -94,20 +94,9 @@ class PictureWidget final : public QWidget {
   void ShowMenu(const QPoint& at) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const CMenu::Item& item : m_pView->ContextMenu().Items()) {
-      if ((item.nFlags & MF_SEPARATOR) != 0) {
-        menu->addSeparator();
-        continue;
-      }
-      QString text = AfxQ(item.strText);
-      QString keys;
-      if (const qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0) {
-        keys = text.mid(tab + 1);
-        text = text.left(tab);
-      }
-      QAction* a = menu->addAction(text);
-      if (!keys.isEmpty()) a->setShortcut(QKeySequence(keys));
-      a->setEnabled((item.nFlags & (MF_GRAYED | MF_DISABLED)) == 0);
+    for (const AfxMenuItems::Item& item : m_pView->ContextMenu().Impl().items.Items()) {
+      QAction* a = AfxAddMenuItem(menu, item);
+      if (a == nullptr) continue;
       const UINT nID = static_cast<UINT>(item.nID);
       CViewWnd* pView = m_pView;
       QObject::connect(a, &QAction::triggered, this, [pView, nID] { CViewWndPrivate::Command(*pView, nID); });

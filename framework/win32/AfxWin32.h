@@ -7,50 +7,35 @@
 #include <vector>
 
 #include "framework/Afx.h"
-#include "framework/AfxShared.h"
+#include "framework/AfxWindowState.h"
+#include "framework/MenuItems.h"
 #include "res/DialogTemplate.h"
 #include "framework/win32/Win32Api.h"
 
-// One control of a dialog, in template order.
-struct AfxControl {
-  const DialogItemTemplate* pTemplate = nullptr;
+// The toolkit's part of a window object or control: its system window.
+struct AfxWindowPart {
   afxw::Hwnd hWnd = nullptr;
-  CWnd* pBound = nullptr;            // the object DDX_Control attached
-  std::unique_ptr<CWnd> pTemporary;  // what GetDlgItem hands out otherwise
+  bool HasWindow() const { return hWnd != nullptr; }
 };
 
-class CWndPrivate {
- public:
-  afxw::Hwnd hWnd = nullptr;
-  CWnd* pParent = nullptr;  // for a control: its dialog
-  int nID = 0;
-  DWORD_STYLE dwStyle = 0;
-  const char* pszClass = "";
+struct AfxControl : AfxControlOf<AfxWindowPart> {};
 
-  // Dialogs.
-  const DialogTemplate* pTemplate = nullptr;
-  std::vector<AfxControl> controls;
-  CMenu sysMenu;
-  HICON hIconBig = nullptr;
-  HICON hIconSmall = nullptr;
-  int nInputHold = 0;
-  // The system commands that work while the window holds its input.
-  std::vector<UINT> allowedWhileHeld;
-  AfxEscapeState esc;
+class CWndPrivate : public AfxWindowState<AfxWindowPart> {
+ public:
   // A control disabled while it had the keyboard: the window holds the
   // focus itself meanwhile and gives it back when the control is enabled.
   afxw::Hwnd hFocusWhileDisabled = nullptr;
-  bool bEnded = false;
-  int nResult = -1;
-  // Set while the window handles WM_PAINT, for CPaintDC.
-  bool bInPaint = false;
+};
+
+// A menu: one of the system's (a window's system menu), or else a list the
+// framework keeps and shows itself (a view's context menu).
+class CMenuPrivate {
+ public:
+  afxw::Hmenu hMenu = nullptr;
+  AfxMenuItems items;
 };
 
 inline afxw::Hwnd AfxHwnd(const CWnd* pWnd) { return pWnd != nullptr ? pWnd->Impl().hWnd : nullptr; }
-// The control of a dialog with id nID (the first in template order).
-AfxControl* AfxFindControl(const CWnd* pDlg, int nID);
-void AfxAttach(CWnd& wnd, afxw::Hwnd hWnd, CWnd* pParent, const DialogItemTemplate* pItem);
-void AfxDetach(CWnd& wnd);
 // Text appended to a transcript while its window holds off input (a run)
 // waits, and goes into the control in one insertion (PendingText.cpp).
 void AfxQueueText(afxw::Hwnd h, std::string_view text);

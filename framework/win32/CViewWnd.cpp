@@ -70,7 +70,7 @@ class CViewWndPrivate {
   }
   static std::vector<afxw::ViewEvents::MenuItem> Menu(void* ctx) {
     std::vector<afxw::ViewEvents::MenuItem> items;
-    for (const CMenu::Item& i : static_cast<CViewWndPrivate*>(ctx)->pView->ContextMenu().Items())
+    for (const AfxMenuItems::Item& i : static_cast<CViewWndPrivate*>(ctx)->pView->ContextMenu().Impl().items.Items())
       items.push_back({i.nFlags, static_cast<unsigned>(i.nID), i.strText});
     return items;
   }

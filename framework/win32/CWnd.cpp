@@ -1,59 +1,6 @@
 // CWnd over Win32: a window object is a view of one system window.
 #include "framework/win32/AfxWin32.h"
-
-CWnd::CWnd() : m_pImpl(new CWndPrivate) {}
-
-CWnd::~CWnd() {
-  // A control object that goes first leaves its dialog nothing to point at.
-  if (CWnd* dlg = m_pImpl->pParent) {
-    for (AfxControl& c : dlg->Impl().controls)
-      if (c.pBound == this) c.pBound = nullptr;
-  }
-  delete m_pImpl;
-}
-
-AfxControl* AfxFindControl(const CWnd* pDlg, int nID) {
-  if (pDlg == nullptr) return nullptr;
-  for (AfxControl& c : pDlg->Impl().controls)
-    if (c.pTemplate->nID == nID && c.hWnd != nullptr) return &c;
-  return nullptr;
-}
-
-void AfxAttach(CWnd& wnd, afxw::Hwnd hWnd, CWnd* pParent, const DialogItemTemplate* pItem) {
-  CWndPrivate& d = wnd.Impl();
-  d.hWnd = hWnd;
-  d.pParent = pParent;
-  if (pItem != nullptr) {
-    d.nID = pItem->nID;
-    d.dwStyle = pItem->dwStyle;
-    d.pszClass = pItem->pszClass;
-  }
-}
-
-void AfxDetach(CWnd& wnd) {
-  CWndPrivate& d = wnd.Impl();
-  d.hWnd = nullptr;
-  d.pParent = nullptr;
-}
-
-const DialogTemplate* AfxDialogTemplate(const CWnd& wnd) { return wnd.Impl().pTemplate; }
-
-BOOL CWnd::IsWindowCreated() const { return m_pImpl->hWnd != nullptr ? TRUE : FALSE; }
-
-int CWnd::GetDlgCtrlID() const { return m_pImpl->nID; }
-
-CWnd* CWnd::GetParent() const { return m_pImpl->pParent; }
-
-CWnd* CWnd::GetDlgItem(int nID) const {
-  AfxControl* c = AfxFindControl(this, nID);
-  if (c == nullptr) return nullptr;
-  if (c->pBound != nullptr) return c->pBound;
-  if (!c->pTemporary) {
-    c->pTemporary = AfxNewControlObject(c->pTemplate->pszClass);
-    AfxAttach(*c->pTemporary, c->hWnd, const_cast<CWnd*>(this), c->pTemplate);
-  }
-  return c->pTemporary.get();
-}
+#include "framework/CWndObjects.inc"
 
 BOOL CWnd::EnableWindow(BOOL bEnable) {
   CWndPrivate& d = *m_pImpl;
@@ -147,10 +94,10 @@ CMenu* CWnd::GetSystemMenu(BOOL bRevert) {
   if (d.hWnd == nullptr) return nullptr;
   afxw::Hmenu h = afxw::GetSystemMenu(d.hWnd, bRevert != FALSE);
   if (bRevert != FALSE || h == nullptr) {
-    d.sysMenu.m_hMenu = nullptr;
+    d.sysMenu.Impl().hMenu = nullptr;
     return nullptr;
   }
-  d.sysMenu.m_hMenu = h;
+  d.sysMenu.Impl().hMenu = h;
   return &d.sysMenu;
 }
 
@@ -258,14 +205,6 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   // for WM_SYSCOMMAND, the plain painting for WM_PAINT. Not DefDlgProc,
   // which would hand the message to the dialog's message map again.
   return afxw::DefaultProc(m_pImpl->hWnd, message, wParam, lParam);
-}
-
-BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
-  AfxControl* c = AfxFindControl(pParent, static_cast<int>(nID));
-  if (c == nullptr) return FALSE;
-  AfxAttach(*this, c->hWnd, pParent, c->pTemplate);
-  c->pBound = this;
-  return TRUE;
 }
 
 int AfxDesktopMessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {

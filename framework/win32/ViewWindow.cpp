@@ -126,6 +126,16 @@ void ShowMenu(HWND picture, View& v, POINT at) {
   if (chosen != 0) v.events.command(v.events.ctx, chosen);
 }
 
+// Where a menu asked for from the keyboard opens: the middle of the
+// picture, in screen coordinates.
+POINT Middle(HWND h) {
+  RECT r{};
+  GetClientRect(h, &r);
+  POINT at{r.right / 2, r.bottom / 2};
+  ClientToScreen(h, &at);
+  return at;
+}
+
 LRESULT CALLBACK PictureProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   View* v = PictureViewOf(h);
   if (v == nullptr) return DefWindowProcW(h, msg, w, l);
@@ -158,11 +168,7 @@ LRESULT CALLBACK PictureProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return 0;
       }
       if ((w == VK_F10 && GetKeyState(VK_SHIFT) < 0) || w == VK_APPS) {
-        RECT r{};
-        GetClientRect(h, &r);
-        POINT at{r.right / 2, r.bottom / 2};
-        ClientToScreen(h, &at);
-        ShowMenu(h, *v, at);
+        ShowMenu(h, *v, Middle(h));
         return 0;
       }
       if (GetKeyState(VK_MENU) >= 0 && v->events.key(v->events.ctx, static_cast<unsigned>(w), ctrl)) return 0;
@@ -170,22 +176,13 @@ LRESULT CALLBACK PictureProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case WM_SYSKEYDOWN:
       if (w == VK_F10 && GetKeyState(VK_SHIFT) < 0) {
-        RECT r{};
-        GetClientRect(h, &r);
-        POINT at{r.right / 2, r.bottom / 2};
-        ClientToScreen(h, &at);
-        ShowMenu(h, *v, at);
+        ShowMenu(h, *v, Middle(h));
         return 0;
       }
       break;
     case WM_CONTEXTMENU: {
       POINT at{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
-      if (at.x == -1 && at.y == -1) {
-        RECT r{};
-        GetClientRect(h, &r);
-        at = POINT{r.right / 2, r.bottom / 2};
-        ClientToScreen(h, &at);
-      }
+      if (at.x == -1 && at.y == -1) at = Middle(h);
       ShowMenu(h, *v, at);
       return 0;
     }

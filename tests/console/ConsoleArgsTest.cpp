@@ -305,7 +305,7 @@ TEST_P(SlashForms, AreTakenAsWindowsPingTakesThem) {
   EXPECT_EQ(a.strHost, "127.0.0.1");
   EXPECT_EQ(a.options.m_nCount, c.count);
   EXPECT_EQ(a.options.m_nTimeout, c.timeout);
-  EXPECT_EQ(a.options.m_nIntervalMs, c.interval);
+  EXPECT_EQ(a.nIntervalMs, c.interval);
 #else
   EXPECT_EQ(a.action, Action::Error) << "a slash is no option here, and only one host can be given";
 #endif

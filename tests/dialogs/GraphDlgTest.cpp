@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include "framework/qt/AfxViewQt.h"
 #include "res/resource.h"
 #include "tests/support/dialogs/DialogFixture.h"
+#include "tests/support/graph/ExpectedMenu.h"
 #include "tests/support/transcript/ExpectedTranscript.h"
 
 using qtest::Control;
@@ -178,6 +180,40 @@ TEST_F(GraphDlgTest, CtrlGOpensItAndEscGivesTheWindowItsFocusBack) {
     EXPECT_FALSE(dlg.Impl().bEnded) << "Esc closed the graph, not the window";
     EXPECT_TRUE(QTest::qWaitForWindowActive(Main(), 5000));
     EXPECT_EQ(QApplication::focusWidget(), clear);
+  });
+}
+
+TEST_F(GraphDlgTest, ItsMenuOffersTheSavesOnceARunHasEnded) {
+  RunModal(dlg, [&] {
+    PressKey(Qt::Key_G, Qt::ControlModifier);
+    qtest::Settle();
+    ASSERT_TRUE(GraphShown());
+    // The menu the keyboard opens on the picture, as the user reads it: the
+    // text and the keys, "" for a separator.
+    const auto menuItems = [&] {
+      std::vector<std::string> items;
+      QWidget* picture = Graph()->Picture();
+      const QPoint middle = picture->rect().center();
+      QContextMenuEvent open(QContextMenuEvent::Keyboard, middle, picture->mapToGlobal(middle));
+      QCoreApplication::sendEvent(picture, &open);
+      qtest::Settle();
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      EXPECT_NE(menu, nullptr) << "no menu opened";
+      if (menu == nullptr) return items;
+      for (const QAction* a : menu->actions()) {
+        std::string item = a->text().toStdString();
+        if (!a->shortcut().isEmpty()) item += "\t" + a->shortcut().toString().toStdString();
+        if (!a->isEnabled() && !a->isSeparator()) item += " (grayed)";
+        items.push_back(item);
+      }
+      menu->close();
+      qtest::Settle();
+      return items;
+    };
+    EXPECT_EQ(menuItems(), graphmenu::Expected(false));
+    PingHost();
+    EXPECT_EQ(menuItems(), graphmenu::Expected(true));
+    EXPECT_TRUE(GraphShown());
   });
 }
 

@@ -19,7 +19,6 @@
 #include <string>
 
 #include "dialogs/COptionsDlg.h"
-#include "dialogs/CopyOptions.h"
 #include "res/resource.h"
 #include "tests/support/dialogs/DialogFixture.h"
 #include "tests/support/transcript/ExpectedTranscript.h"
@@ -27,6 +26,14 @@
 using qtest::BoxCatcher;
 using qtest::PressKey;
 using qtest::RunModal;
+
+// Outside the unnamed namespace, so that the tests' messages find it beside
+// PingOptions.
+static void PrintTo(const PingOptions& v, std::ostream* os) {
+  *os << "{date " << v.m_bShowDateTime << ", ttl " << v.m_bShowTTL << ", stats " << v.m_bShowStats << ", bytes "
+      << v.m_bShowBytes << ", loop " << v.m_bAllowLoop << ", timeout " << v.m_nTimeout << ", count " << v.m_nCount
+      << "}";
+}
 
 namespace {
 
@@ -39,21 +46,8 @@ std::string OutOfRange(unsigned lo, unsigned hi) {
 }
 
 // The seven values that the main window keeps, under their own names.
-struct Values {
-  int m_bShowDateTime, m_bShowTTL, m_bShowStats, m_bShowBytes, m_bAllowLoop;
-  UINT m_nTimeout, m_nCount;
-  bool operator==(const Values&) const = default;
-};
-void PrintTo(const Values& v, std::ostream* os) {
-  *os << "{date " << v.m_bShowDateTime << ", ttl " << v.m_bShowTTL << ", stats " << v.m_bShowStats << ", bytes "
-      << v.m_bShowBytes << ", loop " << v.m_bAllowLoop << ", timeout " << v.m_nTimeout << ", count " << v.m_nCount
-      << "}";
-}
-Values ValuesOf(const CEchoDlg& d) {
-  Values v{};
-  CopyOptions(d, v);
-  return v;
-}
+using Values = PingOptions;
+Values ValuesOf(CEchoDlg& d) { return d.Options(); }
 constexpr Values kDefaults{1, 0, 1, 0, 0, 1000, 4};
 
 struct ItemRow {
@@ -249,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
 class OptionsTemplate : public ::testing::Test {
  protected:
   void SetUp() override {
-    CopyOptions(kDefaults, dlg);
+    dlg.Options() = kDefaults;
   }
   COptionsDlg dlg;
 };

@@ -97,7 +97,7 @@ class RequestOnTheWire : public enginetest::EngineRun {};
 TEST_F(RequestOnTheWire, LayoutAndByteOrder) {
   platform.dwProcessId = 0x00C0FFEE;
   platform.dwTick = 0x11223344;
-  Run({.pszDest = "127.0.0.2", .nCount = 1});
+  Run({.m_nCount = 1}, "127.0.0.2");
 
   ASSERT_EQ(platform.sent.size(), 1u);
   const fake::SentDatagram& d = platform.sent[0];
@@ -121,7 +121,7 @@ TEST_F(RequestOnTheWire, IdentifierIsTheLow16BitsOfTheProcessId) {
     SCOPED_TRACE(pid);
     platform.sent.clear();
     platform.dwProcessId = pid;
-    Run({.nCount = 1});
+    Run({.m_nCount = 1});
     ASSERT_EQ(platform.sent.size(), 1u);
     const auto& b = platform.sent[0].bytes;
     EXPECT_EQ(static_cast<unsigned char>(b[4]), pid & 0xFF);
@@ -134,7 +134,7 @@ TEST_F(RequestOnTheWire, SequenceCountsFromZeroInEveryRunAndEachCarriesItsOwnSta
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     platform.sent.clear();
-    Run({.nCount = 3});
+    Run({.m_nCount = 3});
     ASSERT_EQ(platform.sent.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
       const Bytes b(platform.sent[i].bytes.begin(), platform.sent[i].bytes.end());

@@ -12,7 +12,6 @@ namespace {
 
 using enginetest::EngineRun;
 using enginetest::ReplyLine;
-using enginetest::RunSettings;
 using enginetest::Statistics;
 using fake::RecvStep;
 using fake::ReplySpec;
@@ -46,7 +45,7 @@ TEST_P(HeaderLength, ReplyIsFoundAfterTheOptionsWithBytesAndTTL) {
   spec.byTTL = 200;  // unsigned: above 127 must not show negative
   if (c.nHeaderLen > 20) spec.options = std::vector<plat::BYTE>(40, 0x01);  // No-Operation
   platform.recvSteps.push_back(RecvStep::Reply(7, spec));
-  Run({.nCount = 1, .bShowTTL = 1, .bShowBytes = 1});
+  Run({.m_bShowTTL = 1, .m_bShowBytes = 1, .m_nCount = 1});
   EXPECT_EQ(Transcript(), "Reply from 127.0.0.1: bytes=" + std::to_string(c.nBytesShown) +
                               " time=7ms TTL=200\n" + Statistics("127.0.0.1", 1, 1, 0, 0, 7, 7, 7));
 }
@@ -59,13 +58,13 @@ INSTANTIATE_TEST_SUITE_P(Run, HeaderLength,
 TEST_F(EchoRun, RoundTripAcrossTheTickWrap) {
   platform.dwTick = 0xFFFFFFF0;  // stamped 16 ms before the wrap
   platform.recvSteps.push_back(RecvStep::Reply(32));  // judged 16 ms after it
-  Run({.nCount = 1});
+  Run({.m_nCount = 1});
   EXPECT_EQ(Transcript(), ReplyLine("127.0.0.1", 32) + Statistics("127.0.0.1", 1, 1, 0, 0, 32, 32, 32));
 }
 
 TEST_F(EchoRun, TimesBelowTheClockResolutionShowAsZero) {
   for (int i = 0; i < 2; ++i) platform.recvSteps.push_back(RecvStep::Reply(0));
-  Run({.nCount = 2});
+  Run({.m_nCount = 2});
   EXPECT_EQ(Transcript(), ReplyLine("127.0.0.1", 0) + ReplyLine("127.0.0.1", 0) +
                               Statistics("127.0.0.1", 2, 2, 0, 0, 0, 0, 0));
 }
@@ -93,7 +92,7 @@ TEST_P(ForeignDatagram, CountsLostOnceWithOneTimeoutLine) {
   platform.recvSteps.push_back(RecvStep::Reply(3));
   platform.recvSteps.push_back(GetParam().make());
   platform.recvSteps.push_back(RecvStep::Reply(4));
-  Run({.nCount = 3});
+  Run({.m_nCount = 3});
   EXPECT_EQ(Transcript(), ReplyLine("127.0.0.1", 3) + "timeout\n" + ReplyLine("127.0.0.1", 4) +
                               Statistics("127.0.0.1", 3, 2, 1, 33, 3, 4, 3));
   EXPECT_TRUE(env.AlertTexts().empty()) << "the run goes on without an alert";
@@ -142,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EchoRun, OversizedDatagramReachesTheEngineAsMessageSize) {
   platform.recvSteps.push_back(RecvStep::Fail(plat::WSAEMSGSIZE));
-  Run({.nCount = 2});
+  Run({.m_nCount = 2});
   EXPECT_EQ(Transcript(), "timeout\ntimeout\n" + Statistics("127.0.0.1", 2, 0, 2, 100, 0, 0, 0));
   EXPECT_EQ(platform.nSendCalls, 2);
 }
@@ -150,7 +149,7 @@ TEST_F(EchoRun, OversizedDatagramReachesTheEngineAsMessageSize) {
 TEST_F(EchoRun, LateReplyIsAcceptedInTheNextTurnWithItsOwnTime) {
   platform.recvSteps.push_back(RecvStep::Timeout(1000));
   platform.recvSteps.push_back(RecvStep::ReplyTo(0, 200));
-  Run({.nCount = 2});
+  Run({.m_nCount = 2});
   EXPECT_EQ(Transcript(),
             "timeout\n" + ReplyLine("127.0.0.1", 1200) + Statistics("127.0.0.1", 2, 1, 1, 50, 1200, 1200, 1200));
 }
@@ -159,7 +158,7 @@ TEST_F(EchoRun, SendTimeOutAlertsCountsLostAndWritesNoLine) {
   platform.sendSteps = {SendStep::Ok(), SendStep::Timeout(1000), SendStep::Ok()};
   platform.recvSteps.push_back(RecvStep::Reply(2));
   platform.recvSteps.push_back(RecvStep::Reply(6));
-  Run({.nCount = 3});
+  Run({.m_nCount = 3});
   EXPECT_EQ(env.AlertTexts(), std::vector<std::string>{"timed out"});
   EXPECT_EQ(platform.nRecvCalls, 2) << "a request that never left waits for nothing";
   EXPECT_EQ(Transcript(), ReplyLine("127.0.0.1", 2) + ReplyLine("127.0.0.1", 6) +
@@ -168,7 +167,7 @@ TEST_F(EchoRun, SendTimeOutAlertsCountsLostAndWritesNoLine) {
 
 TEST_F(EchoRun, NoAcceptedReplyShowsZeroTimes) {
   platform.sendSteps = {SendStep::Timeout(), SendStep::Ok()};
-  Run({.nCount = 2});
+  Run({.m_nCount = 2});
   EXPECT_EQ(Transcript(), "timeout\n" + Statistics("127.0.0.1", 2, 0, 2, 100, 0, 0, 0));
 }
 
@@ -184,7 +183,7 @@ TEST_P(StatisticsBlock, CountsAndRounding) {
   const StatsCase& c = GetParam();
   for (int d : c.delays)
     platform.recvSteps.push_back(d < 0 ? RecvStep::Timeout() : RecvStep::Reply(static_cast<plat::DWORD>(d)));
-  Run({.nCount = static_cast<int>(c.delays.size())});
+  Run({.m_nCount = static_cast<unsigned>(c.delays.size())});
   const std::string& t = Transcript();
   const std::size_t at = t.find("\nPing statistics");
   ASSERT_NE(at, std::string::npos) << t;
@@ -207,20 +206,20 @@ TEST_F(EchoRun, StatisticsHeaderNamesTheDestinationNotTheLastSource) {
   ReplySpec unreachable;
   unreachable.byType = 3;
   platform.recvSteps.push_back(RecvStep::Reply(1, unreachable, "127.0.0.254"));
-  Run({.pszDest = "127.0.0.2", .nCount = 2});
+  Run({.m_nCount = 2}, "127.0.0.2");
   EXPECT_EQ(Transcript(), ReplyLine("127.0.0.9", 1) + "timeout\n" +
                               Statistics("127.0.0.2", 2, 1, 1, 50, 1, 1, 1));
 }
 
 TEST_F(EchoRun, StatisticsOffEndsAfterTheLastLine) {
   platform.recvSteps.push_back(RecvStep::Reply(1));
-  Run({.nCount = 2, .bShowStats = 0});
+  Run({.m_bShowStats = 0, .m_nCount = 2});
   EXPECT_EQ(Transcript(), ReplyLine("127.0.0.1", 1) + "timeout\n");
 }
 
 TEST_F(EchoRun, FlagsCountOnlyWhenTheyAreOne) {
   platform.recvSteps.push_back(RecvStep::Reply(1));
-  Run({.nCount = 1, .bShowTTL = 2, .bShowStats = -1, .bShowBytes = 255});
+  Run({.m_bShowTTL = 2, .m_bShowStats = -1, .m_bShowBytes = 255, .m_nCount = 1});
   EXPECT_EQ(Transcript(), ReplyLine("127.0.0.1", 1));
 }
 
@@ -229,7 +228,7 @@ TEST_F(EchoRun, WritesAppendAndKeepEverythingBefore) {
   const std::string before = std::string(30000, 'x') + "\xE6\xB8\x85";
   env.window.SetText(IDC_LOG, before);
   for (int i = 0; i < 3; ++i) platform.recvSteps.push_back(RecvStep::Reply(1));
-  Run({.nCount = 4});
+  Run({.m_nCount = 4});
   EXPECT_EQ(Transcript(), before + ReplyLine("127.0.0.1", 1) + ReplyLine("127.0.0.1", 1) +
                               ReplyLine("127.0.0.1", 1) + "timeout\n" +
                               Statistics("127.0.0.1", 4, 3, 1, 25, 1, 1, 1));
@@ -246,7 +245,7 @@ TEST_F(EchoRun, TimeOutsArePassedToTheSocketAsGiven) {
   for (const int timeout : {0, 1, 1000, 3000}) {
     SCOPED_TRACE(timeout);
     platform.options.clear();
-    Run({.nTimeout = timeout, .nCount = 1});
+    Run({.m_nTimeout = static_cast<unsigned>(timeout), .m_nCount = 1});
     const auto recv = platform.OptionCalls(SOL_SOCKET, SO_RCVTIMEO);
     const auto send = platform.OptionCalls(SOL_SOCKET, SO_SNDTIMEO);
     ASSERT_EQ(recv.size(), 1u);
@@ -258,24 +257,24 @@ TEST_F(EchoRun, TimeOutsArePassedToTheSocketAsGiven) {
 }
 
 TEST_F(EchoRun, OptionsBlockIsFortyZeroBytes) {
-  Run({.nCount = 1});
+  Run({.m_nCount = 1});
   const auto ip = platform.OptionCalls(IPPROTO_IP, IP_OPTIONS);
   ASSERT_EQ(ip.size(), 1u);
   EXPECT_EQ(ip[0].value, std::vector<plat::BYTE>(40, 0));
 }
 
 TEST_F(EchoRun, BroadcastTextComesFromTheLookUp) {
-  Run({.pszDest = "255.255.255.255", .nCount = 1});
+  Run({.m_nCount = 1}, "255.255.255.255");
   ASSERT_EQ(platform.sent.size(), 1u);
   EXPECT_EQ(platform.sent[0].ToText(), "255.255.255.255");
   EXPECT_EQ(platform.lookups, std::vector<std::string>{"255.255.255.255"});
 }
 
 TEST_F(EchoRun, UnresolvableDestinationSendsNothing) {
-  Run({.pszDest = "127.0.0.2", .nCount = 1});  // an earlier run's destination
+  Run({.m_nCount = 1}, "127.0.0.2");  // an earlier run's destination
   platform.sent.clear();
   platform.nSendCalls = 0;
-  Run({.pszDest = "no-such-host", .nCount = 2});
+  Run({.m_nCount = 2}, "no-such-host");
   EXPECT_EQ(platform.nSendCalls, 0);
   EXPECT_TRUE(env.AlertTexts().empty());
   ExpectEverythingReleased();
@@ -296,7 +295,7 @@ TEST_P(EngineAlert, ShowsOwnerlessAndTheRunFollowsThrough) {
   const AlertCase& c = GetParam();
   // A first, good run leaves its destination behind.
   platform.recvSteps.push_back(RecvStep::Reply(1));
-  Run({.pszDest = "127.0.0.7", .nCount = 1});
+  Run({.m_nCount = 1}, "127.0.0.7");
   env.window.SetText(IDC_LOG, "");
   platform.nSendCalls = 0;
   platform.sent.clear();
@@ -304,7 +303,7 @@ TEST_P(EngineAlert, ShowsOwnerlessAndTheRunFollowsThrough) {
 
   for (int i = 0; i < 2; ++i) platform.recvSteps.push_back(RecvStep::Reply(2));
   c.script(platform);
-  Run({.pszDest = "127.0.0.2", .nCount = 2});
+  Run({.m_nCount = 2}, "127.0.0.2");
 
   EXPECT_EQ(env.AlertTexts(), c.alerts);
   for (const fake::Alert& a : env.alertLog.alerts) {
@@ -380,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
     enginetest::CaseName{});
 
 TEST_F(EchoRun, CloseTwiceGivesNothingBackTwice) {
-  Run({.nCount = 1});
+  Run({.m_nCount = 1});
   engine.Close();
   ExpectEverythingReleased();
 }

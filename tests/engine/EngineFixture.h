@@ -30,8 +30,6 @@ class ReplyCountGuard {
   int m_nSaved;
 };
 
-using RunSettings = EchoRunSettings;
-
 using expected::ReplyLine;
 using expected::Statistics;
 
@@ -67,10 +65,8 @@ class EngineRun : public ::testing::Test {
 
   // One Ping's engine steps, as the Ping command runs them, in this window;
   // to 127.0.0.1 unless the test names another destination.
-  void Run(RunSettings s = {}) {
-    if (s.pszDest == nullptr) s.pszDest = "127.0.0.1";
-    s.hDlg = env.hwnd();
-    RunEcho(engine, s);
+  void Run(const PingOptions& options = {}, const char* pszDest = "127.0.0.1", unsigned nIntervalMs = 0) {
+    RunEcho(engine, env.hwnd(), pszDest, options, nIntervalMs);
   }
 
   const std::string& Transcript() { return env.Transcript(); }

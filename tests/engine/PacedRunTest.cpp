@@ -20,6 +20,9 @@ using enginetest::ReplyLine;
 using enginetest::Statistics;
 using fake::RecvStep;
 
+constexpr const char* kDest = "127.0.0.1";
+constexpr unsigned kIntervalMs = 1000;
+
 class PacedRun : public EngineRun {
  protected:
   PacedRun() { plat::ClearStop(); }
@@ -47,11 +50,7 @@ TEST_P(PacedRunTable, EachRequestWaitsOutTheIntervalSinceTheOneBefore) {
   const PaceCase& c = GetParam();
   platform.dwTick = 5000;
   for (const RecvStep& r : c.receives) platform.recvSteps.push_back(r);
-  enginetest::RunSettings s;
-  s.nCount = static_cast<int>(c.receives.size());
-  s.nIntervalMs = 1000;
-  s.nTimeout = 3000;
-  Run(s);
+  Run({.m_nTimeout = 3000, .m_nCount = static_cast<unsigned>(c.receives.size())}, kDest, kIntervalMs);
   EXPECT_EQ(platform.pauses, c.pauses);
   std::vector<DWORD> ticks = SendTicks();
   ASSERT_FALSE(ticks.empty());
@@ -79,10 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PacedRun, ThePauseIsInNoRoundTrip) {
   platform.recvSteps = {RecvStep::Reply(7), RecvStep::Reply(7)};
-  enginetest::RunSettings s;
-  s.nCount = 2;
-  s.nIntervalMs = 1000;
-  Run(s);
+  Run({.m_nCount = 2}, kDest, kIntervalMs);
   EXPECT_EQ(Transcript(), ReplyLine("127.0.0.1", 7) + ReplyLine("127.0.0.1", 7) +
                               Statistics("127.0.0.1", 2, 2, 0, 0, 7u, 7u, 7u));
 }
@@ -94,9 +90,7 @@ TEST_F(PacedRun, ThePlatformsSendSlotComesBeforeTheStamp) {
   platform.dwTick = 5000;
   platform.dwSendSlotMs = 2;
   platform.recvSteps = {RecvStep::Reply(0), RecvStep::Reply(0), RecvStep::Reply(0)};
-  enginetest::RunSettings s;
-  s.nCount = 3;
-  Run(s);
+  Run({.m_nCount = 3});
   ASSERT_EQ(platform.sent.size(), 3u);
   for (const fake::SentDatagram& d : platform.sent) EXPECT_EQ(echo::ReadStamp(d.bytes.data()), d.dwTick);
   EXPECT_EQ(SendTicks(), (std::vector<DWORD>{5002, 5004, 5006}));
@@ -111,10 +105,7 @@ TEST_F(PacedRun, AStopDuringThePauseSendsNoMoreAndReportsWhatWasSent) {
   platform.onRecv = [](fake::FakePlatform& p) {
     if (p.nRecvCalls == 2) plat::RequestStop();
   };
-  enginetest::RunSettings s;
-  s.nCount = 20;
-  s.nIntervalMs = 1000;
-  Run(s);
+  Run({.m_nCount = 20}, kDest, kIntervalMs);
   EXPECT_EQ(platform.sent.size(), 2u);
   EXPECT_EQ(platform.pauses, (std::vector<DWORD>{999}));
   EXPECT_NE(Transcript().find("Sent = 2, Received = 2, Lost = 0"), std::string::npos) << Transcript();
@@ -122,9 +113,7 @@ TEST_F(PacedRun, AStopDuringThePauseSendsNoMoreAndReportsWhatWasSent) {
 
 TEST_F(PacedRun, AnUnpacedRunNeverPauses) {
   platform.recvSteps = {RecvStep::Reply(1), RecvStep::Reply(1), RecvStep::Reply(1)};
-  enginetest::RunSettings s;
-  s.nCount = 3;
-  Run(s);
+  Run({.m_nCount = 3});
   EXPECT_TRUE(platform.pauses.empty());
   EXPECT_EQ(platform.sent.size(), 3u);
 }

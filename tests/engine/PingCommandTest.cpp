@@ -70,6 +70,47 @@ TEST_F(PingCommand, OptionsReachTheEngine) {
   EXPECT_EQ(recv[0].AsInt(), 0);
 }
 
+// Each output option reaches the engine as itself, on or off alone.
+struct OutputCase {
+  const char* name;
+  int bShowTTL, bShowBytes;
+  const char* line;
+};
+
+class OutputOptions : public PingCommand, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(OutputOptions, ShapeTheReplyLine) {
+  PingOptions o;
+  o.m_bShowDateTime = 0;
+  o.m_bShowStats = 0;
+  o.m_bShowTTL = GetParam().bShowTTL;
+  o.m_bShowBytes = GetParam().bShowBytes;
+  o.m_nCount = 1;
+  platform.recvSteps.push_back(RecvStep::Reply(5));
+  EXPECT_EQ(Ping("127.0.0.1", o), PingOutcome::Replied);
+  EXPECT_EQ(Transcript(), "Pinging 127.0.0.1 [127.0.0.1] with 32 bytes of data:\n\n" + std::string(GetParam().line) +
+                              kSeparator);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, OutputOptions,
+                         ::testing::Values(OutputCase{"TtlAlone", 1, 0, "Reply from 127.0.0.1: time=5ms TTL=64\n"},
+                                           OutputCase{"BytesAlone", 0, 1, "Reply from 127.0.0.1: bytes=32 time=5ms \n"},
+                                           OutputCase{"Neither", 0, 0, "Reply from 127.0.0.1: time=5ms \n"}),
+                         enginetest::CaseName());
+
+// The console's -t hands the Ping command a pace; the window hands none.
+TEST_F(PingCommand, ThePaceItIsGivenReachesTheRun) {
+  PingOptions o;
+  o.m_nCount = 2;
+  for (const unsigned nIntervalMs : {0u, 1000u}) {
+    SCOPED_TRACE(nIntervalMs);
+    platform.pauses.clear();
+    platform.recvSteps = {RecvStep::Reply(3), RecvStep::Reply(3)};
+    RunPing(site, "127.0.0.1", address, o, nIntervalMs);
+    EXPECT_EQ(platform.pauses, nIntervalMs == 0 ? std::vector<plat::DWORD>{} : std::vector<plat::DWORD>{997});
+  }
+}
+
 TEST_F(PingCommand, NameIsShownWithItsAddress) {
   platform.hosts["multi.test"] = {"multi.test", {"127.0.0.5", "127.0.0.6"}};
   PingOptions o;

@@ -55,7 +55,7 @@ class RecordRoute : public EngineRun {
 
   std::string RunCapturing(int nCount) {
     ::testing::internal::CaptureStdout();
-    Run({.nCount = nCount, .bShowStats = 0});
+    Run({.m_bShowStats = 0, .m_nCount = static_cast<unsigned>(nCount)});
     return ::testing::internal::GetCapturedStdout();
   }
 };
@@ -149,7 +149,7 @@ TEST_F(RecordRoute, ARoundTripIsNotChargedTheDumpsTime) {
   platform.recvSteps.push_back(RecvStep::Reply(5, WithRoute(16, 3)));
   platform.recvSteps.push_back(RecvStep::ReplyTo(0, 2));
   ::testing::internal::CaptureStdout();
-  Run({.nCount = 2});
+  Run({.m_nCount = 2});
   const std::string dump = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(dump, Dump(3));
   EXPECT_EQ(Transcript(), "timeout\n" + enginetest::ReplyLine("127.0.0.1", 7) +

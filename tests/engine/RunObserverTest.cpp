@@ -74,13 +74,8 @@ RunRecord RunCase(const ObserverCase& c, IRunObserver* pObserver) {
   CEchoEngine engine;
   engine.SetObserver(pObserver);
   c.script(env.platform);
-  EchoRunSettings s;
-  s.pszDest = "127.0.0.1";
-  s.nCount = c.nCount;
-  s.bShowTTL = 1;
-  s.bShowBytes = 1;
-  s.hDlg = env.hwnd();
-  RunEcho(engine, s);
+  RunEcho(engine, env.hwnd(), "127.0.0.1",
+          {.m_bShowTTL = 1, .m_bShowBytes = 1, .m_nCount = static_cast<unsigned>(c.nCount)});
   plat::ClearStop();
   return {env.Transcript(), env.AlertTexts(), env.platform.nSendCalls};
 }

@@ -44,7 +44,7 @@ class StopRun : public EngineRun {
 
 TEST_F(StopRun, DuringTheSecondWaitOfTenToASilentPeer) {
   StopDuringReceive(2);
-  Run({.nCount = 10});
+  Run({.m_nCount = 10});
   EXPECT_EQ(Transcript(), "timeout\ntimeout\n" + Statistics("127.0.0.1", 2, 0, 2, 100, 0, 0, 0));
   EXPECT_EQ(platform.nSendCalls, 2) << "no request after the stop";
   EXPECT_EQ(engine.SentCount(), 2);
@@ -54,7 +54,7 @@ TEST_F(StopRun, DuringTheSecondWaitOfTenToASilentPeer) {
 TEST_F(StopRun, AReplyAlreadyThereIsTakenAndTheRunEndsAfterIt) {
   for (int i = 0; i < 4; ++i) platform.recvSteps.push_back(RecvStep::Reply(1));
   StopDuringReceive(2);
-  Run({.nCount = 4});
+  Run({.m_nCount = 4});
   EXPECT_EQ(Transcript(), ReplyLine("127.0.0.1", 1) + ReplyLine("127.0.0.1", 1) +
                               Statistics("127.0.0.1", 2, 2, 0, 0, 1, 1, 1));
   EXPECT_EQ(platform.nSendCalls, 2);
@@ -68,7 +68,7 @@ TEST_F(StopRun, ASendCutShortByTheStopIsNotCountedAndEndsTheRun) {
   platform.onSend = [](fake::FakePlatform& p) {
     if (p.nSendCalls == 3) plat::RequestStop();
   };
-  Run({.nCount = 4});
+  Run({.m_nCount = 4});
   EXPECT_EQ(Transcript(), ReplyLine("127.0.0.1", 1) + ReplyLine("127.0.0.1", 1) +
                               Statistics("127.0.0.1", 2, 2, 0, 0, 1, 1, 1));
   EXPECT_EQ(platform.nSendCalls, 3);
@@ -82,7 +82,7 @@ TEST_F(StopRun, ASendCutShortByTheStopIsNotCountedAndEndsTheRun) {
 TEST_F(StopRun, WhileTheSocketOpensNothingIsSentAndNothingAlerts) {
   plat::RequestStop();
   platform.socketResults = {plat::WSAEINTR};
-  Run({.nCount = 3});
+  Run({.m_nCount = 3});
   EXPECT_EQ(Transcript(), "");
   EXPECT_EQ(platform.nSendCalls, 0);
   EXPECT_TRUE(env.alertLog.alerts.empty()) << "a stop is no failure";
@@ -90,7 +90,7 @@ TEST_F(StopRun, WhileTheSocketOpensNothingIsSentAndNothingAlerts) {
 
 TEST_F(StopRun, BeforeTheFirstRequestNothingIsSent) {
   plat::RequestStop();
-  Run({.nCount = 3, .bShowStats = 0});
+  Run({.m_bShowStats = 0, .m_nCount = 3});
   EXPECT_EQ(Transcript(), "");
   EXPECT_EQ(platform.nSendCalls, 0);
   EXPECT_EQ(engine.SentCount(), 0);
@@ -100,7 +100,7 @@ TEST_F(StopRun, BeforeTheFirstRequestNothingIsSent) {
 // with Sent = 0, whatever the option says.
 TEST_F(StopRun, BeforeTheFirstRequestNoStatisticsFollow) {
   plat::RequestStop();
-  Run({.nCount = 3, .bShowStats = 1});
+  Run({.m_bShowStats = 1, .m_nCount = 3});
   EXPECT_EQ(Transcript(), "");
   EXPECT_EQ(platform.nSendCalls, 0);
   EXPECT_EQ(engine.SentCount(), 0);
@@ -108,7 +108,7 @@ TEST_F(StopRun, BeforeTheFirstRequestNoStatisticsFollow) {
 
 TEST_F(StopRun, WithoutAStopAnInterruptedReceiveIsStillAFailure) {
   platform.recvSteps.push_back(RecvStep::Fail(plat::WSAEINTR));
-  Run({.nCount = 2});
+  Run({.m_nCount = 2});
   EXPECT_EQ(Transcript(), "");
   EXPECT_EQ(env.AlertTexts(), std::vector<std::string>{"recvfrom() failed!"});
 }
@@ -116,7 +116,7 @@ TEST_F(StopRun, WithoutAStopAnInterruptedReceiveIsStillAFailure) {
 TEST_F(StopRun, TheWaitHookRunsWhileARequestWaits) {
   int nCalls = 0;
   plat::SetWaitHook([](void* p) { ++*static_cast<int*>(p); }, &nCalls);
-  Run({.nCount = 3});
+  Run({.m_nCount = 3});
   plat::SetWaitHook(nullptr, nullptr);
   EXPECT_EQ(nCalls, 3);
 }

@@ -105,15 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p.recvSteps.push_back(ReadRecv(in));
   }
 
-  EchoRunSettings run;
-  run.pszDest = (setup & 0x10) != 0 ? "no-such-host" : "127.0.0.1";
-  run.nTimeout = (setup & 0x20) != 0 ? 0 : 1000;
-  run.nCount = nCount;
-  run.bShowTTL = (setup >> 1) & 1;
-  run.bShowStats = (setup & 0x01) != 0 ? 0 : 1;
-  run.bShowBytes = (setup >> 2) & 1;
-  run.hDlg = env.hwnd();
-  RunEcho(theEngine, run);
+  PingOptions options;
+  options.m_nTimeout = (setup & 0x20) != 0 ? 0 : 1000;
+  options.m_nCount = static_cast<unsigned>(nCount);
+  options.m_bShowTTL = (setup >> 1) & 1;
+  options.m_bShowStats = (setup & 0x01) != 0 ? 0 : 1;
+  options.m_bShowBytes = (setup >> 2) & 1;
+  RunEcho(theEngine, env.hwnd(), (setup & 0x10) != 0 ? "no-such-host" : "127.0.0.1", options);
 
   // Everything given back, once.
   FUZZ_CHECK(p.StartupCount() == 0);

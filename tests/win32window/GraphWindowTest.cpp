@@ -21,6 +21,7 @@
 #include "dialogs/GraphLayout.h"
 #include "framework/win32/ViewWindow.h"
 #include "res/resource.h"
+#include "tests/support/graph/ExpectedMenu.h"
 #include "tests/support/placement/LeastCover.h"
 #include "tests/support/transcript/ExpectedTranscript.h"
 #include "tests/win32window/Accessible.h"
@@ -206,6 +207,24 @@ TEST_F(Win32Graph, TheMenuEntryOpensItAndAboutStillOpensAbout) {
   PostMessageW(Main(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
   EXPECT_TRUE(WaitUntil([&] { return IsIconic(Main()) != FALSE; }, 5000));
   ShowWindow(Main(), SW_RESTORE);
+}
+
+TEST_F(Win32Graph, ItsMenuOffersTheSavesOnceARunHasEnded) {
+  HWND view = OpenByKey();
+  ASSERT_NE(view, nullptr);
+  const auto menuOnShiftF10 = [&] {
+    user::Activate(view);
+    KeyWith(VK_SHIFT, VK_F10);
+    EXPECT_TRUE(user::WaitForMenu()) << "Shift+F10 opened no menu";
+    const std::vector<std::string> items = user::OpenMenuItems();
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(WaitUntil([] { return user::OpenMenuItems().empty(); })) << "Esc left the menu open";
+    return items;
+  };
+  EXPECT_EQ(menuOnShiftF10(), graphmenu::Expected(false));
+  Ping();
+  EXPECT_EQ(menuOnShiftF10(), graphmenu::Expected(true));
+  EXPECT_NE(user::FindWindowOf(graph::kCaption), nullptr) << "Esc on the menu closed the graph";
 }
 
 TEST_F(Win32Graph, KnownTimesGiveMarksAtTheirHeightsAndLostOnesRedAtTheTop) {

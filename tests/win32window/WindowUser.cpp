@@ -145,22 +145,39 @@ BOOL CALLBACK FindMenu(HWND h, LPARAM l) {
   DWORD pid = 0;
   GetWindowThreadProcessId(h, &pid);
   if (pid == GetCurrentProcessId() && IsWindowVisible(h) && lstrcmpW(cls, L"#32768") == 0) {
-    *reinterpret_cast<bool*>(l) = true;
+    *reinterpret_cast<HWND*>(l) = h;
     return FALSE;
   }
   return TRUE;
 }
 
+// The popup menu that shows; null when none does.
+HWND OpenMenu() {
+  HWND found = nullptr;
+  EnumWindows(FindMenu, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 }  // namespace
 
 bool WaitForMenu(int nMilliseconds) {
-  return WaitUntil(
-      [] {
-        bool found = false;
-        EnumWindows(FindMenu, reinterpret_cast<LPARAM>(&found));
-        return found;
-      },
-      nMilliseconds);
+  return WaitUntil([] { return OpenMenu() != nullptr; }, nMilliseconds);
+}
+
+std::vector<std::string> OpenMenuItems() {
+  HWND popup = OpenMenu();
+  std::vector<std::string> items;
+  HMENU menu = popup != nullptr ? reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)) : nullptr;
+  for (int i = 0; menu != nullptr && i < GetMenuItemCount(menu); ++i) {
+    wchar_t text[128] = {};
+    GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+    const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    if ((state & MF_SEPARATOR) != 0)
+      items.emplace_back();
+    else
+      items.push_back(U(text) + ((state & MF_GRAYED) != 0 ? " (grayed)" : ""));
+  }
+  return items;
 }
 
 bool WaitGone(const std::string& caption, int nMilliseconds) {

@@ -55,6 +55,10 @@ HWND WaitForWindow(const std::string& caption, int nMilliseconds = 20000);
 HWND FindWindowOf(const std::string& caption);
 // Waits for a popup menu (the system menu) to show; false when none did.
 bool WaitForMenu(int nMilliseconds = 20000);
+// The items of the popup menu that shows, in order: each one's text as the
+// menu holds it (keys after a tab), "" for a separator, and "(grayed)" after
+// an item that cannot be chosen. Empty when no menu shows.
+std::vector<std::string> OpenMenuItems();
 // Waits until no visible window of this process has this caption.
 bool WaitGone(const std::string& caption, int nMilliseconds = 20000);
 
