@@ -3,10 +3,11 @@
 //
 // Needs root (a raw ICMP socket); all traffic goes to 127.0.0.1.
 //
-// The engine and the bare loop go in rounds: each round runs both, their
-// runs alternating, so that whatever else the machine is doing weighs on
-// both sides of that round's ratio alike. The summary gives the medians
-// over the rounds, with their spread.
+// The engine and the bare loop take turns, engine, bare, engine, bare, ...,
+// and each engine run with the bare run just after it makes a pair whose
+// ratio met one load: whatever else the machine is doing weighs on both
+// sides alike. The summary gives the median of the pairs' ratios with
+// their spread; a round is four pairs, and there are at least 15 pairs.
 //
 //   engine_bench [--rounds N] [Google Benchmark options for the writes]
 //   engine_bench --probe-only [--rounds N]   (the probe's comparison alone)
@@ -29,7 +30,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -46,8 +46,10 @@
 namespace {
 
 constexpr int kRequestsPerRun = 5000;
-constexpr int kRunsPerRound = 4;
+constexpr int kRunsPerRound = 4;  // pairs a round
 constexpr int kDefaultRounds = 15;
+// The fewest pairs a ratio is taken from.
+constexpr int kLeastPairs = 15;
 constexpr const char* kLoopback = "127.0.0.1";
 constexpr int kReceiveTimeoutMs = 1000;
 constexpr double kTargetEngineOverBare = 1.05;
@@ -253,33 +255,31 @@ std::string Spread(const std::vector<double>& v, const char* fmt) {
   return text;
 }
 
-// The engine against the bare loop, round by round; false when a side
+// The middle half of the pairs' ratios, "lower quarter-upper quarter".
+std::string MiddleHalf(std::vector<double> v, const char* fmt) {
+  if (v.empty()) return "-";
+  std::sort(v.begin(), v.end());
+  char text[96];
+  const std::string f = std::string(fmt) + "-" + fmt;
+  std::snprintf(text, sizeof text, f.c_str(), v[(v.size() - 1) / 4], v[(3 * (v.size() - 1) + 3) / 4]);
+  return text;
+}
+
+// The engine against the bare loop, pair by pair; false when a side
 // could not measure.
 bool CompareWithBareLoop(int nRounds, std::string& figures) {
   std::vector<double> engine, bare, ratio, engineCpu, bareCpu, ratioCpu;
   long nLost = 0;
-  std::mt19937 shuffle(std::random_device{}());
-  std::printf("== engine against the bare loop (%s): %d rounds, each %d x %d requests a side, in a random order\n",
-              PingSocketsAllowed() ? "ping socket" : "raw socket, filtered", nRounds, kRunsPerRound,
-              kRequestsPerRun);
-  for (int round = 1; round <= nRounds; ++round) {
-    // Runs of one side and the other alternate as ABBA ABBA, so that a load
-    // that rises or falls through the round weighs on both alike.
-    const bool bEngineFirst = (shuffle() & 1) != 0;
-    Side e{0, 0, 0, 0, {}}, b{0, 0, 0, 0, {}};
-    for (int run = 0; run < kRunsPerRound; ++run) {
-      for (int half = 0; half < 2; ++half) {
-        const bool bEngine = bEngineFirst == (((run + half) & 1) == 0);
-        const Side one = bEngine ? RunEngine(1) : RunBareLoop(1);
-        if (!one.strError.empty()) {
-          std::printf("engine_bench: %s\n", one.strError.c_str());
-          return false;
-        }
-        Side& sum = bEngine ? e : b;
-        sum.dUsPerRequest += one.dUsPerRequest / kRunsPerRound;
-        sum.dCpuUsPerRequest += one.dCpuUsPerRequest / kRunsPerRound;
-        sum.nLost += one.nLost;
-      }
+  const int nPairs = std::max(nRounds * kRunsPerRound, kLeastPairs);
+  std::printf("== engine against the bare loop (%s): %d pairs of runs of %d requests, engine then bare\n",
+              PingSocketsAllowed() ? "ping socket" : "raw socket, filtered", nPairs, kRequestsPerRun);
+  std::vector<double> roundRatios;
+  for (int pair = 1; pair <= nPairs; ++pair) {
+    const Side e = RunEngine(1);
+    const Side b = e.strError.empty() ? RunBareLoop(1) : e;
+    if (!b.strError.empty()) {
+      std::printf("engine_bench: %s\n", b.strError.c_str());
+      return false;
     }
     engine.push_back(e.dUsPerRequest);
     bare.push_back(b.dUsPerRequest);
@@ -288,23 +288,27 @@ bool CompareWithBareLoop(int nRounds, std::string& figures) {
     bareCpu.push_back(b.dCpuUsPerRequest);
     ratioCpu.push_back(e.dCpuUsPerRequest / b.dCpuUsPerRequest);
     nLost += e.nLost + b.nLost;
-    std::printf("round %d: engine %.3f us, bare %.3f us (%s first): %.3f; on the processor %.3f / %.3f us: %.3f\n",
-                round, e.dUsPerRequest, b.dUsPerRequest, bEngineFirst ? "engine" : "bare", ratio.back(),
-                e.dCpuUsPerRequest, b.dCpuUsPerRequest, ratioCpu.back());
-    std::fflush(stdout);
+    roundRatios.push_back(ratio.back());
+    if (static_cast<int>(roundRatios.size()) == kRunsPerRound || pair == nPairs) {
+      std::printf("round %d: engine %.3f us, bare %.3f us, pairs' ratios %s\n", (pair + kRunsPerRound - 1) / kRunsPerRound,
+                  e.dUsPerRequest, b.dUsPerRequest, Spread(roundRatios, "%.3f").c_str());
+      std::fflush(stdout);
+      roundRatios.clear();
+    }
   }
   const double r = Median(ratio);
-  std::printf("\n== summary: medians over %d rounds [lowest-highest]\n", nRounds);
+  std::printf("\n== summary: medians over %d pairs [lowest-highest]\n", nPairs);
   std::printf("engine      %s us/request\n", Spread(engine, "%.3f").c_str());
   std::printf("bare loop   %s us/request\n", Spread(bare, "%.3f").c_str());
-  std::printf("ratio       %s engine/bare, the median of the rounds' own (target <= %.2f: %s)\n",
-              Spread(ratio, "%.3f").c_str(), kTargetEngineOverBare, r <= kTargetEngineOverBare ? "ok" : "MISSED");
+  std::printf("ratio       %s engine/bare, the median of the %d pairs' own, middle half %s (target <= %.2f: %s)\n",
+              Spread(ratio, "%.3f").c_str(), nPairs, MiddleHalf(ratio, "%.3f").c_str(), kTargetEngineOverBare,
+              r <= kTargetEngineOverBare ? "ok" : "MISSED");
   std::printf("engine's own cost %.3f us/request over the bare loop's\n", Median(engine) - Median(bare));
   std::printf("on the processor (the thread's own time, user and system; waits for the processor left out):\n");
   std::printf("  engine    %s us/request\n", Spread(engineCpu, "%.3f").c_str());
   std::printf("  bare loop %s us/request\n", Spread(bareCpu, "%.3f").c_str());
   std::printf("  ratio     %s engine/bare\n", Spread(ratioCpu, "%.3f").c_str());
-  if (nLost != 0) std::printf("note: %ld requests lost over all rounds\n", nLost);
+  if (nLost != 0) std::printf("note: %ld requests lost over all pairs\n", nLost);
   char text[256];
   std::snprintf(text, sizeof text, "engine_us=%.3f bare_us=%.3f ratio=%.4f ratio_min=%.4f ratio_max=%.4f cpu_ratio=%.4f lost=%ld",
                 Median(engine), Median(bare), r, *std::min_element(ratio.begin(), ratio.end()),
@@ -314,7 +318,7 @@ bool CompareWithBareLoop(int nRounds, std::string& figures) {
 }
 
 // The engine through the probe against the bare loop on the raw socket that
-// the probe holds, round by round as above. Only root can flood, and root
+// the probe holds, pair by pair as above. Only root can flood, and root
 // never goes through the probe: users send paced, 2 ms apart, and the probe
 // waits asleep between requests rather than spinning on a processor. So
 // this is the relay's cost at its worst, a figure to watch and no target;
@@ -322,42 +326,39 @@ bool CompareWithBareLoop(int nRounds, std::string& figures) {
 bool CompareProbeWithRawLoop(int nRounds, std::string& figures) {
   std::vector<double> probe, bare, ratio;
   long nLost = 0, nZero = 0, nReplies = 0;
-  std::mt19937 shuffle(std::random_device{}());
-  std::printf("\n== engine through tessaly-probe against the bare loop on a raw socket: %d rounds, each %d x %d "
-              "requests a side\n",
-              nRounds, kRunsPerRound, kRequestsPerRun);
-  for (int round = 1; round <= nRounds; ++round) {
-    const bool bProbeFirst = (shuffle() & 1) != 0;
-    Side e{0, 0, 0, 0, {}}, b{0, 0, 0, 0, {}};
-    for (int run = 0; run < kRunsPerRound; ++run) {
-      for (int half = 0; half < 2; ++half) {
-        const bool bProbe = bProbeFirst == (((run + half) & 1) == 0);
-        const Side one = bProbe ? RunEngineThroughProbe(1) : RunBareLoop(1, true);
-        if (!one.strError.empty()) {
-          std::printf("engine_bench: %s\n", one.strError.c_str());
-          return false;
-        }
-        Side& sum = bProbe ? e : b;
-        sum.dUsPerRequest += one.dUsPerRequest / kRunsPerRound;
-        sum.nLost += one.nLost;
-        sum.nZeroMs += one.nZeroMs;
-      }
+  const int nPairs = std::max(nRounds * kRunsPerRound, kLeastPairs);
+  std::printf("\n== engine through tessaly-probe against the bare loop on a raw socket: %d pairs of runs of %d "
+              "requests, probe then bare\n",
+              nPairs, kRequestsPerRun);
+  std::vector<double> roundRatios;
+  for (int pair = 1; pair <= nPairs; ++pair) {
+    const Side e = RunEngineThroughProbe(1);
+    const Side b = e.strError.empty() ? RunBareLoop(1, true) : e;
+    if (!b.strError.empty()) {
+      std::printf("engine_bench: %s\n", b.strError.c_str());
+      return false;
     }
     probe.push_back(e.dUsPerRequest);
     bare.push_back(b.dUsPerRequest);
     ratio.push_back(e.dUsPerRequest / b.dUsPerRequest);
     nLost += e.nLost + b.nLost;
     nZero += e.nZeroMs;
-    nReplies += static_cast<long>(kRunsPerRound) * kRequestsPerRun - e.nLost;
-    std::printf("round %d: probe %.3f us, bare raw %.3f us (%s first): %.3f\n", round, e.dUsPerRequest,
-                b.dUsPerRequest, bProbeFirst ? "probe" : "bare", ratio.back());
-    std::fflush(stdout);
+    nReplies += kRequestsPerRun - e.nLost;
+    roundRatios.push_back(ratio.back());
+    if (static_cast<int>(roundRatios.size()) == kRunsPerRound || pair == nPairs) {
+      std::printf("round %d: probe %.3f us, bare raw %.3f us, pairs' ratios %s\n",
+                  (pair + kRunsPerRound - 1) / kRunsPerRound, e.dUsPerRequest, b.dUsPerRequest,
+                  Spread(roundRatios, "%.3f").c_str());
+      std::fflush(stdout);
+      roundRatios.clear();
+    }
   }
   const double r = Median(ratio);
   std::printf("probe       %s us/request\n", Spread(probe, "%.3f").c_str());
   std::printf("bare raw    %s us/request\n", Spread(bare, "%.3f").c_str());
-  std::printf("ratio       %s probe/bare, root flooding, for information (no target: users are paced)\n",
-              Spread(ratio, "%.3f").c_str());
+  std::printf("ratio       %s probe/bare, the median of the %d pairs' own, root flooding, for information (no "
+              "target: users are paced)\n",
+              Spread(ratio, "%.3f").c_str(), nPairs);
   // Where the time goes: the request over one pipe and the send's outcome
   // with the loopback reply over the other (a write and a read on each
   // side, some 2.7 us the round trip between two processes waiting awake;
@@ -370,7 +371,7 @@ bool CompareProbeWithRawLoop(int nRounds, std::string& figures) {
               Median(probe) - Median(bare));
   std::printf("replies through the probe that show time=0ms: %ld of %ld (%.2f%%)\n", nZero, nReplies,
               nReplies > 0 ? 100.0 * static_cast<double>(nZero) / static_cast<double>(nReplies) : 0.0);
-  if (nLost != 0) std::printf("note: %ld requests lost over all rounds\n", nLost);
+  if (nLost != 0) std::printf("note: %ld requests lost over all pairs\n", nLost);
   char text[160];
   std::snprintf(text, sizeof text, " probe_us=%.3f bare_raw_us=%.3f probe_ratio=%.4f probe_zero_ms=%ld/%ld",
                 Median(probe), Median(bare), r, nZero, nReplies);

@@ -9,11 +9,14 @@
 //
 // Every measurement is a process of its own (this program, started again
 // with --child), so that each one's peak memory is its own and no run
-// inherits another's caches. The jobs of a round run in a random order, so
-// that whatever else the machine is doing weighs on all of them alike; the
-// summary gives medians over the rounds with their lowest and highest, and
-// for the ratios the median of each round's own ratio, taken from runs that
-// went back to back.
+// inherits another's caches. A round runs the jobs in one order, in which
+// the two runs of each ratio go back to back: the console, then the window;
+// the window, then its 1000-request run; the bare dialog's start, then the
+// console again, then the window with the graph. Each ratio is a pair that
+// met one load, the pairs of a ratio alternate A B A B ... over the rounds,
+// and there are at least 15 rounds; the summary gives medians over the
+// rounds with their lowest and highest, for the ratios the median of the
+// pairs' own.
 //
 // Needs root (a raw ICMP socket). The benchmark moves itself into a network
 // namespace of its own, with only its loopback up, so that no other program's
@@ -54,7 +57,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -79,10 +81,13 @@ constexpr const char* kLoopback = "127.0.0.1";
 constexpr unsigned kLongRun = 5000;
 constexpr unsigned kShortRun = 1000;
 constexpr int kDefaultRounds = 15;
+// The fewest pairs a ratio is taken from.
+constexpr int kLeastPairs = 15;
 // A child that takes longer than this is stuck (an alert nobody closes).
 constexpr unsigned kChildSeconds = 300;
 
 constexpr double kTargetWindowOverConsole = 1.2;
+constexpr double kTargetGraphOverConsole = 1.2;
 constexpr double kTargetLongOverShort = 5.5;
 constexpr double kTargetMemoryOverBare = 1.25;
 constexpr double kTargetStartOverBare = 1.3;
@@ -595,22 +600,18 @@ int Benchmark(int rounds, bool bShareNet) {
   std::map<std::string, std::map<std::string, std::vector<double>>> fig;
   std::map<std::string, long> lost;
   long windowTextBytes = 0, windowLines = 0;
-  std::mt19937 shuffle(std::random_device{}());
+  rounds = std::max(rounds, kLeastPairs);
   std::printf("== window_bench: Ping of %s, %u and %u requests, %d rounds (%s)\n", kLoopback, kShortRun,
               kLongRun, rounds, strNet.c_str());
-  // The runs that a ratio compares go back to back, in a random order, so
-  // that each round's ratio meets one load; the other jobs come before or
-  // after them.
+  // The runs that a ratio compares go back to back, always in the same
+  // order, so that each round's ratio meets one load; a job with nothing to
+  // pair with comes last.
+  const std::vector<const Job*> order = {&jobs[2], &jobs[0], &jobs[1], &jobs[5], &jobs[2],
+                                         &jobs[7], &jobs[4], &jobs[6], &jobs[3]};
   std::vector<double> roundWc, roundLs, roundMem, roundStart, roundStartMem, roundGc, roundGraphMem;
   for (int round = 1; round <= rounds; ++round) {
-    std::vector<const Job*> compared = {&jobs[0], &jobs[1], &jobs[2], &jobs[7]};
-    std::shuffle(compared.begin(), compared.end(), shuffle);
-    std::vector<const Job*> bare = {&jobs[4], &jobs[5]};
-    std::shuffle(bare.begin(), bare.end(), shuffle);
-    std::vector<std::vector<const Job*>> blocks = {compared, bare, {&jobs[3]}, {&jobs[6]}};
-    std::shuffle(blocks.begin(), blocks.end(), shuffle);
-    std::vector<const Job*> order;
-    for (const auto& b : blocks) order.insert(order.end(), b.begin(), b.end());
+    // The console's run just before each run it is paired with.
+    double consoleBefore = -1, consoleForWindow = -1, consoleForGraph = -1;
     std::printf("round %d:", round);
     for (const Job* j : order) {
       const Outcome o = RunChild(j->args, j->bDiscardOutput);
@@ -620,6 +621,9 @@ int Benchmark(int rounds, bool bShareNet) {
       }
       // The console process is timed from outside, start and exit included.
       const double t = j->bDiscardOutput ? o.wallMs : o.figures.Number("ms");
+      if (j->name == "console_5000") consoleBefore = t;
+      if (j->name == "window_5000") consoleForWindow = consoleBefore;
+      if (j->name == "graph_5000") consoleForGraph = consoleBefore;
       auto& f = fig[j->name];
       f["ms"].push_back(t);
       f["rss_mb"].push_back(static_cast<double>(o.maxRssKb) / 1024.0);
@@ -639,14 +643,15 @@ int Benchmark(int rounds, bool bShareNet) {
       std::fflush(stdout);
     }
     const auto last = [&](const char* job, const char* key) { return fig[job][key].back(); };
-    roundWc.push_back(last("window_5000", "ms") / last("console_5000", "ms"));
+    roundWc.push_back(last("window_5000", "ms") / consoleForWindow);
     roundLs.push_back(last("window_5000", "ms") / last("window_1000", "ms"));
     roundMem.push_back(last("window_5000", "rss_mb") / last("bare_5000", "rss_mb"));
-    roundStart.push_back(last("window_5000", "first_paint_ms") / last("bare_start", "first_paint_ms"));
-    roundStartMem.push_back(last("window_5000", "start_mb") / last("bare_start", "start_mb"));
-    roundGc.push_back(last("graph_5000", "ms") / last("console_5000", "ms"));
+    // The window's start just before the bare dialog's: its short run.
+    roundStart.push_back(last("window_1000", "first_paint_ms") / last("bare_start", "first_paint_ms"));
+    roundStartMem.push_back(last("window_1000", "start_mb") / last("bare_start", "start_mb"));
+    roundGc.push_back(last("graph_5000", "ms") / consoleForGraph);
     roundGraphMem.push_back(last("graph_5000", "rss_mb") / last("bare_5000", "rss_mb"));
-    std::printf("  (%.2f, %.2f)\n", roundWc.back(), roundLs.back());
+    std::printf("  (%.2f, %.2f, %.2f)\n", roundWc.back(), roundGc.back(), roundLs.back());
   }
 
   const auto all = [&](const char* job, const char* key) -> const std::vector<double>& { return fig[job][key]; };
@@ -656,8 +661,9 @@ int Benchmark(int rounds, bool bShareNet) {
   const double ratioStart = Median(roundStart), ratioStartMem = Median(roundStartMem);
   const double w5 = med("window_5000", "ms"), c5 = med("console_5000", "ms");
 
-  std::printf("\n== summary: medians over %d rounds [lowest-highest]; ratios: the median of each round's own\n",
-              rounds);
+  std::printf("\n== summary: medians over %d rounds [lowest-highest]; ratios: the median of the %d pairs' own, "
+              "each pair back to back\n",
+              rounds, rounds);
   std::printf("window, %u requests        %s ms\n", kLongRun, Spread(all("window_5000", "ms"), "%.1f").c_str());
   std::printf("console, %u requests       %s ms (RunPing over the console window, in-process)\n", kLongRun,
               Spread(all("console_5000", "ms"), "%.1f").c_str());
@@ -676,7 +682,7 @@ int Benchmark(int rounds, bool bShareNet) {
   std::printf("window + graph, %u         %s ms; the graph painted %s times\n", kLongRun,
               Spread(all("graph_5000", "ms"), "%.1f").c_str(), Spread(all("graph_5000", "graph_frames"), "%.0f").c_str());
   std::printf("ratio window+graph/console  %s (target <= %.2f: %s)\n", Spread(roundGc, "%.3f").c_str(),
-              kTargetWindowOverConsole, verdict(Median(roundGc), kTargetWindowOverConsole));
+              kTargetGraphOverConsole, verdict(Median(roundGc), kTargetGraphOverConsole));
   std::printf("peak memory, window + graph %s MB; ratio to the bare dialog %s (target <= %.2f: %s)\n",
               Spread(all("graph_5000", "rss_mb"), "%.1f").c_str(), Spread(roundGraphMem, "%.3f").c_str(),
               kTargetMemoryOverBare, verdict(Median(roundGraphMem), kTargetMemoryOverBare));
@@ -690,12 +696,12 @@ int Benchmark(int rounds, bool bShareNet) {
   std::printf("ratio window/bare dialog    %s (target <= %.2f: %s)\n", Spread(roundMem, "%.3f").c_str(),
               kTargetMemoryOverBare, verdict(ratioMem, kTargetMemoryOverBare));
   std::printf("peak memory at first paint  window %s MB, bare dialog %s MB: %s\n",
-              Spread(all("window_5000", "start_mb"), "%.1f").c_str(), Spread(all("bare_start", "start_mb"), "%.1f").c_str(),
+              Spread(all("window_1000", "start_mb"), "%.1f").c_str(), Spread(all("bare_start", "start_mb"), "%.1f").c_str(),
               Spread(roundStartMem, "%.3f").c_str());
   std::printf("peak memory, window %u     %s MB; console process %s MB\n", kShortRun,
               Spread(all("window_1000", "rss_mb"), "%.1f").c_str(), Spread(all("console_process_5000", "rss_mb"), "%.1f").c_str());
   std::printf("start-up, exec to first paint: window %s ms, bare dialog %s ms\n",
-              Spread(all("window_5000", "first_paint_ms"), "%.1f").c_str(),
+              Spread(all("window_1000", "first_paint_ms"), "%.1f").c_str(),
               Spread(all("bare_start", "first_paint_ms"), "%.1f").c_str());
   std::printf("ratio start-up window/bare  %s (target <= %.2f: %s)\n", Spread(roundStart, "%.3f").c_str(),
               kTargetStartOverBare, verdict(ratioStart, kTargetStartOverBare));
@@ -708,8 +714,8 @@ int Benchmark(int rounds, bool bShareNet) {
               "bare_first_paint_ms=%.1f start_over_bare=%.3f appends_ms=%.2f layout_ms=%.2f frame_ms=%.2f "
               "frames=%.0f lost=%ld graph_over_console=%.3f graph_memory_over_bare=%.3f\n",
               w5, med("window_1000", "ms"), c5, med("console_process_5000", "ms"), ratioWc, ratioLs,
-              med("window_5000", "rss_mb"), med("bare_5000", "rss_mb"), ratioMem, med("window_5000", "start_mb"),
-              med("bare_start", "start_mb"), ratioStartMem, med("window_5000", "first_paint_ms"), med("bare_start", "first_paint_ms"),
+              med("window_5000", "rss_mb"), med("bare_5000", "rss_mb"), ratioMem, med("window_1000", "start_mb"),
+              med("bare_start", "start_mb"), ratioStartMem, med("window_1000", "first_paint_ms"), med("bare_start", "first_paint_ms"),
               ratioStart, med("parts_5000", "appends_ms"), med("parts_5000", "layout_ms"),
               med("parts_5000", "frame_ms"), med("window_5000", "frames"), nLost, Median(roundGc), Median(roundGraphMem));
   return 0;

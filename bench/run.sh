@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them, then prints every figure
 # with its target: the engine against the bare socket loop in microseconds
-# per request (engine_bench, ROUNDS paired rounds), the engine through
+# per request (engine_bench: pairs of runs, engine then bare, four pairs
+# a round, at least 15 pairs), the engine through
 # tessaly-probe against the bare loop on a raw socket with the share of its
 # loopback replies that show time=0ms (root flooding, which no user does:
 # a figure without a target), iputils ping -f as a
@@ -30,8 +31,9 @@
 #   bench/run.sh [--busy N] [ROUNDS]
 #       ROUNDS     rounds of each benchmark (default 15); each figure is the
 #                  median of the rounds, shown with the lowest and highest;
-#                  each ratio is the median of the rounds' own, each round
-#                  a pair of runs taking turns
+#                  each ratio is the median of its pairs' own, each pair two
+#                  runs back to back, the pairs taking turns A B A B ...,
+#                  at least 15 pairs whatever ROUNDS says
 #       --busy N   N busy loops run beside the benchmarks, started before the
 #                  first and stopped after the last (or when the script ends
 #                  in any way), to show what a loaded machine does to the
@@ -242,7 +244,7 @@ holds() {
     END { print (ok && n > 0) ? "ok" : "MISSED" }' <<<"${*:2}"
 }
 echo "window (Wine)     $(figure window_5000_ms) ms for the same run (median), $(figure lost) lost in all (target: none: $(holds 0 "$(figure lost)"))"
-echo "ratio             $(figure pair_ratio) [$(figure pair_ratio_min)-$(figure pair_ratio_max)] window / console (median of the $rounds pairs' ratios; target: at most 1.5: $(holds 1.5 "$(figure pair_ratio)"))"
+echo "ratio             $(figure pair_ratio) [$(figure pair_ratio_min)-$(figure pair_ratio_max)] window / console (median of the $rounds pairs' ratios; target: at most 1.2: $(holds 1.2 "$(figure pair_ratio)"))"
 echo "Esc to statistics $(figure esc_ms) ms in the window, 5000 lines above (median; target: at most 100: $(holds 100 "$(figure esc_ms)"))"
 echo "Clear             $(figure clear5000_ms) ms in the window with 5000 lines, $(figure clear20000_ms) ms with 20000 (medians; target: at most 500: $(holds 500 "$(figure clear5000_ms) $(figure clear20000_ms)"))"
 echo "Clear's WM_NULL   $(figure clear20000_null_ms) ms at worst for the window to answer during the Clear of 20000 lines (median; target: at most 250: $(holds 250 "$(figure clear20000_null_ms)"))"

@@ -5,6 +5,14 @@
 // ping options Tessaly does without, and why.
 #pragma once
 
+#include "engine/PingOptions.h"
+
+// The option lines write the count's and the time-out's bounds and defaults
+// out in words; they must change with PingOptions.
+static_assert(PingOptions::kCountMin == 1 && PingOptions::kCountMax == 5000 && PingOptions{}.m_nCount == 4);
+static_assert(PingOptions::kTimeoutMin == 0 && PingOptions::kTimeoutMax == 3000 &&
+              PingOptions{}.m_nTimeout == 1000);
+
 extern const char* const kUsageStopLines;
 extern const char* const kUsageOptionLines;
 extern const char* const kUsageNoSocketLines;

@@ -10,8 +10,6 @@ using namespace graph;
 
 namespace {
 
-constexpr DrawColour kInk = RGB(0, 0, 0);
-constexpr DrawColour kMuted = RGB(96, 96, 96);
 
 // The first request of n whose mark falls on column c of w or after it:
 // request i is drawn on column floor((2i + 1) w / 2n).
@@ -51,7 +49,72 @@ void CGraphDlg::Show(CWnd* pOwner, const CWnd* pKeepClear) {
   SetSummary(m_picture.Summary().c_str());
   MakeMenu();
   Open(pOwner, graph::kCaption, kWidth, kHeight, pKeepClear);
+  InvalidateAll();
+}
+
+int CGraphDlg::MaxTicks(const graph::Plot& plot) {
+  // About one tick to every 48 rows, as the picture as it opens has five.
+  return std::clamp(plot.Height() / 48, 2, 10);
+}
+
+graph::Shown CGraphDlg::ShownNow() const {
+  const CRunPicture& run = m_picture;
+  graph::Shown s;
+  s.bValid = m_th > 0;
+  s.cx = m_cx;
+  s.cy = m_cy;
+  s.th = m_th;
+  s.bHasRun = run.HasRun();
+  s.bEnded = run.Ended();
+  s.nSlots = std::max(run.Slots(), 1);
+  s.dwTop = ScaleTop(run.Maximum(), nullptr, MaxTicks(graph::PlotFor(m_cx, m_cy)));
+  s.nCurrent = m_nCurrent;
+  s.nSent = run.Sent();
+  s.bLevels = run.Received() > 0;
+  s.levels[0] = run.Maximum();
+  s.levels[1] = run.Average();
+  s.levels[2] = run.Minimum();
+  return s;
+}
+
+void CGraphDlg::InvalidateAll() {
+  m_shown = ShownNow();
+  m_bAllDue = true;
   Invalidate();
+}
+
+void CGraphDlg::InvalidateChanges() {
+  // A closed window paints all of its picture when it opens.
+  if (!IsOpen()) {
+    m_shown.bValid = false;
+    return;
+  }
+  if (m_bAllDue) {
+    m_shown = ShownNow();
+    return;
+  }
+  const graph::Shown now = ShownNow();
+  m_parts.clear();
+  if (!graph::ChangedParts(m_shown, now, m_parts)) {
+    InvalidateAll();
+    return;
+  }
+  m_shown = now;
+  for (const graph::Part& p : m_parts) {
+    const auto within = [&p](const graph::Part& d) {
+      return p.left >= d.left && p.top >= d.top && p.right <= d.right && p.bottom <= d.bottom;
+    };
+    if (std::any_of(m_due.begin(), m_due.end(), within)) continue;
+    // Asking for a part costs more than the reply that changed it: a part is
+    // asked for a stretch further right, where the next replies go.
+    const graph::Part grown{p.left, p.top, std::min(m_cx, p.right + m_cx / 8), p.bottom};
+    if (m_due.size() >= kMostDue) {
+      InvalidateAll();
+      return;
+    }
+    m_due.push_back(grown);
+    InvalidateRect(grown.left, grown.top, grown.right, grown.bottom);
+  }
 }
 
 void CGraphDlg::OnChanged(void* ctx) {
@@ -65,15 +128,14 @@ void CGraphDlg::OnChanged(void* ctx) {
     self->m_strKeyText.clear();
     if (!self->m_bPointerIn) self->SetPointText("");
   }
-  if (self->m_bMenuEnded != self->m_picture.Ended()) self->MakeMenu();
-  self->Invalidate();
+  if (self->m_bMenuSaves != self->CanSave()) self->MakeMenu();
+  // What a reply adds is a column or a few of a picture hundreds wide.
+  self->InvalidateChanges();
 }
 
 void CGraphDlg::MakeMenu() {
-  m_bMenuEnded = m_picture.Ended();
-  // The figures are saved once the run has ended: a save dialog would hold
-  // up a run under way.
-  const UINT save = m_picture.HasRun() && m_picture.Ended() ? MF_STRING : MF_STRING | MF_GRAYED;
+  m_bMenuSaves = CanSave();
+  const UINT save = m_bMenuSaves ? MF_STRING : MF_STRING | MF_GRAYED;
   CMenu& menu = ContextMenu();
   menu.RemoveAll();
   menu.AppendMenu(save, kSavePicture, "保存图片(&S)...\tCtrl+S");
@@ -119,10 +181,16 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
   }
   m_cx = cx;
   m_cy = cy;
+  // What was asked for is being painted; what changes next is asked for anew.
+  m_due.clear();
+  m_bAllDue = false;
   const graph::Plot plot = graph::PlotFor(cx, cy);
-  dc.FillRect(0, 0, cx, cy, graph::kBackground);
+  // In the theme's colours, as the window's own text is.
+  const graph::Colours col = graph::ColoursOn(dc.Paper(), dc.Ink());
+  dc.FillRect(0, 0, cx, cy, col.background);
   const CRunPicture& run = m_picture;
   const int th = dc.TextHeight();
+  m_th = th;
   if (plot.Width() < 2 || plot.Height() < 2) return;
 
   // The legend above the plot.
@@ -135,32 +203,31 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
       else
         dc.FillRect(x + 5, y + th / 2 - 1, x + 8, y + th / 2 + 2, c);
       x += 18;
-      dc.Text(x, y, label, kInk);
+      dc.Text(x, y, label, col.ink);
       x += dc.TextWidth(label) + 14;
     };
-    key(kReplyColour, false, "回复");
-    key(kLostColour, false, "丢失 (顶边)");
-    key(kMinColour, true, "最小");
-    key(kAvgColour, true, "平均");
-    key(kMaxColour, true, "最大");
+    key(col.reply, false, "回复");
+    key(col.lost, false, "丢失 (顶边)");
+    key(col.min, true, "最小");
+    key(col.avg, true, "平均");
+    key(col.max, true, "最大");
   }
 
   std::uint32_t dwTick = 1;
-  // About one tick to every 48 rows, as the picture as it opens has five.
-  const std::uint32_t dwTop = ScaleTop(run.Maximum(), &dwTick, std::clamp(plot.Height() / 48, 2, 10));
+  const std::uint32_t dwTop = ScaleTop(run.Maximum(), &dwTick, MaxTicks(plot));
 
   // The time scale: a grid line and a label at each round tick.
   for (std::uint64_t v = 0; v <= dwTop; v += dwTick) {
     const int y = YOf(static_cast<std::uint32_t>(v), dwTop, plot);
-    if (v > 0) dc.FillRect(plot.left + 1, y, plot.right, y + 1, graph::kGridColour);
-    dc.FillRect(plot.left - 4, y, plot.left, y + 1, kInk);
-    dc.Text(plot.left - 6, y - th / 2, std::to_string(v).c_str(), kInk, CDrawContext::Right);
+    if (v > 0) dc.FillRect(plot.left + 1, y, plot.right, y + 1, col.grid);
+    dc.FillRect(plot.left - 4, y, plot.left, y + 1, col.ink);
+    dc.Text(plot.left - 6, y - th / 2, std::to_string(v).c_str(), col.ink, CDrawContext::Right);
   }
-  dc.Text(plot.left - 6, (plot.top - th) / 2, "ms", kMuted, CDrawContext::Right);
+  dc.Text(plot.left - 6, (plot.top - th) / 2, "ms", col.muted, CDrawContext::Right);
 
   // The axes.
-  dc.FillRect(plot.left, plot.top, plot.left + 1, plot.bottom + 1, kInk);
-  dc.FillRect(plot.left, plot.bottom, plot.right, plot.bottom + 1, kInk);
+  dc.FillRect(plot.left, plot.top, plot.left + 1, plot.bottom + 1, col.ink);
+  dc.FillRect(plot.left, plot.bottom, plot.right, plot.bottom + 1, col.ink);
 
   const int n = std::max(run.Slots(), 1);
   const int w = plot.Width();
@@ -171,8 +238,8 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
     ScaleTop(static_cast<std::uint32_t>(static_cast<long long>(n) * 350 / w), &dwStep);
     const auto label = [&](int nRequest) {
       const int x = XOf(nRequest - 1, n, plot);
-      dc.FillRect(x, plot.bottom + 1, x + 1, plot.bottom + 5, kInk);
-      dc.Text(x, plot.bottom + 6, std::to_string(nRequest).c_str(), kInk, CDrawContext::Centre);
+      dc.FillRect(x, plot.bottom + 1, x + 1, plot.bottom + 5, col.ink);
+      dc.Text(x, plot.bottom + 6, std::to_string(nRequest).c_str(), col.ink, CDrawContext::Centre);
     };
     label(1);
     for (std::uint64_t r = dwStep; r <= static_cast<std::uint64_t>(n); r += dwStep)
@@ -184,7 +251,7 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
     else if (run.HasRun())
       axis += " (已发 " + std::to_string(run.Sent()) + " 个，共 " + std::to_string(run.Count()) + " 个，发往 " +
               run.Destination() + ")";
-    dc.Text((plot.left + plot.right) / 2, plot.bottom + 8 + th, axis.c_str(), kMuted, CDrawContext::Centre);
+    dc.Text((plot.left + plot.right) / 2, plot.bottom + 8 + th, axis.c_str(), col.muted, CDrawContext::Centre);
   }
 
   if (!run.HasRun()) return;
@@ -201,20 +268,22 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
     const int rise = std::max(half, 1);
     for (int i = 0; i < nSent; ++i) {
       const int x = XOf(i, n, plot);
+      if (!dc.Covers(x - half, plot.top, x + half + 1, plot.bottom + half + 1)) continue;
       const CRunPicture::Sample& s = samples[static_cast<std::size_t>(i)];
       if (!s.bReply) {
-        dc.FillRect(x - half, plot.top, x + half + 1, plot.top + kLostMarkRows, kLostColour);
+        dc.FillRect(x - half, plot.top, x + half + 1, plot.top + kLostMarkRows, col.lost);
         continue;
       }
       const int y = YOf(s.dwTime, dwTop, plot);
       dc.FillRect(x - half, std::max(y - rise, plot.top), x + half + 1, std::min(y + rise, plot.bottom + half) + 1,
-                  kReplyColour);
+                  col.reply);
     }
   } else {
     // Several requests to a column of pixels: their spread from least to
     // greatest faintly, their median as a line through it, and the share
     // of them lost as a red mark that long from the top edge.
     for (int c = 0; c < w; ++c) {
+      if (!dc.Covers(plot.left + c, plot.top, plot.left + c + 1, plot.bottom + 1)) continue;
       const int nFirst = FirstOfColumn(c, n, w);
       const int nEnd = std::min(FirstOfColumn(c + 1, n, w), nSent);
       if (nEnd <= nFirst) continue;
@@ -223,18 +292,18 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
       if (s.nReplies > 0) {
         const int yHigh = YOf(s.dwHigh, dwTop, plot);
         const int yLow = YOf(s.dwLow, dwTop, plot);
-        dc.FillRect(x, yHigh, x + 1, yLow + 1, kSpreadColour);
+        dc.FillRect(x, yHigh, x + 1, yLow + 1, col.spread);
         const int yMid = YOf(s.dwMedian, dwTop, plot);
-        dc.FillRect(x, std::max(yMid - 1, plot.top), x + 1, std::min(yMid + 1, plot.bottom) + 1, kReplyColour);
+        dc.FillRect(x, std::max(yMid - 1, plot.top), x + 1, std::min(yMid + 1, plot.bottom) + 1, col.reply);
       }
-      if (s.Lost() > 0) dc.FillRect(x, plot.top, x + 1, plot.top + lostRows(s.Lost(), s.nRequests), kLostColour);
+      if (s.Lost() > 0) dc.FillRect(x, plot.top, x + 1, plot.top + lostRows(s.Lost(), s.nRequests), col.lost);
     }
   }
 
   // The request the keys are at: a dotted line, through which its mark shows.
   if (m_nCurrent >= 0 && m_nCurrent < nSent) {
     const int x = XOf(m_nCurrent, n, plot);
-    for (int y = plot.top; y < plot.bottom; y += 3) dc.FillRect(x, y, x + 1, y + 1, graph::kCursorColour);
+    for (int y = plot.top; y < plot.bottom; y += 3) dc.FillRect(x, y, x + 1, y + 1, col.cursor);
   }
 
   // Minimum, average and maximum over the marks, each line's label on a
@@ -247,9 +316,9 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
       DrawColour c;
       const char* label;
     };
-    const Level levels[] = {{run.Maximum(), kMaxColour, "最大"},
-                            {run.Average(), kAvgColour, "平均"},
-                            {run.Minimum(), kMinColour, "最小"}};
+    const Level levels[] = {{run.Maximum(), col.max, "最大"},
+                            {run.Average(), col.avg, "平均"},
+                            {run.Minimum(), col.min, "最小"}};
     for (const Level& l : levels) {
       const int y = YOf(l.v, dwTop, plot);
       dc.FillRect(plot.left + 1, y, plot.right, y + 1, l.c);
@@ -270,7 +339,7 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
       if (!free(top)) continue;
       taken.emplace_back(top - 1, top + th + 1);
       const int xRight = plot.right - 2;
-      dc.FillRect(xRight - tw - 3, top, xRight + 2, top + th, graph::kBackground);
+      dc.FillRect(xRight - tw - 3, top, xRight + 2, top + th, col.background);
       dc.Text(xRight, top, text.c_str(), l.c, CDrawContext::Right);
     }
   }
@@ -314,7 +383,7 @@ void CGraphDlg::GoTo(int nRequest) {
   }
   m_nCurrent = std::clamp(nRequest, 0, nSent - 1);
   Say(m_picture.RequestText(m_nCurrent));
-  Invalidate();
+  InvalidateAll();
 }
 
 BOOL CGraphDlg::OnViewKey(UINT nKey, BOOL bCtrl) {
@@ -368,23 +437,30 @@ BOOL CGraphDlg::SaveFiguresTo(const std::string& strPath) {
   return TRUE;
 }
 
+// Where a save dialog would hold up a run under way, the figures are saved
+// once the run has ended.
+bool CGraphDlg::CanSave() const { return m_picture.HasRun() && (m_picture.Ended() || PromptKeepsRunning() != FALSE); }
+
 void CGraphDlg::SaveAs(bool bPicture) {
   if (!m_picture.HasRun()) {
     Say("尚无运行，没有可保存的内容。");
     return;
   }
-  if (!m_picture.Ended()) {
+  if (!CanSave()) {
     Say("运行结束后才能保存。");
     return;
   }
-  CString strPath;
-  if (!PromptSaveFile(ProposedName(bPicture ? "png" : "csv").c_str(), bPicture ? "PNG 图片" : "CSV 数据",
-                      bPicture ? "png" : "csv", strPath))
-    return;
-  if (bPicture)
-    SavePictureTo(strPath.GetString());
-  else
-    SaveFiguresTo(strPath.GetString());
+  PromptSaveFile(ProposedName(bPicture ? "png" : "csv").c_str(), bPicture ? "PNG 图片" : "CSV 数据",
+                 bPicture ? "png" : "csv", bPicture ? kSavePicture : kSaveFigures);
+}
+
+// What is saved is what the graph holds as the user accepts: a run that
+// went on meanwhile is saved as far as it has come.
+void CGraphDlg::OnSavePath(UINT nID, LPCTSTR lpszPath) {
+  if (nID == kSavePicture)
+    SavePictureTo(lpszPath);
+  else if (nID == kSaveFigures)
+    SaveFiguresTo(lpszPath);
 }
 
 void CGraphDlg::OnViewCommand(UINT nID) {

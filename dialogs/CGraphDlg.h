@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "dialogs/GraphChanges.h"
 #include "dialogs/GraphLayout.h"
 #include "dialogs/RunPicture.h"
 #include "framework/Afx.h"
@@ -57,21 +59,38 @@ class CGraphDlg final : public CViewWnd {
   void OnPointer(int x, int y) override;
   BOOL OnViewKey(UINT nKey, BOOL bCtrl) override;
   void OnViewCommand(UINT nID) override;
+  void OnSavePath(UINT nID, LPCTSTR lpszPath) override;
 
  private:
   static void OnChanged(void* ctx);
+  // Paints again what differs from what was shown, or all of it.
+  void InvalidateChanges();
+  void InvalidateAll();
+  graph::Shown ShownNow() const;
+  // The most ticks the time scale has in a plot this high.
+  static int MaxTicks(const graph::Plot& plot);
   void MakeMenu();
   void GoTo(int nRequest);
   void Say(const std::string& text);
   void SaveAs(bool bPicture);
+  bool CanSave() const;
 
   CRunPicture m_picture;
   bool m_bSummaryDue = false;
-  bool m_bMenuEnded = false;
+  bool m_bMenuSaves = false;
   std::string m_strHost;
   int m_nCurrent = -1;
   bool m_bPointerIn = false;
   std::string m_strKeyText;
+  // What the picture shows, or is to show once the changes asked for are
+  // painted.
+  graph::Shown m_shown;
+  // The parts asked for since the last painting, or all of the picture.
+  std::vector<graph::Part> m_due;
+  bool m_bAllDue = false;
+  static constexpr std::size_t kMostDue = 16;
+  std::vector<graph::Part> m_parts;  // kept for its room
+  int m_th = 0;  // the text's height, as last painted
   // The picture's size as last painted, for the pointer's arithmetic.
   int m_cx = graph::kWidth;
   int m_cy = graph::kHeight;

@@ -40,6 +40,42 @@ inline constexpr std::uint32_t kMaxColour = 0x960096;     // RGB(150, 0, 150)
 inline constexpr std::uint32_t kGridColour = 0xE1E1E1;    // RGB(225, 225, 225)
 inline constexpr std::uint32_t kCursorColour = 0x505050;  // RGB(80, 80, 80): the request the keys are at
 inline constexpr std::uint32_t kBackground = 0xFFFFFF;
+// The colours of a picture on the theme's ground (paper) with its text
+// (ink): the plain ones above on a light ground; on a dark one, lighter
+// ones that stand out from it as much. The grid, the muted text and the
+// keys' line lie between ground and text.
+struct Colours {
+  std::uint32_t background, ink, muted, grid, cursor;
+  std::uint32_t reply, spread, lost, min, avg, max;
+};
+constexpr std::uint32_t Blend(std::uint32_t from, std::uint32_t to, int nOf255) {
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int a = static_cast<int>((from >> shift) & 0xFF);
+    const int b = static_cast<int>((to >> shift) & 0xFF);
+    out |= static_cast<std::uint32_t>(a + ((b - a) * nOf255 + (b >= a ? 127 : -127)) / 255) << shift;
+  }
+  return out;
+}
+// Brightness out of 255 x 1000, as the eye weighs red, green and blue.
+constexpr int Brightness(std::uint32_t c) {
+  return 299 * static_cast<int>(c & 0xFF) + 587 * static_cast<int>((c >> 8) & 0xFF) +
+         114 * static_cast<int>((c >> 16) & 0xFF);
+}
+constexpr Colours ColoursOn(std::uint32_t paper, std::uint32_t ink) {
+  Colours c{paper, ink, Blend(paper, ink, 159), Blend(paper, ink, 30), Blend(paper, ink, 175),
+            kReplyColour, kSpreadColour, kLostColour, kMinColour, kAvgColour, kMaxColour};
+  if (Brightness(paper) < Brightness(ink)) {
+    c.reply = 0xFFA064;                   // RGB(100, 160, 255)
+    c.spread = Blend(paper, c.reply, 70);  // faint over the ground, as on a light one
+    c.lost = 0x5A5AFF;                    // RGB(255, 90, 90)
+    c.min = 0x5AC85A;                     // RGB(90, 200, 90)
+    c.avg = 0x28AAF0;                     // RGB(240, 170, 40)
+    c.max = 0xDC78DC;                     // RGB(220, 120, 220)
+  }
+  return c;
+}
+
 // A lost request's mark spans this many rows from the top edge down; in a
 // column of several requests, its share of them that were lost.
 inline constexpr int kLostMarkRows = 10;

@@ -40,6 +40,10 @@ class CViewWnd {
   // The picture is painted again with the screen's next frame; any number
   // of calls before it cost one painting.
   void Invalidate();
+  // Only the pixels from (left, top) up to, not including, (right, bottom)
+  // are painted again, with the next frame, as Invalidate does; OnDraw is
+  // told by its context's Covers what the painting covers.
+  void InvalidateRect(int left, int top, int right, int bottom);
   void SetSummary(LPCTSTR lpszText);
   // The line between the picture and the summary, telling of the point the
   // user is at; what a screen reader hears of the picture, after its name.
@@ -53,12 +57,20 @@ class CViewWnd {
   // Asks the user where to save, in a dialog owned by this window; the
   // proposed name in the user's documents folder (or home) at first.
   // lpszFilter names the kind ("PNG 图片"), lpszExt its extension ("png"),
-  // added when the name has none. FALSE when the user gave up.
-  BOOL PromptSaveFile(LPCTSTR lpszProposed, LPCTSTR lpszFilter, LPCTSTR lpszExt, CString& strPath);
+  // added when the name has none. The path the user accepts comes to
+  // OnSavePath with nID, maybe after this returns; nothing comes when the
+  // user gives up. While one is open, asking again brings it to the front.
+  void PromptSaveFile(LPCTSTR lpszProposed, LPCTSTR lpszFilter, LPCTSTR lpszExt, UINT nID);
+  // TRUE where the dialog above leaves the thread's work going on while it
+  // is open, so that a run under way is not held up by it; FALSE where it
+  // holds the thread until the user answers.
+  static BOOL PromptKeepsRunning();
   // The picture as it shows now, as a PNG file; FALSE with the system's
   // reason in strError.
   BOOL SavePicture(LPCTSTR lpszPath, CString& strError);
   // A message box owned by this window, captioned with the program's name.
+  // Where the prompt keeps running, so does the box: it returns at once,
+  // and boxes asked for while one shows come after it, one at a time.
   int MessageBox(LPCTSTR lpszText, UINT nType = MB_OK);
 
   CViewWndPrivate& Impl() const { return *m_pImpl; }
@@ -72,6 +84,8 @@ class CViewWnd {
   // Ctrl or not. TRUE when the view took it.
   virtual BOOL OnViewKey(UINT /*nKey*/, BOOL /*bCtrl*/) { return FALSE; }
   virtual void OnViewCommand(UINT /*nID*/) {}
+  // The path the user accepted in the save dialog asked for with nID.
+  virtual void OnSavePath(UINT /*nID*/, LPCTSTR /*lpszPath*/) {}
   friend class CViewWndPrivate;
 
  private:

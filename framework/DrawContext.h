@@ -24,4 +24,13 @@ class CDrawContext {
   virtual void Text(int x, int y, const char* pszText, DrawColour colour, Align align = Left) = 0;
   virtual int TextWidth(const char* pszText) = 0;
   virtual int TextHeight() = 0;
+  // The ground and the text of a window's content in the desktop's
+  // colours, as the user's theme gives them (white and black by default),
+  // for a picture that is to sit in the theme as the window's own text does.
+  virtual DrawColour Paper() { return 0xFFFFFF; }
+  virtual DrawColour Ink() { return 0x000000; }
+  // Whether any of the rectangle is painted now. A painting may cover only
+  // the parts of the picture that changed, the rest staying as it was
+  // painted: what falls outside may be left undrawn.
+  virtual bool Covers(int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) { return true; }
 };

@@ -13,7 +13,8 @@
 #                                        build/windows, into
 #                                        docs/screenshots/windows/)
 #   bash tools/screenshot.sh --dark     (the main window in a dark theme,
-#                                        GTK's Adwaita:dark, into dark.png)
+#                                        GTK's Adwaita:dark, into dark.png,
+#                                        and the graph by it, graph-dark.png)
 #   bash tools/screenshot.sh --openbox  (under openbox, the window's menu
 #                                        opened by Shift+F10, into
 #                                        openbox-menu.png)
@@ -275,10 +276,11 @@ xdotool key --window "$window" Return
 sleep 3
 
 mkdir -p "$shots"
+graph_file=graph.png
 if [ "$mode" = --dark ]; then
   import -window "$window" "$shots/dark.png"
   echo "wrote $shots/dark.png"
-  exit 0
+  graph_file=graph-dark.png
 fi
 if [ "$mode" = --openbox ]; then
   # Openbox keeps Alt+Space for its own menu; Shift+F10 on a button opens
@@ -289,20 +291,22 @@ if [ "$mode" = --openbox ]; then
   echo "wrote $shots/openbox-menu.png"
   exit 0
 fi
-import -window "$window" "$shots/main.png"
-echo "wrote $shots/main.png"
+if [ "$mode" != --dark ]; then
+  import -window "$window" "$shots/main.png"
+  echo "wrote $shots/main.png"
 
-# The Settings button ("设置"), by its place in the template: 233, 15, 47 x 13
-# dialog units at 6 x 12 pixels per 4 x 8 units.
-xdotool mousemove --window "$window" $((233 * 6 / 4 + 35)) $((15 * 12 / 8 + 10)) click 1
-grab_dialog "对话" options.png 0.5
+  # The Settings button ("设置"), by its place in the template: 233, 15,
+  # 47 x 13 dialog units at 6 x 12 pixels per 4 x 8 units.
+  xdotool mousemove --window "$window" $((233 * 6 / 4 + 35)) $((15 * 12 / 8 + 10)) click 1
+  grab_dialog "对话" options.png 0.5
 
-# The system menu on Alt+Space, then its About entry by its mnemonic.
-xdotool windowfocus --sync "$window"
-xdotool key alt+space
-sleep 0.5
-xdotool key a
-grab_dialog "关于 Tessaly" about.png 0.5
+  # The system menu on Alt+Space, then its About entry by its mnemonic.
+  xdotool windowfocus --sync "$window"
+  xdotool key alt+space
+  sleep 0.5
+  xdotool key a
+  grab_dialog "关于 Tessaly" about.png 0.5
+fi
 
 # The reply-time graph where it opens by the main window, following a run of
 # 60 requests to the peer (or a second Ping of localhost without one).
@@ -333,4 +337,4 @@ xdotool mousemove --window "$window" $((43 * 3 / 2 + 40)) $((15 * 3 / 2 + 8)) cl
 xdotool key ctrl+a
 xdotool type --delay 30 "$host"
 xdotool key Return
-shot_graph_after_run "$graph" "$window" "$peer_pid" "$shots/graph.png"
+shot_graph_after_run "$graph" "$window" "$peer_pid" "$shots/$graph_file"

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -20,6 +21,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <QPointer>
+#include <QScrollBar>
 #include <QString>
 #include <QTextCharFormat>
 #include <QValidator>
@@ -169,6 +171,8 @@ bool AfxSendAnnouncement(QWidget* window, const QString& text);
 
 // Messages for a window's user: the owner may be null.
 int AfxShowMessageBox(QWidget* owner, const QString& text, const QString& caption, UINT nType);
+// Such a box, made and not yet shown.
+QMessageBox* AfxMakeMessageBox(QWidget* owner, const QString& text, const QString& caption, UINT nType);
 
 // --- What the toolkit writes (ToolkitMessages.cpp) ----------------------------
 
@@ -254,6 +258,24 @@ class AfxGroupBox : public QGroupBox {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+};
+
+// A scroll bar that paints again only where its slider was and is when the
+// slider moves or changes its length, as a run's lines come in
+// (ScrollBar.cpp).
+class AfxScrollBar : public QScrollBar {
+ public:
+  AfxScrollBar(Qt::Orientation orientation, QWidget* parent);
+
+ protected:
+  void sliderChange(SliderChange change) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  QRect SliderRect() const;
+  // Where the slider is as the last painting asked for shows it.
+  QRect m_slider;
 };
 
 // The transcript's widget: a read-only pane that keeps its text in a store of

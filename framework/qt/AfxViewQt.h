@@ -2,9 +2,17 @@
 // tests that look at the real widget.
 #pragma once
 
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPalette>
 #include <QPointer>
+#include <QStringList>
+#include <QRegion>
 #include <QWidget>
+
+#include <deque>
 
 #include "framework/CViewWnd.h"
 
@@ -13,15 +21,25 @@ class QPainter;
 // The picture as the toolkit paints it.
 class AfxDrawContextQt final : public CDrawContext {
  public:
-  explicit AfxDrawContextQt(QPainter& painter) : m_p(painter) {}
+  // The whole picture, or only what a paint event covers.
+  explicit AfxDrawContextQt(QPainter& painter, const QRegion& covered = QRegion())
+      : m_p(painter), m_covered(covered) {}
   void FillRect(int left, int top, int right, int bottom, DrawColour colour) override;
   void Line(int x0, int y0, int x1, int y1, DrawColour colour) override;
   void Text(int x, int y, const char* pszText, DrawColour colour, Align align) override;
   int TextWidth(const char* pszText) override;
   int TextHeight() override;
+  DrawColour Paper() override { return FromQt(QGuiApplication::palette().color(QPalette::Base)); }
+  DrawColour Ink() override { return FromQt(QGuiApplication::palette().color(QPalette::Text)); }
+  bool Covers(int left, int top, int right, int bottom) override;
 
  private:
+  static DrawColour FromQt(const QColor& c) {
+    return static_cast<DrawColour>(c.red()) | static_cast<DrawColour>(c.green()) << 8 |
+           static_cast<DrawColour>(c.blue()) << 16;
+  }
   QPainter& m_p;
+  QRegion m_covered;  // empty: all of it
 };
 
 // The window: the picture on top, the point's line and the summary under it.
@@ -55,11 +73,22 @@ class CViewWndPrivate {
   QString point;
   QString pictureName;
   QSize minimum{1, 1};
+  // The save dialog while it is open, and the box that shows with the
+  // texts of those waiting for it (SaveFile.cpp).
+  QPointer<QFileDialog> prompt;
+  QPointer<QMessageBox> box;
+  struct PendingBox {
+    QString text;
+    UINT nType;
+  };
+  std::deque<PendingBox> boxesDue;
+  void ShowNextBox();
   static void Draw(CViewWnd& view, CDrawContext& dc, int cx, int cy) { view.OnDraw(dc, cx, cy); }
   static void Pointer(CViewWnd& view, int x, int y) { view.OnPointer(x, y); }
   static BOOL Key(CViewWnd& view, UINT nKey, BOOL bCtrl) { return view.OnViewKey(nKey, bCtrl); }
   static void Command(CViewWnd& view, UINT nID) { view.OnViewCommand(nID); }
   static CMenu& Menu(CViewWnd& view) { return view.m_menu; }
+  static void SavePath(CViewWnd& view, UINT nID, LPCTSTR lpszPath) { view.OnSavePath(nID, lpszPath); }
 };
 
 // The place of a view's frame the first time it opens (ViewWnd.cpp).

@@ -48,6 +48,8 @@ AfxRichEdit::AfxRichEdit(QWidget* parent, DWORD_STYLE dwStyle) : QAbstractScroll
   setContextMenuPolicy(Qt::NoContextMenu);
   setAttribute(Qt::WA_InputMethodEnabled, false);
   viewport()->setCursor(Qt::IBeamCursor);
+  setVerticalScrollBar(new AfxScrollBar(Qt::Vertical, this));
+  setHorizontalScrollBar(new AfxScrollBar(Qt::Horizontal, this));
   const bool keepBars = (dwStyle & ES_DISABLENOSCROLL) != 0;
   const auto policy = [keepBars](bool wanted) {
     if (!wanted) return Qt::ScrollBarAlwaysOff;
@@ -55,12 +57,21 @@ AfxRichEdit::AfxRichEdit(QWidget* parent, DWORD_STYLE dwStyle) : QAbstractScroll
   };
   setVerticalScrollBarPolicy(policy((dwStyle & WS_VSCROLL) != 0));
   setHorizontalScrollBarPolicy(policy((dwStyle & WS_HSCROLL) != 0));
-  if (keepBars) {
-    // A bar with nothing to scroll stays in place, disabled.
-    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
+  for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
+    // The area lays its bars out again after every change of a range, and
+    // that paints both bars whole: at each frame of a run, the bar that did
+    // not move as well as the one that did. Only a bar that comes or goes
+    // needs the bars laid out again, and a bar kept in place never does.
+    QObject::disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
+    connect(bar, &QScrollBar::rangeChanged, this, [this, keepBars, wanted = false](int min, int max) mutable {
+      if (keepBars || wanted == (max > min)) return;
+      wanted = max > min;
+      QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    });
+    if (keepBars) {
+      // A bar with nothing to scroll stays in place, disabled.
       bar->setEnabled(false);
-      connect(bar, &QScrollBar::rangeChanged, bar,
-              [bar](int min, int max) { bar->setEnabled(max > min); });
+      connect(bar, &QScrollBar::rangeChanged, bar, [bar](int min, int max) { bar->setEnabled(max > min); });
     }
   }
   // The system's rich edit control is black on white whatever the desktop's

@@ -3,6 +3,7 @@
 // QPainter without smoothing.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPaintEvent>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QImageWriter>
@@ -20,6 +21,9 @@
 namespace {
 
 QColor Colour(DrawColour c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// Farther than any picture reaches.
+constexpr int kFar = 1 << 20;
 
 // The font the program's dialogs are written in.
 QFont ViewFont() {
@@ -56,12 +60,12 @@ class PictureWidget final : public QWidget {
   QSize sizeHint() const override { return m_size; }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setFont(font());
-    AfxDrawContextQt dc(p);
+    AfxDrawContextQt dc(p, e->region());
     CViewWndPrivate::Draw(*m_pView, dc, width(), height());
   }
   void mouseMoveEvent(QMouseEvent* e) override {
@@ -123,13 +127,24 @@ void AfxDrawContextQt::Line(int x0, int y0, int x1, int y1, DrawColour colour) {
 }
 
 void AfxDrawContextQt::Text(int x, int y, const char* pszText, DrawColour colour, Align align) {
-  const QString text = AfxQ(pszText);
   const QFontMetrics fm(m_p.font());
+  // Laying text out costs far more than leaving it: text whose rows are not
+  // painted now is left before it is laid out, and text beside what is
+  // painted once it is. A glyph may reach past its advance, by less than
+  // the line is high.
+  const int pad = fm.height();
+  if (!Covers(-kFar, y - pad, kFar, y + 2 * pad)) return;
+  const QString text = AfxQ(pszText);
   const int w = fm.horizontalAdvance(text);
   if (align == Centre) x -= w / 2;
   if (align == Right) x -= w;
+  if (!Covers(x - pad, y - pad, x + w + pad, y + 2 * pad)) return;
   m_p.setPen(Colour(colour));
   m_p.drawText(x, y + fm.ascent(), text);
+}
+
+bool AfxDrawContextQt::Covers(int left, int top, int right, int bottom) {
+  return m_covered.isEmpty() || (right > left && bottom > top && m_covered.intersects(QRect(left, top, right - left, bottom - top)));
 }
 
 int AfxDrawContextQt::TextWidth(const char* pszText) {
@@ -274,6 +289,11 @@ void CViewWnd::Invalidate() {
   if (m_pImpl->widget && m_pImpl->widget->isVisible()) m_pImpl->widget->Picture()->update();
 }
 
+void CViewWnd::InvalidateRect(int left, int top, int right, int bottom) {
+  if (right > left && bottom > top && m_pImpl->widget && m_pImpl->widget->isVisible())
+    m_pImpl->widget->Picture()->update(QRect(left, top, right - left, bottom - top));
+}
+
 void CViewWnd::SetSummary(LPCTSTR lpszText) {
   CViewWndPrivate& d = *m_pImpl;
   const QString text = AfxQ(lpszText);
@@ -338,11 +358,6 @@ BOOL CViewWnd::SavePicture(LPCTSTR lpszPath, CString& strError) {
     return FALSE;
   }
   return TRUE;
-}
-
-int CViewWnd::MessageBox(LPCTSTR lpszText, UINT nType) {
-  QWidget* owner = m_pImpl->widget ? m_pImpl->widget.data() : m_pImpl->owner.data();
-  return AfxShowMessageBox(owner, AfxQ(lpszText), AfxQ(AfxGetAppName()), nType);
 }
 
 void AfxAddKeyCommand(CWnd* pWnd, UINT nKey, BOOL bCtrl, UINT nSysCommand) {

@@ -23,6 +23,8 @@ class AfxDrawContextGdi final : public CDrawContext {
   }
   int TextWidth(const char* pszText) override { return afxw::GdiTextWidth(m_dc, pszText != nullptr ? pszText : ""); }
   int TextHeight() override { return afxw::GdiTextHeight(m_dc); }
+  DrawColour Paper() override { return afxw::ThemeColour(false); }
+  DrawColour Ink() override { return afxw::ThemeColour(true); }
 
  private:
   afxw::Hdc m_dc;
@@ -151,6 +153,9 @@ void CViewWnd::Invalidate() {
   if (IsOpen()) afxw::InvalidateView(m_pImpl->hWnd);
 }
 
+// The picture is made whole off the screen at every paint.
+void CViewWnd::InvalidateRect(int, int, int, int) { Invalidate(); }
+
 void CViewWnd::SetSummary(LPCTSTR lpszText) {
   CViewWndPrivate& d = *m_pImpl;
   const std::string text = lpszText != nullptr ? lpszText : "";
@@ -177,14 +182,16 @@ void CViewWnd::SetPictureName(LPCTSTR lpszName) {
   if (afxw::ViewAlive(d.hWnd)) afxw::SetPictureName(d.hWnd, d.Heard());
 }
 
-BOOL CViewWnd::PromptSaveFile(LPCTSTR lpszProposed, LPCTSTR lpszFilter, LPCTSTR lpszExt, CString& strPath) {
+void CViewWnd::PromptSaveFile(LPCTSTR lpszProposed, LPCTSTR lpszFilter, LPCTSTR lpszExt, UINT nID) {
   std::string path;
-  if (!afxw::PromptSave(m_pImpl->hWnd, lpszProposed != nullptr ? lpszProposed : "", lpszFilter != nullptr ? lpszFilter : "",
-                        lpszExt != nullptr ? lpszExt : "", path))
-    return FALSE;
-  strPath = path;
-  return TRUE;
+  if (afxw::PromptSave(m_pImpl->hWnd, lpszProposed != nullptr ? lpszProposed : "", lpszFilter != nullptr ? lpszFilter : "",
+                       lpszExt != nullptr ? lpszExt : "", path))
+    OnSavePath(nID, path.c_str());
 }
+
+// The common dialog runs a loop of its own on the window's thread, where a
+// run's sends and waits are too: while it is open, the run stands still.
+BOOL CViewWnd::PromptKeepsRunning() { return FALSE; }
 
 BOOL CViewWnd::SavePicture(LPCTSTR lpszPath, CString& strError) {
   std::vector<std::uint32_t> pixels;

@@ -134,6 +134,5 @@ void CRichEditCtrl::AppendText(LPCTSTR lpszText) {
   AfxFlushText(H(this));
   // At the end, and the end in view; the system's control lays out only what
   // is new, so the cost of an append does not grow with the text before it.
-  afxw::RichSetSel(H(this), -1, -1);
-  afxw::RichReplaceSel(H(this), text, false);
+  afxw::RichAppend(H(this), text);
 }

@@ -33,10 +33,7 @@ Pending& State() {
   return s_pending;
 }
 
-void Insert(afxw::Hwnd h, const std::string& text) {
-  afxw::RichSetSel(h, -1, -1);
-  afxw::RichReplaceSel(h, text, false);
-}
+void Insert(afxw::Hwnd h, const std::string& text) { afxw::RichAppend(h, text); }
 
 }  // namespace
 

@@ -551,6 +551,8 @@ int GdiTextHeight(Hdc dc) {
   return tm.tmHeight;
 }
 
+std::uint32_t ThemeColour(bool bText) { return GetSysColor(bText ? COLOR_WINDOWTEXT : COLOR_WINDOW) & 0xFFFFFF; }
+
 // --- Key commands ------------------------------------------------------------------
 
 namespace {

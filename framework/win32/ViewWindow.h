@@ -79,6 +79,8 @@ void GdiLine(Hdc dc, int x0, int y0, int x1, int y1, std::uint32_t colour);
 void GdiText(Hdc dc, int x, int y, std::string_view text, std::uint32_t colour, int align);
 int GdiTextWidth(Hdc dc, std::string_view text);
 int GdiTextHeight(Hdc dc);
+// The system's colour of a window's ground, or of its text.
+std::uint32_t ThemeColour(bool bText);
 
 // A key of dialog hDlg that posts it WM_SYSCOMMAND nSysCommand: vk a
 // virtual key, with Ctrl when bCtrl; only while accepts(ctx, nSysCommand)

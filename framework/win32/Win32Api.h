@@ -101,6 +101,10 @@ bool IsRichEdit(Hwnd h);
 void RichSetSel(Hwnd h, long nStart, long nEnd);
 void RichGetSel(Hwnd h, long& nStart, long& nEnd);
 void RichReplaceSel(Hwnd h, std::string_view text, bool bCanUndo);
+// Text at the end, the end in view, in a frame of its own once the control
+// is on the screen: what stays moves up, and only the new lines and the
+// vertical scroll bar are drawn.
+void RichAppend(Hwnd h, std::string_view text);
 long RichTextLength(Hwnd h);
 // The character format with a UTF-8 face name; the fields as CHARFORMAT
 // names them.

@@ -67,8 +67,11 @@ idle_on_wayland() {
   done
   return 1
 }
+# Once seen idle it counts: the program leaves its wait again for whatever
+# comes, and a second look may meet it busy.
+up=false
 for _ in $(seq 300); do
-  idle_on_wayland && break
+  idle_on_wayland && { up=true; break; }
   kill -0 "$app" 2>/dev/null || break
   sleep 0.1
 done
@@ -76,7 +79,7 @@ if ! kill -0 "$app" 2>/dev/null; then
   wait_for_exit "$app" 1
   fail "the program ended by itself on Wayland (status $status): $(cat "$scratch/err")"
 else
-  idle_on_wayland || fail "the program was not up on the compositor within 30 s"
+  $up || fail "the program was not up on the compositor within 30 s"
   kill_now "$weston_pid"
   wait_for_exit "$app" 20
   [ "$status" -eq 1 ] || fail "when the compositor went: exit status $status (128 + n is signal n), not 1"

@@ -13,17 +13,22 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "dialogs/CGraphDlg.h"
+#include "framework/qt/AfxQt.h"
 #include "framework/qt/AfxViewQt.h"
 #include "res/resource.h"
 #include "tests/support/dialogs/DialogFixture.h"
@@ -438,6 +443,67 @@ TEST_F(GraphDlgTest, ItFollowsTheRunAsItGoes) {
   EXPECT_EQ(seen, (std::vector<std::string>{"发送 = 0", "发送 = 1", "发送 = 2", "发送 = 3"}));
 }
 
+// What the run's frames leave on the screen: the picture paints only what
+// changed, and that must come to what a whole repaint shows.
+struct FramesCase {
+  const char* name;
+  int nRequests;
+  int nEvery;  // the frames compared, one in so many
+};
+void PrintTo(const FramesCase& c, std::ostream* os) { *os << c.name; }
+
+class GraphFrames : public GraphDlgTest, public ::testing::WithParamInterface<FramesCase> {
+ protected:
+  // The picture's part of its window's backing store, as the frames left it.
+  QImage LeftOnScreen() {
+    QWidget* picture = Graph()->Picture();
+    const QPoint at = picture->mapTo(Graph(), QPoint(0, 0));
+    return Graph()
+        ->screen()
+        ->grabWindow(Graph()->winId(), at.x(), at.y(), picture->width(), picture->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+TEST_P(GraphFrames, EachFrameShowsWhatAWholeRepaintShows) {
+  const FramesCase& c = GetParam();
+  // Times that move the level lines up and down and, once, the scale's top;
+  // some lost.
+  for (int i = 0; i < c.nRequests; ++i) {
+    const int t = i == c.nRequests / 2 ? 180 : 10 + (i * 37) % 60 - (i % 11 == 0 ? 9 : 0);
+    fake.recvSteps.push_back(i % 13 == 5 ? fake::RecvStep::Timeout(10) : fake::RecvStep::Reply(t));
+  }
+  int nCompared = 0;
+  std::string mismatch;
+  fake.onRecv = [&](fake::FakePlatform& p) {
+    // The screen's next frame comes while the request waits.
+    qtest::Settle();
+    if (p.nRecvCalls % c.nEvery != 0 || !GraphShown()) return;
+    ++nCompared;
+    if (mismatch.empty() && LeftOnScreen() != Grab()) mismatch = "before request " + std::to_string(p.nRecvCalls);
+  };
+  RunModal(dlg, [&] {
+    dlg.m_nCount = static_cast<UINT>(c.nRequests);
+    dlg.m_nTimeout = 10;
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_GRAPH, 0);
+    PingHost();
+    ASSERT_TRUE(GraphShown());
+    qtest::Settle();
+    EXPECT_EQ(mismatch, "");
+    EXPECT_GT(nCompared, 5);
+    EXPECT_EQ(LeftOnScreen(), Grab()) << "after the run";
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GraphFrames,
+                         ::testing::Values(
+                             // A mark for each request.
+                             FramesCase{"FewRequests", 60, 1},
+                             // Several requests to a column.
+                             FramesCase{"ManyRequests", 1500, 37}),
+                         [](const ::testing::TestParamInfo<FramesCase>& i) { return std::string(i.param.name); });
+
 // --- Opened at any time ------------------------------------------------------------------
 
 // Ctrl+G in the middle of a run opens the graph at once, and it shows the
@@ -626,6 +692,97 @@ TEST_F(GraphDlgTest, OverFiveThousandTheColumnsTellTheirSpan) {
   });
 }
 
+// --- In the theme's colours -------------------------------------------------------------
+
+// The contrast of two colours as WCAG weighs it: 1 to 21.
+double Contrast(DrawColour a, DrawColour b) {
+  const auto luminance = [](DrawColour c) {
+    double l = 0;
+    const double weights[] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; ++i) {
+      const double v = ((c >> (8 * i)) & 0xFF) / 255.0;
+      l += weights[i] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return l;
+  };
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// On any ground a theme gives, every mark and line stands out from it as
+// much as on white, or at least as much as a graphic needs (3:1); so does
+// the median from the faint spread around it, and the muted text is as
+// legible as it is on white.
+TEST(GraphColours, OnEveryGroundTheMarksStandOutAsOnWhite) {
+  const graph::Colours white = graph::ColoursOn(RGB(255, 255, 255), RGB(0, 0, 0));
+  const auto enough = [](double onWhite) { return std::min(3.0, 0.75 * onWhite); };
+  struct Ground {
+    const char* name;
+    DrawColour paper, ink;
+  };
+  const Ground grounds[] = {{"white", RGB(255, 255, 255), RGB(0, 0, 0)},
+                            {"light grey", RGB(240, 240, 240), RGB(20, 20, 20)},
+                            {"Adwaita dark", RGB(45, 45, 45), RGB(238, 238, 236)},
+                            {"black", RGB(0, 0, 0), RGB(255, 255, 255)},
+                            {"dark blue", RGB(20, 30, 60), RGB(220, 220, 220)}};
+  for (const Ground& g : grounds) {
+    const graph::Colours c = graph::ColoursOn(g.paper, g.ink);
+    EXPECT_EQ(c.background, g.paper) << g.name;
+    EXPECT_EQ(c.ink, g.ink) << g.name;
+    const std::pair<DrawColour, DrawColour> marks[] = {
+        {c.reply, white.reply}, {c.lost, white.lost}, {c.min, white.min}, {c.avg, white.avg}, {c.max, white.max}};
+    for (const auto& [mine, plain] : marks)
+      EXPECT_GE(Contrast(mine, g.paper), enough(Contrast(plain, RGB(255, 255, 255))))
+          << g.name << ": colour " << std::hex << mine << " is harder to see than " << plain << " on white";
+    EXPECT_GE(Contrast(c.muted, g.paper), 4.5) << g.name;
+    EXPECT_GE(Contrast(c.reply, c.spread), enough(Contrast(white.reply, white.spread))) << g.name;
+    // The spread and the grid are faint, but there.
+    EXPECT_GT(Contrast(c.spread, g.paper), 1.2) << g.name;
+    EXPECT_GT(Contrast(c.grid, g.paper), 1.1) << g.name;
+  }
+}
+
+// Under a dark palette the graph is painted on the palette's ground with
+// its text, in the marks' colours for a dark ground.
+TEST_F(GraphDlgTest, UnderADarkPaletteItIsPaintedInItsColours) {
+  const QPalette before = QApplication::palette();
+  QPalette dark = before;
+  dark.setColor(QPalette::Base, QColor(45, 45, 45));
+  dark.setColor(QPalette::Text, QColor(238, 238, 236));
+  dark.setColor(QPalette::Window, QColor(53, 53, 53));
+  dark.setColor(QPalette::WindowText, QColor(238, 238, 236));
+  QApplication::setPalette(dark);
+  const graph::Colours c = graph::ColoursOn(RGB(45, 45, 45), RGB(238, 238, 236));
+  const std::vector<int> times = {10, 20, -1, 40};
+  for (int t : times) fake.recvSteps.push_back(t >= 0 ? fake::RecvStep::Reply(t) : fake::RecvStep::Timeout(1000));
+  RunModal(dlg, [&] {
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_GRAPH, 0);
+    PingHost();
+    qtest::Settle();
+    const QImage img = Grab();
+    const graph::Plot plot = graph::PlotFor(img.width(), img.height());
+    EXPECT_EQ(img.pixel(plot.left + 5, plot.top + 30), Rgb(c.background)) << "not on the palette's ground";
+    EXPECT_EQ(img.pixel(plot.left, plot.top + 30), Rgb(c.ink)) << "the axis is not in the palette's text";
+    for (int i = 0; i < 4; ++i) {
+      const int x = CGraphDlg::XOf(i, 4, plot);
+      EXPECT_FALSE(RowsOf(img, x, times[i] < 0 ? c.lost : c.reply).empty()) << "request " << i;
+    }
+    // The lines at the minimum and the maximum, across the plot.
+    for (auto [ms, colour] : {std::pair{10, c.min}, std::pair{40, c.max}}) {
+      const int y = LineRow(img, kBottom - ms * (kBottom - kTop) / 50.0, colour);
+      int nOn = 0;
+      for (int x = plot.left + 1; x < plot.right; ++x) nOn += img.pixel(x, y) == Rgb(colour);
+      EXPECT_GE(nOn, plot.Width() * 7 / 10) << ms << " ms";
+    }
+    // Nothing of the plain colours for a white ground.
+    int nWhite = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) nWhite += img.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_EQ(nWhite, 0);
+  });
+  QApplication::setPalette(before);
+}
+
 // --- Saving -------------------------------------------------------------------------------
 
 class GraphSaveTest : public GraphDlgTest {
@@ -740,7 +897,7 @@ TEST_F(GraphSaveTest, AFileThatCannotBeWrittenIsSaidPlainly) {
     const std::string nowhere = dir.filePath(QStringLiteral("no-such-folder/figures.csv")).toStdString();
     EXPECT_FALSE(dlg.GraphDlg().SaveFiguresTo(nowhere));
     EXPECT_FALSE(dlg.GraphDlg().SavePictureTo(dir.filePath(QStringLiteral("no-such-folder/p.png")).toStdString()));
-    qtest::Settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.boxes.size() >= 2; }, 20000));
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[0].text, "无法导出数据 “" + nowhere + "”：No such file or directory");
     EXPECT_EQ(boxes.boxes[0].caption, AfxGetAppName());
@@ -763,6 +920,103 @@ TEST_F(GraphSaveTest, CtrlCCopiesTheSummaryAndSavingWaitsForTheRunsEnd) {
   dlg.GraphDlg().SetHost("a b/c:d");
   EXPECT_TRUE(std::regex_match(dlg.GraphDlg().ProposedName("csv"), std::regex(R"(tessaly-a_b_c_d-\d{8}-\d{6}\.csv)")))
       << dlg.GraphDlg().ProposedName("csv");
+}
+
+// Ctrl+E during a run opens the save dialog without holding the run up:
+// requests go on being sent and answered while it is open, and what is
+// saved is what the graph holds as the user accepts.
+TEST_F(GraphSaveTest, SavingDuringARunLetsTheRunGoOn) {
+  for (int i = 0; i < 4; ++i) fake.recvSteps.push_back(fake::RecvStep::Reply(5));
+  const QString path = dir.filePath(QStringLiteral("during.csv"));
+  const auto Prompt = [&]() -> QFileDialog* {
+    QFileDialog* fd = Graph() != nullptr ? Graph()->findChild<QFileDialog*>() : nullptr;
+    return fd != nullptr && fd->isVisible() ? fd : nullptr;
+  };
+  // A dialog that runs a loop of its own would run it inside the request
+  // that opened it; there the watcher finds it, and closes it.
+  bool bInRequest = false, bHeld = false, bEnabled = false;
+  QTimer watcher;
+  watcher.setInterval(5);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (!bInRequest || Prompt() == nullptr) return;
+    bHeld = true;
+    Prompt()->reject();
+  });
+  int nOpenAt = 0, nAnsweredOpen = 0, nAtAccept = -1;
+  fake.onRecv = [&](fake::FakePlatform& p) {
+    bInRequest = true;
+    if (p.nRecvCalls == 2) {
+      for (const AfxMenuItems::Item& item : dlg.GraphDlg().ContextMenu().Impl().items.Items())
+        if (item.nID == CGraphDlg::kSaveFigures) bEnabled = (item.nFlags & MF_GRAYED) == 0;
+      watcher.start();
+      QTest::keyClick(Graph()->Picture(), Qt::Key_E, Qt::ControlModifier);
+      if (Prompt() != nullptr) nOpenAt = p.nRecvCalls;
+    } else if (Prompt() != nullptr && p.nRecvCalls < 7) {
+      ++nAnsweredOpen;
+    } else if (Prompt() != nullptr) {
+      nAtAccept = dlg.GraphDlg().Picture().Sent();
+      Prompt()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+      static_cast<QDialog*>(Prompt())->accept();
+    }
+    bInRequest = false;
+  };
+  RunModal(dlg, [&] {
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_GRAPH, 0);
+    dlg.m_nCount = 8;
+    PingHost();
+    EXPECT_TRUE(bEnabled) << "the item was greyed during the run";
+    EXPECT_FALSE(bHeld) << "the save dialog held the run up";
+    EXPECT_EQ(nOpenAt, 2);
+    EXPECT_EQ(nAnsweredOpen, 4) << "requests answered while the dialog was open";
+    EXPECT_NE(Transcript().find("Sent = 8, Received = 7, Lost = 1"), std::string::npos) << Transcript();
+    // The file holds the requests the graph had when the user accepted.
+    ASSERT_GE(nAtAccept, 6);
+    EXPECT_EQ(Lines(path).size(), static_cast<std::size_t>(nAtAccept) + 1);
+    EXPECT_EQ(Graph()->PointLine()->text(), QStringLiteral("数据已导出到 ") + path);
+  });
+}
+
+// A file that cannot be written during a run: the box that says so holds
+// nothing up either, and the run goes on while it shows.
+TEST_F(GraphSaveTest, AWriteErrorDuringARunHoldsNothingUp) {
+  const std::string nowhere = dir.filePath(QStringLiteral("no-such-folder/during.csv")).toStdString();
+  const auto Box = [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box != nullptr && box->isVisible() ? box : nullptr;
+  };
+  // A box that runs a loop of its own would run it inside the request that
+  // opened it; there the watcher finds it, and closes it.
+  bool bInRequest = false, bHeld = false;
+  QTimer watcher;
+  watcher.setInterval(5);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (!bInRequest || Box() == nullptr) return;
+    bHeld = true;
+    Box()->buttons().front()->click();
+  });
+  int nAnsweredOpen = 0;
+  std::string said;
+  fake.onRecv = [&](fake::FakePlatform& p) {
+    bInRequest = true;
+    if (p.nRecvCalls == 2) {
+      watcher.start();
+      dlg.GraphDlg().SaveFiguresTo(nowhere);
+    } else if (Box() != nullptr) {
+      ++nAnsweredOpen;
+      said = Box()->text().toStdString();
+    }
+    bInRequest = false;
+  };
+  RunModal(dlg, [&] {
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_GRAPH, 0);
+    PingHost();
+    EXPECT_FALSE(bHeld) << "the box held the run up";
+    EXPECT_EQ(nAnsweredOpen, 2) << "requests answered while the box showed";
+    EXPECT_EQ(said, "无法导出数据 “" + nowhere + "”：No such file or directory");
+    EXPECT_NE(Transcript().find("Sent = 4, Received = 3, Lost = 1"), std::string::npos) << Transcript();
+    ASSERT_NE(Box(), nullptr);
+    Box()->buttons().front()->click();
+  });
 }
 
 }  // namespace

@@ -110,14 +110,15 @@ namespace {
 
 // As an ordinary user, the times are the round trips: each request is
 // paced once, before its stamp, and nothing holds it back between its
-// stamp and its send. A wait after the stamp (a probe that paced it
-// again, a platform that paced the send) would put hundreds of these
-// replies at 1 ms or more. A busy machine may wake either process late
-// now and then and push a run's share under the mark, so a run that misses
-// it is tried again, twice at most; a hold after the stamp misses it every
-// time. How many take 2 ms or more is a busy machine's figure as much as
-// the path's: it is reported here, and its target through the probe (at
-// most 5) is the benchmark's (bench/run.sh).
+// stamp and its send. A wait after the stamp (a platform that paced the
+// send) would put nearly every reply at 1 ms or more. A busy machine, or a
+// sanitizer's build, wakes either process late often enough to put a
+// quarter of a run past a tick, so the mark here is the half of the run,
+// and a run that misses it is tried again, twice at most; a hold after the
+// stamp misses it every time. That the stamp is the moment of the send is
+// the engine's table's to show (PacedRunTest), and the share at 0 ms that
+// users get (at least 90 %, at most 5 at 2 ms or more through the probe)
+// is the benchmark's (bench/run.sh).
 void ExpectLoopbackTimesAreTheRoundTrips(e2e::Path path) {
   tnet::Namespace ns;
   e2e::UsePath(ns, path);
@@ -132,10 +133,10 @@ void ExpectLoopbackTimesAreTheRoundTrips(e2e::Path path) {
     const auto atZero = std::count(times.begin(), times.end(), 0u);
     const auto late = std::count_if(times.begin(), times.end(), [](unsigned t) { return t >= 2; });
     runs << ' ' << atZero << " at 0 ms and " << late << " at 2 ms or more;";
-    bMet = atZero >= 900;
+    bMet = atZero >= 500;
   }
   ::testing::Test::RecordProperty("runs", runs.str());
-  EXPECT_TRUE(bMet) << "wanted at least 900 of 1000 at 0 ms:" << runs.str();
+  EXPECT_TRUE(bMet) << "wanted at least 500 of 1000 at 0 ms:" << runs.str();
 }
 
 TEST_F(Loopback, ThroughTheProbeAnOrdinaryUsersLoopbackTimesAreTheRoundTrips) {

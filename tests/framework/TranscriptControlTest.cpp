@@ -55,10 +55,22 @@ const DialogTemplate kTemplate = {
     kItems, static_cast<int>(std::size(kItems)), nullptr, 0,
 };
 
+// The same pane with bars that come only while there is something to scroll.
+const DialogItemTemplate kItemsBarsAsNeeded[] = {
+    {IDC_BEFORE, WC_BUTTON, "Before", 5, 4, 50, 14, kChild | BS_PUSHBUTTON | WS_TABSTOP},
+    {IDC_PANE, WC_RICHEDIT, "", 0, 22, 200, 80, kChild | (kTranscript & ~ES_DISABLENOSCROLL)},
+};
+
+const DialogTemplate kTemplateBarsAsNeeded = {
+    9102, "Transcript", 0, 0, 200, 104,
+    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, "宋体", 9, 400, false, 1,
+    kItemsBarsAsNeeded, static_cast<int>(std::size(kItemsBarsAsNeeded)), nullptr, 0,
+};
+
 // Black on white, unless a test asks for another colour.
 class CPaneDlg : public CDialog {
  public:
-  CPaneDlg() : CDialog(0) { InitModalIndirect(&kTemplate); }
+  explicit CPaneDlg(const DialogTemplate* pTemplate = &kTemplate) : CDialog(0) { InitModalIndirect(pTemplate); }
   CRichEditCtrl m_log;
   COLORREF m_crText = RGB(0, 0, 0);
 
@@ -649,6 +661,29 @@ TEST(TranscriptSideScrolling, EndOnALongLineScrollsSidewaysAndHomeBack) {
   });
 }
 
+TEST(TranscriptBarsAsNeeded, ABarShowsWhileThereIsSomethingToScroll) {
+  CPaneDlg dlg(&kTemplateBarsAsNeeded);
+  RunModal(dlg, [&] {
+    QScrollBar* v = Pane(dlg)->verticalScrollBar();
+    QScrollBar* h = Pane(dlg)->horizontalScrollBar();
+    SetText(dlg.m_log, "one line\n");
+    qtest::Settle();
+    EXPECT_FALSE(v->isVisible());
+    EXPECT_FALSE(h->isVisible());
+    for (int i = 0; i < 40; ++i) dlg.m_log.AppendText(("line " + std::to_string(i) + "\n").c_str());
+    qtest::Settle();
+    EXPECT_TRUE(v->isVisible()) << "more lines than the pane shows";
+    EXPECT_FALSE(h->isVisible());
+    EXPECT_EQ(v->value(), v->maximum());
+    dlg.m_log.AppendText(("long " + std::string(300, 'x') + "\n").c_str());
+    qtest::Settle();
+    EXPECT_TRUE(h->isVisible()) << "a line wider than the pane";
+    SetText(dlg.m_log, "one line\n");
+    qtest::Settle();
+    EXPECT_FALSE(v->isVisible()) << "after the text went";
+  });
+}
+
 // --- The focus --------------------------------------------------------------------------
 
 TEST(TranscriptFocus, TabGoesThroughThePaneWhichDoesNotKeepIt) {
@@ -912,17 +947,17 @@ TEST(TranscriptReads, ReplaceSelReplacesTheSelectionWithTextAppendedBefore) {
 // on the screen must be what the pane shows once it has laid out and painted
 // all of it afresh.
 
-// The pane's part of the backing store as the last paints left it.
-QImage LeftOnScreen(const CPaneDlg& dlg) {
+// A widget's part of the backing store as the last paints left it.
+QImage LeftOnScreen(const CPaneDlg& dlg, QWidget* w) {
   qtest::Settle();
   QWidget* window = qtest::Window(dlg);
-  QWidget* viewport = Pane(dlg)->viewport();
-  const QPoint at = viewport->mapTo(window, QPoint(0, 0));
+  const QPoint at = w->mapTo(window, QPoint(0, 0));
   return window->screen()
-      ->grabWindow(window->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+      ->grabWindow(window->winId(), at.x(), at.y(), w->width(), w->height())
       .toImage()
       .convertToFormat(QImage::Format_RGB32);
 }
+QImage LeftOnScreen(const CPaneDlg& dlg) { return LeftOnScreen(dlg, Pane(dlg)->viewport()); }
 
 struct ComingInCase {
   const char* name;
@@ -948,6 +983,11 @@ TEST_P(TranscriptComingIn, EachStepShowsWhatAWholeRepaintShows) {
       dlg.m_log.AppendText(piece);
       ++step;
       const QImage left = LeftOnScreen(dlg);
+      // The scroll bars and the frame too, as a repaint of the whole pane
+      // leaves them.
+      const QImage paneLeft = LeftOnScreen(dlg, Pane(dlg));
+      Pane(dlg)->repaint();
+      ASSERT_EQ(paneLeft, LeftOnScreen(dlg, Pane(dlg))) << "the pane's bars after piece " << step;
       // Setting the format again lays every line out afresh.
       CHARFORMAT cf{};
       cf.cbSize = sizeof cf;
@@ -973,6 +1013,17 @@ INSTANTIATE_TEST_SUITE_P(
         ComingInCase{"ALineInPieces", 30,
                      {"Reply from ", "127.0.0.1: ", "time=0ms\n", "Reply from 127.0.0.1: time=0ms\n", "\n",
                       "Ping statistics for 127.0.0.1:\n"}},
+        // A line a frame: the slider moves a little each time and shrinks.
+        ComingInCase{"ALineAFrame", 12,
+                     {"Reply from 127.0.0.1: time=0ms\n", "Reply from 127.0.0.1: time=0ms\n",
+                      "Reply from 127.0.0.1: time=1ms\n", "Reply from 127.0.0.1: time=0ms\n",
+                      "Reply from 127.0.0.1: time=0ms\n", "Reply from 127.0.0.1: time=2ms\n",
+                      "Reply from 127.0.0.1: time=0ms\n", "Reply from 127.0.0.1: time=0ms\n"}},
+        // A line wider than the pane: the horizontal bar gets a range.
+        ComingInCase{"AWideLine", 3,
+                     {"Reply from 127.0.0.1: time=0ms\n",
+                      "Ping statistics for 127.0.0.1: Packets: Sent = 4, Received = 4, Lost = 0 (0% loss),\n",
+                      "Reply from 127.0.0.1: time=0ms\n"}},
         // Many lines a frame, as a fast host gives them.
         ComingInCase{"ManyAtOnce", 2,
                      {"a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm\nn\no\np\nq\nr\ns\nt\nu\nv\nw\nx\ny\nz\n",

@@ -13,9 +13,11 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialogs/GraphLayout.h"
@@ -308,6 +310,36 @@ TEST_F(Win32GraphOneOfThreeLost, AnInexactLossReadsAsTheTranscriptHasIt) {
 
 // --- Opened at any time, sized freely, walked by keys, saved -------------------------------
 
+// Under system colours of a dark theme the graph is painted on the
+// window colour with the window text colour, in the marks' colours for a
+// dark ground. The colours are this run's wineserver's alone.
+TEST_F(Win32Graph, UnderDarkSystemColoursItIsPaintedInThem) {
+  const int which[] = {COLOR_WINDOW, COLOR_WINDOWTEXT};
+  const COLORREF before[] = {GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT)};
+  const COLORREF dark[] = {RGB(45, 45, 45), RGB(238, 238, 236)};
+  ASSERT_TRUE(SetSysColors(2, which, dark));
+  const graph::Colours c = graph::ColoursOn(dark[0], dark[1]);
+  HWND view = OpenByKey();
+  ASSERT_NE(view, nullptr);
+  Ping();
+  ASSERT_TRUE(WaitUntil([&] { return SummaryLine(view).rfind("发送 = 4，", 0) == 0; })) << SummaryLine(view);
+  user::Activate(view);
+  ASSERT_TRUE(PictureInFront(view));
+  RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  {
+    const Grab img(view);
+    const graph::Plot plot = graph::PlotFor(img.cx, img.cy);
+    EXPECT_EQ(img.At(plot.left + 5, plot.top + 30), c.background) << "not on the window colour";
+    EXPECT_EQ(img.At(plot.left, plot.top + 30), c.ink) << "the axis is not in the window text colour";
+    const int n = static_cast<int>(kTimes.size());
+    for (int i = 0; i < n; ++i) {
+      const int x = plot.left + (2 * i + 1) * plot.Width() / (2 * n);
+      EXPECT_FALSE(img.RowsOf(x, kTimes[i] < 0 ? c.lost : c.reply, plot.top, plot.bottom).empty()) << "request " << i;
+    }
+  }
+  SetSysColors(2, which, before);
+}
+
 class Win32GraphSlowRun : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(program.Main(), nullptr); }
@@ -358,11 +390,14 @@ TEST_F(Win32Graph, ResizedItIsLaidOutAgain) {
   user::Activate(view);
   ASSERT_TRUE(PictureInFront(view));
   RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  // The plot now runs from column 60 to 1179 and from row 36 to row 520.
+  // The axes at its new edges; the screen shows the new picture once its
+  // paint has reached it, which a busy machine may put off.
+  const auto axesAtTheNewEdges = [](const Grab& g) { return g.At(60, 41) == 0 && g.At(1175, 520) == 0; };
+  EXPECT_TRUE(WaitUntil([&] { return axesAtTheNewEdges(Grab(view)); }));
   const Grab img(view);
   ASSERT_EQ(img.cx, 1200);
   ASSERT_EQ(img.cy, 560);
-  // The plot now runs from column 60 to 1179 and from row 36 to row 520.
-  // The axes at its new edges.
   EXPECT_EQ(img.At(60, 41), 0u);
   EXPECT_EQ(img.At(1175, 520), 0u);
   // Ten ticks fit now: 40 ms at most on ticks of 5 up to 45, 10.76 rows to
@@ -412,16 +447,24 @@ TEST_F(Win32Graph, ThePointerAndTheKeysTellOfEachRequestAsAScreenReaderHearsIt) 
   EXPECT_TRUE(user::WaitGone(graph::kCaption));
 }
 
+// The visible dialogs and message boxes owned by a window (null: by any).
+std::vector<HWND> DialogsOwnedBy(HWND owner) {
+  std::vector<HWND> found;
+  for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
+    wchar_t cls[16] = {};
+    GetClassNameW(h, cls, 16);
+    if (lstrcmpW(cls, L"#32770") == 0 && (owner == nullptr || GetWindow(h, GW_OWNER) == owner) && IsWindowVisible(h))
+      found.push_back(h);
+  }
+  return found;
+}
+
 // The save dialog: the name typed over the one proposed, and Enter.
 bool SaveAs(HWND view, const std::string& path, std::string& proposed) {
   HWND dlg = nullptr;
   WaitUntil([&] {
-    dlg = nullptr;
-    for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
-      wchar_t cls[16] = {};
-      GetClassNameW(h, cls, 16);
-      if (lstrcmpW(cls, L"#32770") == 0 && GetWindow(h, GW_OWNER) == view && IsWindowVisible(h)) dlg = h;
-    }
+    const std::vector<HWND> dialogs = DialogsOwnedBy(view);
+    dlg = dialogs.empty() ? nullptr : dialogs.back();
     return dlg != nullptr;
   });
   if (dlg == nullptr) return false;
@@ -435,11 +478,27 @@ bool SaveAs(HWND view, const std::string& path, std::string& proposed) {
   return WaitUntil([&] { return IsWindow(dlg) == FALSE || IsWindowVisible(dlg) == FALSE; });
 }
 
-// A file of this process alone: the tests of both locales may run at once.
+// A file of this process alone. The tests of both locales may run at once,
+// each with a wineserver of its own, and so maybe with the same process
+// id, over one drive C: the folder is made where none was.
 std::string TempPath(const char* name) {
-  wchar_t dir[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, dir);
-  return user::U(dir) + std::to_string(GetCurrentProcessId()) + "-" + name;
+  struct Folder {
+    Folder() {
+      wchar_t dir[MAX_PATH] = {};
+      GetTempPathW(MAX_PATH, dir);
+      for (unsigned n = GetTickCount() ^ (GetCurrentProcessId() << 16); path.empty(); ++n) {
+        const std::wstring f = std::wstring(dir) + L"tessaly-test-" + std::to_wstring(n);
+        if (CreateDirectoryW(f.c_str(), nullptr) != FALSE)
+          path = f;
+        else if (GetLastError() != ERROR_ALREADY_EXISTS)
+          path = std::wstring(dir) + L".";
+      }
+    }
+    ~Folder() { RemoveDirectoryW(path.c_str()); }
+    std::wstring path;
+  };
+  static const Folder folder;
+  return user::U(folder.path) + "\\" + name;
 }
 
 // The PNG's pixels as the system's own reader (WIC) gives them.
@@ -532,6 +591,163 @@ TEST_F(Win32Graph, ThePictureAndTheFiguresSavedReadBackAsTheRun) {
   DeleteFileW(user::W(csv).c_str());
   Key(VK_ESCAPE);
   EXPECT_TRUE(user::WaitGone(graph::kCaption));
+}
+
+// --- Five thousand requests ---------------------------------------------------------------
+
+// A graph of a run of 5,000 requests whose times the test gives, the
+// program started once they are set.
+class Win32GraphLongRun : public ::testing::Test {
+ protected:
+  static constexpr int kRequests = 5000;
+  void Start(int (*pfnTime)(int)) {
+    std::vector<int> times;
+    for (int i = 0; i < kRequests; ++i) times.push_back(pfnTime(i));
+    SetProgramReplyTimes(times.data(), static_cast<int>(times.size()));
+    program.emplace();
+    ASSERT_NE(program->Main(), nullptr) << "the main window did not open";
+    ASSERT_TRUE(user::SetRequestCount(*program, kRequests));
+  }
+  // Pings localhost, waits for the run's end and opens the graph at it.
+  HWND PingThenOpen() {
+    const HWND main = program->Main();
+    user::Activate(main);
+    user::Click(GetDlgItem(main, IDC_HOST));
+    user::Type("localhost");
+    Key(VK_RETURN);
+    if (!WaitUntil([&] { return user::Text(GetDlgItem(main, IDC_LOG)).find("Ping statistics") != std::string::npos; },
+                   60000))
+      return nullptr;
+    user::Activate(main);
+    KeyWith(VK_CONTROL, 'G');
+    HWND view = user::WaitForWindow(graph::kCaption, 10000);
+    if (view == nullptr || !WaitUntil([&] { return SummaryLine(view).rfind("发送 = 5000，", 0) == 0; })) return nullptr;
+    return view;
+  }
+  std::optional<user::Session> program;
+};
+
+// Of the rows by y (which may fall between two), the one where more of the
+// line's colour shows.
+int LineRow(const Grab& img, double y, COLORREF c) {
+  int best = static_cast<int>(y), most = -1;
+  for (int row = static_cast<int>(y) - 1; row <= static_cast<int>(y) + 1; ++row) {
+    if (row < 0 || row >= img.cy) continue;
+    int n = 0;
+    for (int x = 0; x < img.cx; ++x) n += img.At(x, row) == c;
+    if (n > most) {
+      most = n;
+      best = row;
+    }
+  }
+  return best;
+}
+
+// 5 % lost, 0 to 30 ms: the min/avg/max lines still run across the marks,
+// and each label stands legible on its own plate.
+TEST_F(Win32GraphLongRun, LinesAndLabelsShowOverFiveThousandMarks) {
+  Start([](int i) { return i % 20 == 7 ? -1 : (i * 7919) % 31; });
+  HWND view = PingThenOpen();
+  ASSERT_NE(view, nullptr) << "no graph of the whole run";
+  std::smatch m;
+  const std::string summary = SummaryLine(view);
+  ASSERT_TRUE(std::regex_search(summary, m, std::regex("平均 = (\\d+)ms"))) << summary;
+  const int avg = std::stoi(m[1].str());
+  user::Activate(view);
+  ASSERT_TRUE(PictureInFront(view));
+  RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  const Grab img(view);
+  const graph::Plot plot = graph::PlotFor(img.cx, img.cy);
+  const double top = 40;  // 30 ms at most: ticks of 10 up to 40
+  const auto yOf = [&](double ms) { return plot.bottom - ms * plot.Height() / top; };
+  for (auto [ms, colour] : {std::pair{0, graph::kMinColour}, std::pair{avg, graph::kAvgColour},
+                            std::pair{30, graph::kMaxColour}}) {
+    const int y = LineRow(img, yOf(ms), colour);
+    int nOn = 0;
+    for (int x = plot.left + 1; x < plot.right; ++x) nOn += img.At(x, y) == colour;
+    EXPECT_GE(nOn, plot.Width() * 7 / 10) << ms << " ms: the line is covered";
+    // The label: text of the line's colour at the plot's right end, on a
+    // plate with nothing of the marks on it.
+    const auto distance = [](COLORREF a, COLORREF b) {
+      return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+             std::abs(GetBValue(a) - GetBValue(b));
+    };
+    int nText = 0;
+    for (int yy = std::max(plot.top, y - 16); yy <= std::min(plot.bottom - 1, y + 16); ++yy)
+      for (int x = plot.right - 70; x < plot.right - 2; ++x) {
+        const COLORREF c = img.At(x, yy);
+        // Text of the label's colour, maybe smoothed against its white plate.
+        if (yy != y && c != graph::kBackground && distance(c, colour) * 5 < distance(graph::kBackground, colour) * 3)
+          ++nText;
+      }
+    EXPECT_GE(nText, 12) << "no label for " << ms << " ms";
+  }
+}
+
+// The pointer over a column of several requests tells their span: the
+// first column holds requests 1 to 9, 10 to 18 ms, the fifth lost.
+TEST_F(Win32GraphLongRun, ThePointerOverAColumnTellsItsSpan) {
+  Start([](int i) { return i == 4 ? -1 : 10 + i % 9; });
+  HWND view = PingThenOpen();
+  ASSERT_NE(view, nullptr) << "no graph of the whole run";
+  const HWND picture = PictureOf(view);
+  RECT r{};
+  GetClientRect(picture, &r);
+  const graph::Plot plot = graph::PlotFor(r.right, r.bottom);
+  PostMessageW(picture, WM_MOUSEMOVE, 0, MAKELPARAM(plot.left, 100));
+  const std::string want = "请求 1–9：中位 15ms (10ms–18ms)，丢失 1 个 (11%)";
+  EXPECT_TRUE(WaitUntil([&] { return PointLine(view) == want; }, 5000)) << PointLine(view);
+  // What a screen reader hears of the picture.
+  EXPECT_EQ(AccessibleName(picture), want);
+}
+
+// A file that cannot be written (another program holds it open) is said
+// plainly, in a box owned by the graph, with the system's reason.
+TEST_F(Win32Graph, AFileThatCannotBeWrittenIsSaidPlainly) {
+  Ping();
+  HWND view = OpenByKey();
+  ASSERT_NE(view, nullptr);
+  const std::string csv = TempPath("tessaly-held.csv");
+  HANDLE held = CreateFileW(user::W(csv).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  user::Activate(view);
+  KeyWith(VK_CONTROL, 'E');
+  // The dialog asks whether to replace the file that is there; yes.
+  std::thread replace([&] {
+    WaitUntil([&] {
+      for (HWND h : DialogsOwnedBy(nullptr))
+        if (const HWND owner = GetWindow(h, GW_OWNER); owner != nullptr && GetWindow(owner, GW_OWNER) == view &&
+                                                        GetDlgItem(h, IDYES) != nullptr) {
+          PostMessageW(h, WM_COMMAND, IDYES, 0);
+          return true;
+        }
+      return false;
+    });
+  });
+  std::string proposed;
+  const bool saved = SaveAs(view, csv, proposed);
+  replace.join();
+  ASSERT_TRUE(saved) << "no save dialog";
+  HWND box = nullptr;
+  const std::string start = "无法导出数据 “" + csv + "”：";
+  EXPECT_TRUE(WaitUntil([&] {
+    for (HWND h : DialogsOwnedBy(view))
+      for (const std::string& t : user::ChildTexts(h))
+        if (t.rfind(start, 0) == 0 && t.size() > start.size()) box = h;
+    return box != nullptr;
+  })) << "no box that says why; the point line: " << PointLine(view) << "; dialogs: " << [] {
+    std::string all;
+    for (HWND h : DialogsOwnedBy(nullptr))
+      for (const std::string& t : user::ChildTexts(h)) all += "[" + t + "]";
+    return all;
+  }();
+  CloseHandle(held);
+  DeleteFileW(user::W(csv).c_str());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(user::Text(box), ProgramFileName());
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(WaitUntil([&] { return IsWindow(box) == FALSE || IsWindowVisible(box) == FALSE; }));
+  EXPECT_NE(PointLine(view).rfind("数据已导出到 ", 0), 0u) << "said saved: " << PointLine(view);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The transcript of the Windows window as its user meets it after long runs:
 // a Clear of twenty thousand lines in bounded time, with the window
 // answering meanwhile and the control as it was (id, font, format,
-// read-only, limit, focus, tab order, name); and the last line in view
-// after every run. Runs go to the scripted platform.
+// read-only, limit, focus, tab order, name); the last line in view after
+// every run; and what shows after runs whose lines scrolled the transcript
+// a few at a time, as drawn whole. Runs go to the scripted platform.
 #include <gtest/gtest.h>
 
 #include "tests/win32window/WindowUser.h"  // <windows.h> first
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "res/resource.h"
 #include "tests/support/transcript/ExpectedTranscript.h"
@@ -98,6 +100,7 @@ LastLine LastLineOf(HWND log) {
 
 class Win32Transcript : public ::testing::Test {
  protected:
+  explicit Win32Transcript(int nSlowReceiveMs = 0) : program(nSlowReceiveMs) {}
   void SetUp() override { ASSERT_NE(program.Main(), nullptr) << "the main window did not open"; }
 
   HWND Main() const { return program.Main(); }
@@ -106,22 +109,7 @@ class Win32Transcript : public ::testing::Test {
 
   // The request count of the next Pings, set in the options dialog as the
   // user sets it.
-  void SetCount(int n) {
-    HWND dlg = nullptr;
-    for (int attempt = 0; attempt < 3 && dlg == nullptr; ++attempt) {
-      user::Activate(Main());
-      user::Click(Item(IDC_SETTINGS));
-      dlg = user::WaitForWindow("对话", 7000);
-    }
-    ASSERT_NE(dlg, nullptr) << "the options did not open";
-    WaitUntil([&] { return user::FocusOf(program.UiThread()) == GetDlgItem(dlg, IDOK); }, 5000);
-    user::Click(GetDlgItem(dlg, IDC_ALLOW_LOOP));
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(dlg, IDC_COUNT)) != FALSE; }));
-    user::ReplaceFieldText(GetDlgItem(dlg, IDC_COUNT), std::to_string(n));
-    user::Click(GetDlgItem(dlg, IDOK));
-    ASSERT_TRUE(user::WaitGone("对话"));
-    user::Activate(Main());
-  }
+  void SetCount(int n) { ASSERT_TRUE(user::SetRequestCount(program, n)) << "the options did not"; }
 
   // A Ping of localhost, and its end.
   void PingAndWait(int nRunsBefore) {
@@ -238,6 +226,84 @@ TEST_P(Win32TranscriptEnd, TheFinalSeparatorIsInViewAfterTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, Win32TranscriptEnd,
                          ::testing::Values(RunLength{"ThirtyLines", 30}, RunLength{"FiveThousandLines", 5000}),
+                         [](const ::testing::TestParamInfo<RunLength>& i) { return std::string(i.param.name); });
+
+// --- What shows after the transcript scrolled ---------------------------------
+
+// The control as the screen shows it, its frame (the scroll bars) with it.
+std::vector<COLORREF> GrabWindow(HWND h, int& cx, int& cy) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  cx = r.right - r.left;
+  cy = r.bottom - r.top;
+  HDC win = GetWindowDC(h);
+  HDC mem = CreateCompatibleDC(win);
+  HBITMAP bmp = CreateCompatibleBitmap(win, cx, cy);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, cx, cy, win, 0, 0, SRCCOPY);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < cy; ++y)
+    for (int x = 0; x < cx; ++x) pixels.push_back(GetPixel(mem, x, y) & 0xFFFFFF);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(h, win);
+  return pixels;
+}
+
+// The rows of two grabs of cx pixels a row that differ.
+std::vector<int> RowsThatDiffer(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b, int cx) {
+  std::vector<int> rows;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    const int row = static_cast<int>(i) / cx;
+    if (a[i] != b[i] && (rows.empty() || rows.back() != row)) rows.push_back(row);
+  }
+  return rows;
+}
+
+// Each request waits 25 ms and times out: its line comes alone, a frame of
+// its own, and once the transcript is full each moves it up by a line.
+class Win32TranscriptScroll : public Win32Transcript, public ::testing::WithParamInterface<RunLength> {
+ protected:
+  Win32TranscriptScroll() : Win32Transcript(25) {}
+};
+
+TEST_P(Win32TranscriptScroll, WhatShowsAfterTheRunIsWhatTheTranscriptDrawnWholeShows) {
+  SetCount(GetParam().nCount);
+  // Runs until the transcript is full, then one that scrolls it as it goes.
+  PingAndWait(0);
+  int runs = 1;
+  const auto scrolled = [&] { return SendMessageW(Item(IDC_LOG), EM_GETFIRSTVISIBLELINE, 0, 0) > 0; };
+  for (bool bFull = false; !bFull && runs < 30; ++runs) {
+    bFull = scrolled();
+    user::Click(Item(IDC_PING));
+    ASSERT_TRUE(WaitUntil([&] { return Count(Log(), kSeparator) > runs; }, 60000)) << Log().size();
+  }
+  ASSERT_TRUE(scrolled()) << "the runs did not scroll the transcript";
+  HWND log = Item(IDC_LOG);
+  // What the window has still to draw, drawn (on its own thread).
+  UpdateWindow(log);
+  SendMessageW(Main(), WM_NULL, 0, 0);
+  int cx = 0, cy = 0;
+  const std::vector<COLORREF> shown = GrabWindow(log, cx, cy);
+  RedrawWindow(log, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  SendMessageW(Main(), WM_NULL, 0, 0);
+  int cx2 = 0, cy2 = 0;
+  const std::vector<COLORREF> whole = GrabWindow(log, cx2, cy2);
+  ASSERT_EQ(cx, cx2);
+  ASSERT_EQ(cy, cy2);
+  const std::vector<int> rows = RowsThatDiffer(shown, whole, cx);
+  std::string listed;
+  for (std::size_t i = 0; i < rows.size() && i < 12; ++i) {
+    listed += ' ';
+    listed += std::to_string(rows[i]);
+  }
+  EXPECT_TRUE(rows.empty()) << rows.size() << " of the " << cy << " rows of the control differ from it drawn whole:"
+                            << listed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Win32TranscriptScroll,
+                         ::testing::Values(RunLength{"OneLineAFrame", 40}, RunLength{"AFewLines", 3}),
                          [](const ::testing::TestParamInfo<RunLength>& i) { return std::string(i.param.name); });
 
 }  // namespace

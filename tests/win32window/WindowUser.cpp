@@ -354,4 +354,16 @@ HWND OpenOptions(const Session& program) {
   return dlg;
 }
 
+bool SetRequestCount(const Session& program, int n) {
+  HWND dlg = OpenOptions(program);
+  if (dlg == nullptr) return false;
+  Click(GetDlgItem(dlg, IDC_ALLOW_LOOP));
+  if (!WaitUntil([&] { return IsWindowEnabled(GetDlgItem(dlg, IDC_COUNT)) != FALSE; })) return false;
+  ReplaceFieldText(GetDlgItem(dlg, IDC_COUNT), std::to_string(n));
+  Click(GetDlgItem(dlg, IDOK));
+  if (!WaitGone("对话")) return false;
+  Activate(program.Main());
+  return true;
+}
+
 }  // namespace user

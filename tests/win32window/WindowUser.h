@@ -87,5 +87,8 @@ void ReplaceFieldText(HWND edit, const std::string& utf8);
 // Opens the options dialog with "设置" and waits until its OK button has the
 // keyboard; null when it did not open.
 HWND OpenOptions(const Session& program);
+// The request count of the main window's next Pings, set in the options
+// dialog as the user sets it; false when the dialog did not do it.
+bool SetRequestCount(const Session& program, int n);
 
 }  // namespace user
