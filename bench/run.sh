@@ -215,7 +215,7 @@ echo
 echo "== the Windows window and console under Wine, $rounds rounds ($load)"
 wbuild=build/bench-windows
 cmake --preset bench-windows >/dev/null
-cmake --build --preset bench-windows -j "$(nproc)" --target win32_window_bench tessaly-console >/dev/null
+cmake --build --preset bench-windows -j "${JOBS:-$(nproc)}" --target win32_window_bench tessaly-console >/dev/null
 # A network namespace of its own for each program: only loopback, and
 # 127.0.0.2 silent (its echo requests dropped), for the run that Esc stops.
 in_net() {

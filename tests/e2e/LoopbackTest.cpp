@@ -111,15 +111,20 @@ namespace {
 // As an ordinary user, the times are the round trips: each request is
 // paced once, before its stamp, and nothing holds it back between its
 // stamp and its send. A wait after the stamp (a platform that paced the
-// send) would put nearly every reply at 1 ms or more. A busy machine, or a
-// sanitizer's build, wakes either process late often enough to put a
-// quarter of a run past a tick, so the mark here is the half of the run,
-// and a run that misses it is tried again, twice at most; a hold after the
-// stamp misses it every time. That the stamp is the moment of the send is
-// the engine's table's to show (PacedRunTest), and the share at 0 ms that
+// send) would put nearly every reply at 1 ms or more, nearly all at 2 ms
+// or more. A busy machine, or a sanitizer's build, wakes either process
+// late often enough to put a quarter of a run past a tick, so a run that
+// misses the mark is tried again, twice at most; a hold after the stamp
+// misses it every time. That the stamp is the moment of the send is the
+// engine's table's to show (PacedRunTest), and the share at 0 ms that
 // users get (at least 90 %, at most 5 at 2 ms or more through the probe)
 // is the benchmark's (bench/run.sh).
-void ExpectLoopbackTimesAreTheRoundTrips(e2e::Path path) {
+struct Thousand {
+  long atZero;
+  long late;  // at 2 ms or more
+};
+
+void ExpectLoopbackTimesAreTheRoundTrips(e2e::Path path, bool (*met)(const Thousand&), const char* wanted) {
   tnet::Namespace ns;
   e2e::UsePath(ns, path);
   std::ostringstream runs;
@@ -130,21 +135,29 @@ void ExpectLoopbackTimesAreTheRoundTrips(e2e::Path path) {
     e2e::ExpectCleanEnd(r);
     ASSERT_NE(r.out.find("Sent = 1000, Received = 1000, Lost = 0"), std::string::npos) << r.Describe();
     const std::vector<unsigned> times = e2e::ReplyTimes(r.out);
-    const auto atZero = std::count(times.begin(), times.end(), 0u);
-    const auto late = std::count_if(times.begin(), times.end(), [](unsigned t) { return t >= 2; });
-    runs << ' ' << atZero << " at 0 ms and " << late << " at 2 ms or more;";
-    bMet = atZero >= 500;
+    const Thousand run{std::count(times.begin(), times.end(), 0u),
+                       std::count_if(times.begin(), times.end(), [](unsigned t) { return t >= 2; })};
+    runs << ' ' << run.atZero << " at 0 ms and " << run.late << " at 2 ms or more;";
+    bMet = met(run);
   }
   ::testing::Test::RecordProperty("runs", runs.str());
-  EXPECT_TRUE(bMet) << "wanted at least 500 of 1000 at 0 ms:" << runs.str();
+  EXPECT_TRUE(bMet) << "wanted " << wanted << ':' << runs.str();
 }
 
+// The mark here is the half of the run.
 TEST_F(Loopback, ThroughTheProbeAnOrdinaryUsersLoopbackTimesAreTheRoundTrips) {
-  ExpectLoopbackTimesAreTheRoundTrips(e2e::Path::Probe);
+  ExpectLoopbackTimesAreTheRoundTrips(
+      e2e::Path::Probe, [](const Thousand& run) { return run.atZero >= 500; }, "at least 500 of 1000 at 0 ms");
 }
 
+// On the ping socket the paced schedule meets the clock's millisecond at
+// the same point in every request of a run: where that point lies just
+// before a tick, a run of true round trips shows many at 1 ms. A wait
+// after the stamp puts nearly all of them at 2 ms or more.
 TEST_F(Loopback, OnAPingSocketAnOrdinaryUsersLoopbackTimesAreTheRoundTrips) {
-  ExpectLoopbackTimesAreTheRoundTrips(e2e::Path::PingSocket);
+  ExpectLoopbackTimesAreTheRoundTrips(
+      e2e::Path::PingSocket, [](const Thousand& run) { return run.late < 100; },
+      "fewer than 100 of 1000 at 2 ms or more");
 }
 
 // 0.0.0.0 is the local host to the kernel, whichever socket sends to it:
