@@ -41,6 +41,7 @@
 #include "platform/posix/ProbeClient.h"
 #include "platform/Window.h"
 #include "res/resource.h"
+#include "tests/support/transcript/ExpectedTranscript.h"
 
 namespace {
 
@@ -383,7 +384,7 @@ bool CompareProbeWithRawLoop(int nRounds, std::string& figures) {
 // which costs the same at every size, so the transcript stays where it is.
 void BM_TranscriptWrite(benchmark::State& state) {
   const auto nBase = static_cast<std::size_t>(state.range(0));
-  const std::string line = "Reply from 127.0.0.1: time=0ms \n";
+  const std::string line = expected::ReplyLine("127.0.0.1", 0);
   constexpr int kWritesPerCut = 64;
 
   StringWindow window;

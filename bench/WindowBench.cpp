@@ -312,7 +312,7 @@ int ChildParts(int argc, char** argv, unsigned nCount) {
     (void)QTest::qWaitForWindowExposed(QApplication::activeModalWidget(), 2000);
     CEngineWindow pane(dlg);
     auto* log = static_cast<CRichEditCtrl*>(dlg.GetDlgItem(IDC_LOG));
-    const std::string line = "Reply from 127.0.0.1: time=0ms \n";
+    const std::string line = expected::ReplyLine(kLoopback, 0);
     // Only the framework's own means: holding the window's input and
     // letting it go again repaints at once; reading the transcript's length
     // first puts the waiting text in.

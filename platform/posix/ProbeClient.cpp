@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/IcmpDatagram.h"
 #include "platform/StopRequest.h"
 
 namespace plat {
@@ -80,13 +81,7 @@ std::string& OverridePath() {
   return path;
 }
 
-std::int64_t NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-std::int64_t NowMs() { return NowNs() / 1000000; }
+std::int64_t NowMs() { return MonotonicNs() / 1000000; }
 
 }  // namespace
 
@@ -317,8 +312,8 @@ int ProbeClient::SendRaw(const void* message, std::size_t len, std::uint8_t* ref
   const int sent = Write(message, len, until);
   if (sent < 0) return sent;
   m_bHaveStatus = false;
-  const std::int64_t awakeUntil = NowNs() + kAwakeNs;
-  while (!m_bHaveStatus && NowNs() < awakeUntil)
+  const std::int64_t awakeUntil = MonotonicNs() + kAwakeNs;
+  while (!m_bHaveStatus && MonotonicNs() < awakeUntil)
     if (!ReadOne(0) && errno != ETIMEDOUT) return Failed(errno);
   while (!m_bHaveStatus) {
     const std::int64_t left = until - NowMs();

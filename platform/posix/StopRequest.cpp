@@ -7,7 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <ctime>
+
+#include "platform/IcmpDatagram.h"
 
 namespace plat {
 
@@ -28,11 +29,7 @@ int StopFd() {
 }
 std::atomic<int> g_stopFd{-1};
 
-std::int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+std::int64_t NowMs() { return MonotonicNs() / 1000000; }
 
 }  // namespace
 

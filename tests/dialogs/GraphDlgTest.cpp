@@ -760,19 +760,24 @@ TEST_F(GraphDlgTest, UnderADarkPaletteItIsPaintedInItsColours) {
     PingHost();
     qtest::Settle();
     const QImage img = Grab();
-    const graph::Plot plot = graph::PlotFor(img.width(), img.height());
-    EXPECT_EQ(img.pixel(plot.left + 5, plot.top + 30), Rgb(c.background)) << "not on the palette's ground";
-    EXPECT_EQ(img.pixel(plot.left, plot.top + 30), Rgb(c.ink)) << "the axis is not in the palette's text";
-    for (int i = 0; i < 4; ++i) {
-      const int x = CGraphDlg::XOf(i, 4, plot);
-      EXPECT_FALSE(RowsOf(img, x, times[i] < 0 ? c.lost : c.reply).empty()) << "request " << i;
-    }
-    // The lines at the minimum and the maximum, across the plot.
-    for (auto [ms, colour] : {std::pair{10, c.min}, std::pair{40, c.max}}) {
-      const int y = LineRow(img, kBottom - ms * (kBottom - kTop) / 50.0, colour);
+    ASSERT_EQ(img.size(), QSize(640, 320));
+    EXPECT_EQ(img.pixel(65, 66), Rgb(c.background)) << "not on the palette's ground";
+    EXPECT_EQ(img.pixel(60, 66), Rgb(c.ink)) << "the axis is not in the palette's text";
+    // The four requests stand 140 columns apart from column 130.
+    for (int i = 0; i < 4; ++i)
+      EXPECT_FALSE(RowsOf(img, 130 + 140 * i, times[i] < 0 ? c.lost : c.reply).empty()) << "request " << i;
+    // The lines at the minimum, 10 ms (row 231.2 on the scale to 50), and
+    // the maximum, 40 ms (row 84.8), over at least 392 of the 560 columns.
+    const struct {
+      int ms;
+      double y;
+      DrawColour colour;
+    } lines[] = {{10, 231.2, c.min}, {40, 84.8, c.max}};
+    for (const auto& line : lines) {
+      const int y = LineRow(img, line.y, line.colour);
       int nOn = 0;
-      for (int x = plot.left + 1; x < plot.right; ++x) nOn += img.pixel(x, y) == Rgb(colour);
-      EXPECT_GE(nOn, plot.Width() * 7 / 10) << ms << " ms";
+      for (int x = kLeft + 1; x < kRight; ++x) nOn += img.pixel(x, y) == Rgb(line.colour);
+      EXPECT_GE(nOn, 392) << line.ms << " ms";
     }
     // Nothing of the plain colours for a white ground.
     int nWhite = 0;

@@ -328,14 +328,13 @@ TEST_F(Win32Graph, UnderDarkSystemColoursItIsPaintedInThem) {
   RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   {
     const Grab img(view);
-    const graph::Plot plot = graph::PlotFor(img.cx, img.cy);
-    EXPECT_EQ(img.At(plot.left + 5, plot.top + 30), c.background) << "not on the window colour";
-    EXPECT_EQ(img.At(plot.left, plot.top + 30), c.ink) << "the axis is not in the window text colour";
-    const int n = static_cast<int>(kTimes.size());
-    for (int i = 0; i < n; ++i) {
-      const int x = plot.left + (2 * i + 1) * plot.Width() / (2 * n);
-      EXPECT_FALSE(img.RowsOf(x, kTimes[i] < 0 ? c.lost : c.reply, plot.top, plot.bottom).empty()) << "request " << i;
-    }
+    ASSERT_EQ(img.cx, 640);
+    ASSERT_EQ(img.cy, 320);
+    EXPECT_EQ(img.At(65, 66), c.background) << "not on the window colour";
+    EXPECT_EQ(img.At(60, 66), c.ink) << "the axis is not in the window text colour";
+    // The four requests stand 140 columns apart from column 130.
+    for (int i = 0; i < 4; ++i)
+      EXPECT_FALSE(img.RowsOf(130 + 140 * i, kTimes[i] < 0 ? c.lost : c.reply).empty()) << "request " << i;
   }
   SetSysColors(2, which, before);
 }
@@ -653,19 +652,26 @@ TEST_F(Win32GraphLongRun, LinesAndLabelsShowOverFiveThousandMarks) {
   const std::string summary = SummaryLine(view);
   ASSERT_TRUE(std::regex_search(summary, m, std::regex("平均 = (\\d+)ms"))) << summary;
   const int avg = std::stoi(m[1].str());
+  ASSERT_EQ(avg, 15) << summary;
   user::Activate(view);
   ASSERT_TRUE(PictureInFront(view));
   RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   const Grab img(view);
-  const graph::Plot plot = graph::PlotFor(img.cx, img.cy);
-  const double top = 40;  // 30 ms at most: ticks of 10 up to 40
-  const auto yOf = [&](double ms) { return plot.bottom - ms * plot.Height() / top; };
-  for (auto [ms, colour] : {std::pair{0, graph::kMinColour}, std::pair{avg, graph::kAvgColour},
-                            std::pair{30, graph::kMaxColour}}) {
-    const int y = LineRow(img, yOf(ms), colour);
+  ASSERT_EQ(img.cx, 640);
+  ASSERT_EQ(img.cy, 320);
+  // 30 ms at most: ticks of 10 up to 40, 6.1 rows to a millisecond. The
+  // lines at 0, at the average and at 30 ms, each over at least 392 of the
+  // plot's 560 columns (60 to 619).
+  const struct {
+    int ms;
+    double y;
+    COLORREF colour;
+  } lines[] = {{0, 280.0, graph::kMinColour}, {avg, 188.5, graph::kAvgColour}, {30, 97.0, graph::kMaxColour}};
+  for (const auto& [ms, wantY, colour] : lines) {
+    const int y = LineRow(img, wantY, colour);
     int nOn = 0;
-    for (int x = plot.left + 1; x < plot.right; ++x) nOn += img.At(x, y) == colour;
-    EXPECT_GE(nOn, plot.Width() * 7 / 10) << ms << " ms: the line is covered";
+    for (int x = 61; x < 620; ++x) nOn += img.At(x, y) == colour;
+    EXPECT_GE(nOn, 392) << ms << " ms: the line is covered";
     // The label: text of the line's colour at the plot's right end, on a
     // plate with nothing of the marks on it.
     const auto distance = [](COLORREF a, COLORREF b) {
@@ -673,8 +679,8 @@ TEST_F(Win32GraphLongRun, LinesAndLabelsShowOverFiveThousandMarks) {
              std::abs(GetBValue(a) - GetBValue(b));
     };
     int nText = 0;
-    for (int yy = std::max(plot.top, y - 16); yy <= std::min(plot.bottom - 1, y + 16); ++yy)
-      for (int x = plot.right - 70; x < plot.right - 2; ++x) {
+    for (int yy = std::max(kTop, y - 16); yy <= std::min(kBottom - 1, y + 16); ++yy)
+      for (int x = 550; x < 618; ++x) {
         const COLORREF c = img.At(x, yy);
         // Text of the label's colour, maybe smoothed against its white plate.
         if (yy != y && c != graph::kBackground && distance(c, colour) * 5 < distance(graph::kBackground, colour) * 3)
@@ -691,10 +697,8 @@ TEST_F(Win32GraphLongRun, ThePointerOverAColumnTellsItsSpan) {
   HWND view = PingThenOpen();
   ASSERT_NE(view, nullptr) << "no graph of the whole run";
   const HWND picture = PictureOf(view);
-  RECT r{};
-  GetClientRect(picture, &r);
-  const graph::Plot plot = graph::PlotFor(r.right, r.bottom);
-  PostMessageW(picture, WM_MOUSEMOVE, 0, MAKELPARAM(plot.left, 100));
+  // The plot's first column.
+  PostMessageW(picture, WM_MOUSEMOVE, 0, MAKELPARAM(60, 100));
   const std::string want = "请求 1–9：中位 15ms (10ms–18ms)，丢失 1 个 (11%)";
   EXPECT_TRUE(WaitUntil([&] { return PointLine(view) == want; }, 5000)) << PointLine(view);
   // What a screen reader hears of the picture.

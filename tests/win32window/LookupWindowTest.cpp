@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "res/resource.h"
+#include "tests/support/transcript/ExpectedTranscript.h"
 #include "tests/win32window/Responsiveness.h"
 #include "tests/win32window/WindowProgram.h"
 
@@ -103,7 +104,7 @@ TEST_P(Win32WindowDeafNameServer, OneSecondIntoTheLookupThePingEndsAndTheWindowA
   user::Activate(main);
   user::ReplaceFieldText(GetDlgItem(main, IDC_HOST), "localhost");
   user::Key(VK_RETURN);
-  ASSERT_TRUE(user::WaitUntil([&] { return user::Text(log).find(std::string(120, '-')) != std::string::npos; }, 30000))
+  ASSERT_TRUE(user::WaitUntil([&] { return user::Text(log).find(expected::Separator()) != std::string::npos; }, 30000))
       << user::Text(log);
   const std::string next = user::Text(log).substr(before.size());
   EXPECT_NE(next.find("Pinging localhost [127.0.0.1] with 32 bytes of data:\n\n"), std::string::npos) << next;
