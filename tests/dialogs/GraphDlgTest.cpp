@@ -207,7 +207,10 @@ TEST_F(GraphDlgTest, ItsMenuOffersTheSavesOnceARunHasEnded) {
       if (menu == nullptr) return items;
       for (const QAction* a : menu->actions()) {
         std::string item = a->text().toStdString();
-        if (!a->shortcut().isEmpty()) item += "\t" + a->shortcut().toString().toStdString();
+        if (!a->shortcut().isEmpty()) {
+          item += '\t';
+          item += a->shortcut().toString().toStdString();
+        }
         if (!a->isEnabled() && !a->isSeparator()) item += " (grayed)";
         items.push_back(item);
       }
