@@ -178,6 +178,9 @@ QMessageBox* AfxMakeMessageBox(QWidget* owner, const QString& text, const QStrin
 
 // From now on, a toolkit message repeated at once is written once.
 void AfxFilterToolkitMessages();
+// Once the application is made: a lost X11 display ends the program with
+// one line on standard error, however the toolkit learns of it.
+void AfxOneLineOnDisplayLoss();
 
 // --- The event pump (EventPump.cpp) -------------------------------------------
 

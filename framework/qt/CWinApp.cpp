@@ -36,6 +36,7 @@ BOOL AfxWinInit(int argc, char** argv) {
     static int s_argc = argc;
     g_pQtApp = new QApplication(s_argc, argv);
   }
+  AfxOneLineOnDisplayLoss();
   // The language of messages, as the system's own programs take it.
   const QStringList languages = QLocale::system().uiLanguages();
   AfxUseLanguage(languages.isEmpty() ? QLocale::system() : QLocale(languages.first()));

@@ -2,8 +2,12 @@
 // platform reports a broken connection from two threads at once, and the
 // program's user should read the one line once.
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QString>
 #include <QtGlobal>
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <mutex>
@@ -39,7 +43,41 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
   }
 }
 
+// Where the X11 connection breaks under a call made through Xlib (an alert's
+// bell, say) rather than under the toolkit's own reading of events, the
+// toolkit writes its line and then hands over to Xlib's default, which
+// writes two more of its own before it ends the program. The line here is
+// the one the toolkit writes when it finds the break itself, so that where
+// both find it at once, the repeat is dropped and the user reads one line.
+// Xlib is already loaded by then, by the toolkit's platform plugin; it is
+// only looked up there, never loaded or linked here.
+void* Loaded(const char* pszLibrary, const char* pszName) {
+  void* library = ::dlopen(pszLibrary, RTLD_LAZY | RTLD_NOLOAD);
+  return library != nullptr ? ::dlsym(library, pszName) : nullptr;
+}
+
+using XlibIoHandler = int (*)(void*);
+using XlibSetIoHandler = XlibIoHandler (*)(XlibIoHandler);
+
+int OnXlibConnectionLost(void* display) {
+  using GetXcb = void* (*)(void*);
+  using HasError = int (*)(void*);
+  const auto getXcb = reinterpret_cast<GetXcb>(Loaded("libX11-xcb.so.1", "XGetXCBConnection"));
+  const auto hasError = reinterpret_cast<HasError>(Loaded("libxcb.so.1", "xcb_connection_has_error"));
+  void* connection = getXcb != nullptr ? getXcb(display) : nullptr;
+  const int code = connection != nullptr && hasError != nullptr ? hasError(connection) : 1;
+  qWarning("The X11 connection broke (error %d). Did the X11 server die?", code);
+  std::fflush(nullptr);
+  ::_exit(1);
+}
+
 }  // namespace
+
+void AfxOneLineOnDisplayLoss() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  const auto setHandler = reinterpret_cast<XlibSetIoHandler>(Loaded("libX11.so.6", "XSetIOErrorHandler"));
+  if (setHandler != nullptr) setHandler(OnXlibConnectionLost);
+}
 
 void AfxFilterToolkitMessages() {
   std::snprintf(g_szProgram, sizeof g_szProgram, "%s", AfxGetAppName());
