@@ -22,9 +22,11 @@
 # out where Qt 6 is missing); then, where mingw-w64 and Wine are there, the
 # Windows window against the Windows console, both under Wine, taking turns
 # on the same 5000 requests at a time-out of 0 (the median of the pairs'
-# ratios), Esc to the statistics in the window, and the window's Clear of
-# 5000 and of 20,000 lines with its answer to WM_NULL meanwhile, timed apart
-# from the runs (win32_window_bench, preset bench-windows).
+# ratios), the same with the reply-time graph open beside the window (its
+# pairs taking turns with those), Esc to the statistics in the window, and
+# the window's Clear of 5000 and of 20,000 lines with its answer to WM_NULL
+# meanwhile, timed apart from the runs (win32_window_bench, preset
+# bench-windows).
 #
 # Needs root for the raw ICMP socket; all traffic goes to 127.0.0.1.
 #
@@ -245,6 +247,8 @@ holds() {
 }
 echo "window (Wine)     $(figure window_5000_ms) ms for the same run (median), $(figure lost) lost in all (target: none: $(holds 0 "$(figure lost)"))"
 echo "ratio             $(figure pair_ratio) [$(figure pair_ratio_min)-$(figure pair_ratio_max)] window / console (median of the $rounds pairs' ratios; target: at most 1.2: $(holds 1.2 "$(figure pair_ratio)"))"
+echo "with the graph    $(figure graph_5000_ms) ms for the same run with the reply-time graph open beside the window (median), $(figure graph_lost) lost in all (target: none: $(holds 0 "$(figure graph_lost)"))"
+echo "ratio (graph)     $(figure graph_pair_ratio) [$(figure graph_pair_ratio_min)-$(figure graph_pair_ratio_max)] window with the graph open / console (median of the $rounds pairs' ratios; target: at most 1.2: $(holds 1.2 "$(figure graph_pair_ratio)"))"
 echo "Esc to statistics $(figure esc_ms) ms in the window, 5000 lines above (median; target: at most 100: $(holds 100 "$(figure esc_ms)"))"
 echo "Clear             $(figure clear5000_ms) ms in the window with 5000 lines, $(figure clear20000_ms) ms with 20000 (medians; target: at most 500: $(holds 500 "$(figure clear5000_ms) $(figure clear20000_ms)"))"
 echo "Clear's WM_NULL   $(figure clear20000_null_ms) ms at worst for the window to answer during the Clear of 20000 lines (median; target: at most 250: $(holds 250 "$(figure clear20000_null_ms)"))"
