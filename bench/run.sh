@@ -33,7 +33,8 @@
 #                  median of the rounds, shown with the lowest and highest;
 #                  each ratio is the median of its pairs' own, each pair two
 #                  runs back to back, the pairs taking turns A B A B ...,
-#                  at least 15 pairs whatever ROUNDS says
+#                  at least 15 pairs whatever ROUNDS says (the window
+#                  against the console: at least 45)
 #       --busy N   N busy loops run beside the benchmarks, started before the
 #                  first and stopped after the last (or when the script ends
 #                  in any way), to show what a loaded machine does to the

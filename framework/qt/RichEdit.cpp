@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTimer>
 
 #include <cmath>
 #include <utility>
@@ -207,6 +208,7 @@ QFont AfxRichEdit::TextFont() const { return m_bOwnFont ? m_format.font() : font
 void AfxRichEdit::SetFormat(const QTextCharFormat& format) {
   m_format = format;
   m_bOwnFont = true;
+  m_bGlyphsDue = true;
   UpdateMetrics();
 }
 
@@ -300,11 +302,16 @@ const QImage* AfxRichEdit::LineImage(int nLine, QPainter& p) {
   const qreal ratio = viewport()->devicePixelRatioF();
   if (format != m_shownFormat || base.color().rgba() != m_shownBase || pen != m_shownPen || ratio != m_shownRatio) {
     ForgetShown();
+    m_bGlyphsDue = true;
     m_shownFormat = format;
     m_shownBase = base.color().rgba();
     m_shownPen = pen;
     m_shownRatio = ratio;
   }
+  // Rasterising a glyph the first time costs far more than drawing it
+  // again: a run's replies and statistics would pay for that in the run's
+  // frames. It is done once the window is idle instead.
+  if (std::exchange(m_bGlyphsDue, false)) QTimer::singleShot(0, this, &AfxRichEdit::LoadGlyphs);
   Shown& shown = ShownLine(nLine);
   if (!shown.image.isNull()) return &shown.image;
   QTextLayout* layout = Layout(nLine);
@@ -322,6 +329,26 @@ const QImage* AfxRichEdit::LineImage(int nLine, QPainter& p) {
   m_nShownBytes += image.sizeInBytes();
   shown.image = std::move(image);
   return &shown.image;
+}
+
+void AfxRichEdit::LoadGlyphs() {
+  if (m_shownFormat == QImage::Format_Invalid) return;
+  QString ascii;
+  for (char16_t c = u' '; c <= u'~'; ++c) ascii += QChar(c);
+  QTextLayout layout(ascii, TextFont());
+  layout.setTextOption(m_option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLeadingIncluded(true);
+  line.setLineWidth(1e6);
+  layout.endLayout();
+  QImage image((QSizeF(line.naturalTextWidth() + 2, m_pitch) * m_shownRatio).toSize(), m_shownFormat);
+  image.setDevicePixelRatio(m_shownRatio);
+  image.fill(QColor::fromRgba(m_shownBase));
+  QPainter draw(&image);
+  draw.setPen(QColor::fromRgba(m_shownPen));
+  // A glyph is rasterised again for each quarter of a pixel it may start at.
+  for (int quarter = 0; quarter < 4; ++quarter) layout.draw(&draw, QPointF(quarter / 4.0, 0));
 }
 
 void AfxRichEdit::ForgetShown() {
