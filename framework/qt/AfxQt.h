@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -299,7 +300,7 @@ class AfxRichEdit : public QAbstractScrollArea {
   // Text appended at the end goes into the store at once; the scroll bars
   // and the scroll to the newest line follow once a frame (Flush), before the
   // next repaint, or when anything looks at the pane.
-  void AppendAtEnd(const QString& text);
+  void AppendAtEnd(std::string_view utf8);
   void ShowNewest();
   void Flush();
   // Flush for every transcript with appends not yet shown.

@@ -169,5 +169,5 @@ int CRichEditCtrl::GetLine(int nIndex, LPTSTR lpszBuffer, int nMaxLength) const 
 
 void CRichEditCtrl::AppendText(LPCTSTR lpszText) {
   // No flush first: the append waits with what is already waiting.
-  if (auto* r = dynamic_cast<AfxRichEdit*>(AfxGetWidget(this))) r->AppendAtEnd(AfxQ(lpszText));
+  if (auto* r = dynamic_cast<AfxRichEdit*>(AfxGetWidget(this))) r->AppendAtEnd(lpszText != nullptr ? lpszText : "");
 }

@@ -134,11 +134,13 @@ void AfxRichEdit::InsertAtSelection(const QString& text) {
   TextChanged(from, nRemoved, m_lines.Text().sliced(from, n));
 }
 
-void AfxRichEdit::AppendAtEnd(const QString& text) {
+void AfxRichEdit::AppendAtEnd(std::string_view utf8) {
   const qsizetype from = m_lines.Length();
   // A line that was the last one may have been laid out short of its end.
   const int nLast = m_lines.Count() - 1;
-  m_lines.Append(text);
+  // A run writes thousands of lines of ASCII: they go in as they are,
+  // without a string of their own on the way.
+  if (!m_lines.AppendAscii(utf8)) m_lines.Append(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
   m_layouts.erase(nLast);
   if (m_nChangedFrom < 0 || nLast < m_nChangedFrom) m_nChangedFrom = nLast;
   // Setting the scroll bars and scrolling for every line would cost more
@@ -148,7 +150,7 @@ void AfxRichEdit::AppendAtEnd(const QString& text) {
     Waiting().append(this);
     QMetaObject::invokeMethod(this, &AfxRichEdit::Flush, Qt::QueuedConnection);
   }
-  TextChanged(from, 0, text);
+  if (QAccessible::isActive()) TextChanged(from, 0, m_lines.Text().sliced(from));
 }
 
 void AfxRichEdit::Flush() {

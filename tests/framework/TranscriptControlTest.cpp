@@ -1095,6 +1095,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LinesCase{"EndsWithABreak", "one\ntwo\n", "", {"one", "two", ""}},
                       LinesCase{"EveryKindOfBreak", "a\r\nb\rc\u2028d", "", {"a", "b", "c", "d"}},
                       LinesCase{"AppendedAfterText", "banner\n", "reply 1\nreply 2\n", {"banner", "reply 1", "reply 2", ""}},
+                      LinesCase{"AppendedWithReturns", "banner\n", "a\r\nb\rc\n", {"banner", "a", "b", "c", ""}},
+                      LinesCase{"AppendedWithSeparators", "", "a\u2028b\u2029c", {"a", "b", "c"}},
+                      LinesCase{"AppendedNotAscii", "", "\u4e8c\n\u4e09", {"\u4e8c", "\u4e09"}},
                       LinesCase{"NotAscii", "\u2606Tessaly\u2606\n\u6e05\u7a7a", "", {"\u2606Tessaly\u2606", "\u6e05\u7a7a"}}),
     [](const ::testing::TestParamInfo<LinesCase>& i) { return std::string(i.param.name); });
 
