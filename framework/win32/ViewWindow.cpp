@@ -9,6 +9,8 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,7 +27,12 @@ constexpr int kPictureId = 99;
 constexpr int kPointId = 101;
 constexpr int kSummaryId = 100;
 constexpr UINT_PTR kFrameTimer = 1;
-constexpr DWORD kFrameMs = 15;
+constexpr std::int64_t kFrameMs = 15;
+
+std::int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 struct View {
   ViewEvents events;
@@ -36,7 +43,8 @@ struct View {
   HWND picture;
   HWND point;
   HWND summary;
-  DWORD dwLastPaint;
+  // The earliest a paint may come after the last one.
+  std::int64_t nextFrameMs;
   bool bPaintDue;
   bool bPlaced;
   bool bTracking;
@@ -121,6 +129,7 @@ HBITMAP Render(HDC like, View& v, const RECT& part, HRGN clip, const std::vector
 }
 
 void Paint(HWND picture, View& v) {
+  const std::int64_t start = NowMs();
   // What is due, taken before BeginPaint makes it valid.
   HRGN update = CreateRectRgn(0, 0, 0, 0);
   const int kind = update != nullptr ? GetUpdateRgn(picture, update, FALSE) : ERROR;
@@ -147,7 +156,10 @@ void Paint(HWND picture, View& v) {
   }
   EndPaint(picture, &ps);
   if (update != nullptr) DeleteObject(update);
-  v.dwLastPaint = GetTickCount();
+  // Where a paint takes long (a slow machine, a big picture), paints keep to
+  // a tenth of the time, as the transcript's do.
+  const std::int64_t end = NowMs();
+  v.nextFrameMs = end + std::max(kFrameMs, 9 * (end - start));
   v.bPaintDue = false;
 }
 
@@ -171,13 +183,13 @@ void Ask(HWND view, View& v, const RECT* part) {
     Keep(v, part);
     return;
   }
-  const DWORD since = GetTickCount() - v.dwLastPaint;
-  if (v.bPaintDue || since >= kFrameMs) {
+  const std::int64_t now = NowMs();
+  if (v.bPaintDue || now >= v.nextFrameMs) {
     InvalidateRect(v.picture, part, FALSE);
   } else {
     Keep(v, part);
     v.bFrameTimer = true;
-    SetTimer(view, kFrameTimer, kFrameMs - since, nullptr);
+    SetTimer(view, kFrameTimer, static_cast<UINT>(v.nextFrameMs - now), nullptr);
   }
   v.bPaintDue = true;
 }
