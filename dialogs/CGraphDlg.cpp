@@ -179,18 +179,26 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
     m_bSummaryDue = false;
     SetSummary(m_picture.Summary().c_str());
   }
-  m_cx = cx;
-  m_cy = cy;
-  // What was asked for is being painted; what changes next is asked for anew.
-  m_due.clear();
-  m_bAllDue = false;
+  const int th = dc.TextHeight();
+  // A picture drawn into a file leaves what the screen shows as it was.
+  if (!m_bSaving) {
+    // A picture of another size or text height than the last one shown is
+    // painted whole (the window was resized, or shows for the first time):
+    // what changes next is told from this.
+    const bool bNew = !m_shown.bValid || cx != m_shown.cx || cy != m_shown.cy || th != m_shown.th;
+    m_cx = cx;
+    m_cy = cy;
+    m_th = th;
+    if (bNew) m_shown = ShownNow();
+    // What was asked for is being painted; what changes next is asked for anew.
+    m_due.clear();
+    m_bAllDue = false;
+  }
   const graph::Plot plot = graph::PlotFor(cx, cy);
   // In the theme's colours, as the window's own text is.
   const graph::Colours col = graph::ColoursOn(dc.Paper(), dc.Ink());
   dc.FillRect(0, 0, cx, cy, col.background);
   const CRunPicture& run = m_picture;
-  const int th = dc.TextHeight();
-  m_th = th;
   if (plot.Width() < 2 || plot.Height() < 2) return;
 
   // The legend above the plot.
@@ -282,22 +290,49 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
     // Several requests to a column of pixels: their spread from least to
     // greatest faintly, their median as a line through it, and the share
     // of them lost as a red mark that long from the top edge.
+    // Neighbouring columns that look alike are filled as one: most of a
+    // run's columns do.
+    struct Look {
+      bool bReplies = false;
+      int yHigh = 0, yLow = 0, yMid = 0, nLostRows = 0;
+      bool operator==(const Look&) const = default;
+    };
+    Look run0;
+    int x0 = 0, x1 = 0;  // the columns looking so, up to x1
+    const auto fill = [&] {
+      if (x1 <= x0) return;
+      if (run0.bReplies) {
+        dc.FillRect(x0, run0.yHigh, x1, run0.yLow + 1, col.spread);
+        dc.FillRect(x0, std::max(run0.yMid - 1, plot.top), x1, std::min(run0.yMid + 1, plot.bottom) + 1, col.reply);
+      }
+      if (run0.nLostRows > 0) dc.FillRect(x0, plot.top, x1, plot.top + run0.nLostRows, col.lost);
+      x0 = x1;
+    };
     for (int c = 0; c < w; ++c) {
-      if (!dc.Covers(plot.left + c, plot.top, plot.left + c + 1, plot.bottom + 1)) continue;
+      const int x = plot.left + c;
       const int nFirst = FirstOfColumn(c, n, w);
       const int nEnd = std::min(FirstOfColumn(c + 1, n, w), nSent);
-      if (nEnd <= nFirst) continue;
-      const CRunPicture::Span s = run.SpanOf(nFirst, nEnd);
-      const int x = plot.left + c;
-      if (s.nReplies > 0) {
-        const int yHigh = YOf(s.dwHigh, dwTop, plot);
-        const int yLow = YOf(s.dwLow, dwTop, plot);
-        dc.FillRect(x, yHigh, x + 1, yLow + 1, col.spread);
-        const int yMid = YOf(s.dwMedian, dwTop, plot);
-        dc.FillRect(x, std::max(yMid - 1, plot.top), x + 1, std::min(yMid + 1, plot.bottom) + 1, col.reply);
+      if (nEnd <= nFirst || !dc.Covers(x, plot.top, x + 1, plot.bottom + 1)) {
+        fill();
+        continue;
       }
-      if (s.Lost() > 0) dc.FillRect(x, plot.top, x + 1, plot.top + lostRows(s.Lost(), s.nRequests), col.lost);
+      const CRunPicture::Span s = run.SpanOf(nFirst, nEnd, m_spanTimes);
+      Look look;
+      if (s.nReplies > 0) {
+        look.bReplies = true;
+        look.yHigh = YOf(s.dwHigh, dwTop, plot);
+        look.yLow = YOf(s.dwLow, dwTop, plot);
+        look.yMid = YOf(s.dwMedian, dwTop, plot);
+      }
+      if (s.Lost() > 0) look.nLostRows = lostRows(s.Lost(), s.nRequests);
+      if (x != x1 || !(look == run0)) {
+        fill();
+        x0 = x;
+        run0 = look;
+      }
+      x1 = x + 1;
     }
+    fill();
   }
 
   // The request the keys are at: a dotted line, through which its mark shows.
@@ -419,7 +454,10 @@ std::string CGraphDlg::ProposedName(const char* pszExt) const {
 
 BOOL CGraphDlg::SavePictureTo(const std::string& strPath) {
   CString strError;
-  if (!SavePicture(strPath.c_str(), strError)) {
+  m_bSaving = true;
+  const BOOL bSaved = SavePicture(strPath.c_str(), strError);
+  m_bSaving = false;
+  if (!bSaved) {
     MessageBox(("无法保存图片 “" + strPath + "”：" + strError.GetString()).c_str(), MB_ICONEXCLAMATION);
     return FALSE;
   }

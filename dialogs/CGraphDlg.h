@@ -88,8 +88,10 @@ class CGraphDlg final : public CViewWnd {
   // The parts asked for since the last painting, or all of the picture.
   std::vector<graph::Part> m_due;
   bool m_bAllDue = false;
+  bool m_bSaving = false;  // drawing into a file, not on the screen
   static constexpr std::size_t kMostDue = 16;
   std::vector<graph::Part> m_parts;  // kept for its room
+  std::vector<std::uint32_t> m_spanTimes;  // kept for its room
   int m_th = 0;  // the text's height, as last painted
   // The picture's size as last painted, for the pointer's arithmetic.
   int m_cx = graph::kWidth;

@@ -17,10 +17,16 @@ bool SameLevels(const Shown& a, const Shown& b) {
 
 bool ChangedParts(const Shown& was, const Shown& now, std::vector<Part>& parts) {
   if (!was.bValid || !now.bValid || was.cx != now.cx || was.cy != now.cy || was.th != now.th ||
-      was.bHasRun != now.bHasRun || was.nSlots != now.nSlots ||
       was.dwTop != now.dwTop || was.nCurrent != now.nCurrent || now.nSent < was.nSent)
     return false;
   const Plot plot = PlotFor(now.cx, now.cy);
+  if (was.bHasRun != now.bHasRun || was.nSlots != now.nSlots) {
+    // A plot with nothing in it yet stays as it is: only the request scale
+    // under it and the axis's count change (a new run after a blank one).
+    if (was.nSent > 0 || now.nSent > 0 || was.bLevels || now.bLevels) return false;
+    parts.push_back({0, plot.bottom + 1, now.cx, now.cy});
+    return true;
+  }
   const int th = now.th;
   const int n = std::max(now.nSlots, 1);
   const int w = plot.Width();
