@@ -29,11 +29,13 @@ class AfxTextCache {
   struct Entry {
     QString text;
     int advance;
-    QRect ink;  // at least every pixel it covers, from its origin on the baseline
+    bool bInk = false;  // ink is known
+    QRect ink;          // at least every pixel it covers, from its origin on the baseline
   };
   // The font painted in from now on; what was kept of another is dropped.
   void Use(const QFont& font);
-  const Entry& Of(const char* pszText);
+  Entry& Of(const char* pszText);
+  const QRect& Ink(Entry& e);
   int Ascent() const { return m_ascent; }
   int Height() const { return m_height; }
 

@@ -1,6 +1,8 @@
 // A view window over Qt: a top-level widget owned by the owner's window, so
 // that the owner's modality never shuts it out; its picture painted on a
 // QPainter without smoothing.
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPaintEvent>
@@ -146,16 +148,22 @@ void AfxTextCache::Use(const QFont& font) {
   m_entries.clear();
 }
 
-const AfxTextCache::Entry& AfxTextCache::Of(const char* pszText) {
+AfxTextCache::Entry& AfxTextCache::Of(const char* pszText) {
   const std::string key(pszText != nullptr ? pszText : "");
   if (auto it = m_entries.find(key); it != m_entries.end()) return it->second;
   // What changes as a run goes, its counts, is drawn once and never again.
   if (m_entries.size() >= kMost) m_entries.clear();
-  const QFontMetrics fm(m_font);
   QString text = AfxQ(key.c_str());
-  const int advance = fm.horizontalAdvance(text);
-  const QRect ink = fm.boundingRect(text);
-  return m_entries.emplace(key, Entry{std::move(text), advance, ink}).first->second;
+  const int advance = QFontMetrics(m_font).horizontalAdvance(text);
+  return m_entries.emplace(key, Entry{std::move(text), advance, false, QRect()}).first->second;
+}
+
+const QRect& AfxTextCache::Ink(Entry& e) {
+  if (!e.bInk) {
+    e.ink = QFontMetrics(m_font).boundingRect(e.text);
+    e.bInk = true;
+  }
+  return e.ink;
 }
 
 AfxDrawContextQt::AfxDrawContextQt(QPainter& painter, AfxTextCache& text, const QRegion& covered)
@@ -164,15 +172,20 @@ AfxDrawContextQt::AfxDrawContextQt(QPainter& painter, AfxTextCache& text, const 
 }
 
 void AfxDrawContextQt::Text(int x, int y, const char* pszText, DrawColour colour, Align align) {
-  // Drawing text costs far more than leaving it: text none of whose pixels
-  // are painted now is left, as far as they reach (a pixel more each way
-  // for the smoothing).
-  const AfxTextCache::Entry& e = m_text.Of(pszText);
+  AfxTextCache::Entry& e = m_text.Of(pszText);
   if (align == Centre) x -= e.advance / 2;
   if (align == Right) x -= e.advance;
   const int baseline = y + m_text.Ascent();
-  const QRect ink = e.ink.translated(x, baseline);
-  if (!Covers(ink.left() - 1, ink.top() - 1, ink.right() + 2, ink.bottom() + 2)) return;
+  // Drawing text costs far more than leaving it: text none of whose pixels
+  // are painted now is left, as far as they reach (a pixel more each way
+  // for the smoothing). Text whose line is painted all through is drawn
+  // without asking.
+  const QRect line(x, y, e.advance, m_text.Height());
+  const auto holds = [&line](const QRect& r) { return r.contains(line); };
+  if (!m_covered.isEmpty() && std::none_of(m_covered.begin(), m_covered.end(), holds)) {
+    const QRect ink = m_text.Ink(e).translated(x, baseline);
+    if (!Covers(ink.left() - 1, ink.top() - 1, ink.right() + 2, ink.bottom() + 2)) return;
+  }
   m_p.setPen(Colour(colour));
   m_p.drawText(x, baseline, e.text);
 }
