@@ -289,50 +289,35 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
   } else {
     // Several requests to a column of pixels: their spread from least to
     // greatest faintly, their median as a line through it, and the share
-    // of them lost as a red mark that long from the top edge.
-    // Neighbouring columns that look alike are filled as one: most of a
-    // run's columns do.
-    struct Look {
-      bool bReplies = false;
-      int yHigh = 0, yLow = 0, yMid = 0, nLostRows = 0;
-      bool operator==(const Look&) const = default;
-    };
-    Look run0;
-    int x0 = 0, x1 = 0;  // the columns looking so, up to x1
-    const auto fill = [&] {
-      if (x1 <= x0) return;
-      if (run0.bReplies) {
-        dc.FillRect(x0, run0.yHigh, x1, run0.yLow + 1, col.spread);
-        dc.FillRect(x0, std::max(run0.yMid - 1, plot.top), x1, std::min(run0.yMid + 1, plot.bottom) + 1, col.reply);
-      }
-      if (run0.nLostRows > 0) dc.FillRect(x0, plot.top, x1, plot.top + run0.nLostRows, col.lost);
-      x0 = x1;
-    };
+    // of them lost as a red mark that long from the top edge. Filled layer
+    // by layer, neighbouring columns alike as one: the columns are apart,
+    // and each gets its spread, its median and its lost share in that order
+    // as it would alone.
+    m_columns.assign(static_cast<std::size_t>(w), Column{});
     for (int c = 0; c < w; ++c) {
       const int x = plot.left + c;
       const int nFirst = FirstOfColumn(c, n, w);
       const int nEnd = std::min(FirstOfColumn(c + 1, n, w), nSent);
-      if (nEnd <= nFirst || !dc.Covers(x, plot.top, x + 1, plot.bottom + 1)) {
-        fill();
-        continue;
-      }
+      if (nEnd <= nFirst || !dc.Covers(x, plot.top, x + 1, plot.bottom + 1)) continue;
       const CRunPicture::Span s = run.SpanOf(nFirst, nEnd, m_spanTimes);
-      Look look;
+      Column& k = m_columns[static_cast<std::size_t>(c)];
       if (s.nReplies > 0) {
-        look.bReplies = true;
-        look.yHigh = YOf(s.dwHigh, dwTop, plot);
-        look.yLow = YOf(s.dwLow, dwTop, plot);
-        look.yMid = YOf(s.dwMedian, dwTop, plot);
+        const int yMid = YOf(s.dwMedian, dwTop, plot);
+        k.rows[0] = {YOf(s.dwHigh, dwTop, plot), YOf(s.dwLow, dwTop, plot) + 1};
+        k.rows[1] = {std::max(yMid - 1, plot.top), std::min(yMid + 1, plot.bottom) + 1};
       }
-      if (s.Lost() > 0) look.nLostRows = lostRows(s.Lost(), s.nRequests);
-      if (x != x1 || !(look == run0)) {
-        fill();
-        x0 = x;
-        run0 = look;
-      }
-      x1 = x + 1;
+      if (s.Lost() > 0) k.rows[2] = {plot.top, plot.top + lostRows(s.Lost(), s.nRequests)};
     }
-    fill();
+    const DrawColour layers[] = {col.spread, col.reply, col.lost};
+    for (std::size_t l = 0; l < std::size(layers); ++l) {
+      for (int c = 0; c < w;) {
+        const std::pair<int, int> rows = m_columns[static_cast<std::size_t>(c)].rows[l];
+        int e = c + 1;
+        while (e < w && m_columns[static_cast<std::size_t>(e)].rows[l] == rows) ++e;
+        if (rows.second > rows.first) dc.FillRect(plot.left + c, rows.first, plot.left + e, rows.second, layers[l]);
+        c = e;
+      }
+    }
   }
 
   // The request the keys are at: a dotted line, through which its mark shows.

@@ -127,7 +127,16 @@ class PictureWidget final : public QWidget {
 }  // namespace
 
 void AfxDrawContextQt::FillRect(int left, int top, int right, int bottom, DrawColour colour) {
-  if (right > left && bottom > top) m_p.fillRect(QRect(left, top, right - left, bottom - top), Colour(colour));
+  if (right <= left || bottom <= top) return;
+  const QRect rect(left, top, right - left, bottom - top);
+  // A fill within one rectangle of the painted ones is a plain one; across
+  // several, each row is clipped on its own. The rectangles are apart.
+  if (m_covered.rectCount() <= 1) {
+    m_p.fillRect(rect, Colour(colour));
+    return;
+  }
+  for (const QRect& r : m_covered)
+    if (const QRect part = rect & r; !part.isEmpty()) m_p.fillRect(part, Colour(colour));
 }
 
 void AfxDrawContextQt::Line(int x0, int y0, int x1, int y1, DrawColour colour) {
