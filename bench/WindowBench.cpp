@@ -14,7 +14,7 @@
 // the window, then its 1000-request run; the bare dialog's start, then the
 // console again, then the window with the graph. Each ratio is a pair that
 // met one load, the pairs of a ratio alternate A B A B ... over the rounds,
-// and there are at least 15 rounds; the summary gives medians over the
+// and there are at least 45 rounds; the summary gives medians over the
 // rounds with their lowest and highest, for the ratios the median of the
 // pairs' own.
 //
@@ -81,13 +81,16 @@ constexpr const char* kLoopback = "127.0.0.1";
 constexpr unsigned kLongRun = 5000;
 constexpr unsigned kShortRun = 1000;
 constexpr int kDefaultRounds = 15;
-// The fewest pairs a ratio is taken from.
-constexpr int kLeastPairs = 15;
+// The fewest pairs a ratio is taken from. On a busy machine one pair's
+// ratio strays 15 % either way: the median of 15 pairs still moves about 4 %
+// from one bench run to the next, as much as the window's whole share of a
+// run; that of 45 moves about 2 %.
+constexpr int kLeastPairs = 45;
 // A child that takes longer than this is stuck (an alert nobody closes).
 constexpr unsigned kChildSeconds = 300;
 
-constexpr double kTargetWindowOverConsole = 1.2;
-constexpr double kTargetGraphOverConsole = 1.2;
+constexpr double kTargetWindowOverConsole = 1.1;
+constexpr double kTargetGraphOverConsole = 1.15;
 constexpr double kTargetLongOverShort = 5.5;
 constexpr double kTargetMemoryOverBare = 1.25;
 constexpr double kTargetStartOverBare = 1.3;

@@ -22,9 +22,11 @@
 # out where Qt 6 is missing); then, where mingw-w64 and Wine are there, the
 # Windows window against the Windows console, both under Wine, taking turns
 # on the same 5000 requests at a time-out of 0 (the median of the pairs'
-# ratios), Esc to the statistics in the window, and the window's Clear of
-# 5000 and of 20,000 lines with its answer to WM_NULL meanwhile, timed apart
-# from the runs (win32_window_bench, preset bench-windows).
+# ratios), the same with the reply-time graph open beside the window (its
+# pairs taking turns with those), Esc to the statistics in the window, and
+# the window's Clear of 5000 and of 20,000 lines with its answer to WM_NULL
+# meanwhile, timed apart from the runs (win32_window_bench, preset
+# bench-windows).
 #
 # Needs root for the raw ICMP socket; all traffic goes to 127.0.0.1.
 #
@@ -33,7 +35,8 @@
 #                  median of the rounds, shown with the lowest and highest;
 #                  each ratio is the median of its pairs' own, each pair two
 #                  runs back to back, the pairs taking turns A B A B ...,
-#                  at least 15 pairs whatever ROUNDS says
+#                  at least 15 pairs whatever ROUNDS says (the window
+#                  against the console: at least 45)
 #       --busy N   N busy loops run beside the benchmarks, started before the
 #                  first and stopped after the last (or when the script ends
 #                  in any way), to show what a loaded machine does to the
@@ -212,7 +215,9 @@ fi
 
 command -v i686-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null || exit 0
 echo
-echo "== the Windows window and console under Wine, $rounds rounds ($load)"
+# At least 15 pairs, as every ratio here, whatever ROUNDS says.
+wine_rounds=$((rounds < 15 ? 15 : rounds))
+echo "== the Windows window and console under Wine, $wine_rounds rounds ($load)"
 wbuild=build/bench-windows
 cmake --preset bench-windows >/dev/null
 cmake --build --preset bench-windows -j "${JOBS:-$(nproc)}" --target win32_window_bench tessaly-console >/dev/null
@@ -231,7 +236,7 @@ in_net() {
 # it (the program's own start); the benchmark program starts the console
 # itself.
 console_exe="Z:$(realpath "$wbuild/console/tessaly-console.exe" | tr / '\\')"
-in_net tools/wine-window-run.sh "$wbuild/wine" "$wbuild/bench/win32/win32_window_bench.exe" "$rounds" "$console_exe" \
+in_net tools/wine-window-run.sh "$wbuild/wine" "$wbuild/bench/win32/win32_window_bench.exe" "$wine_rounds" "$console_exe" \
   >"$log" 2>&1 || { cat "$log"; exit 1; }
 grep '^round ' "$log"
 figures=$(sed -n 's/^figures: //p' "$log")
@@ -244,7 +249,9 @@ holds() {
     END { print (ok && n > 0) ? "ok" : "MISSED" }' <<<"${*:2}"
 }
 echo "window (Wine)     $(figure window_5000_ms) ms for the same run (median), $(figure lost) lost in all (target: none: $(holds 0 "$(figure lost)"))"
-echo "ratio             $(figure pair_ratio) [$(figure pair_ratio_min)-$(figure pair_ratio_max)] window / console (median of the $rounds pairs' ratios; target: at most 1.2: $(holds 1.2 "$(figure pair_ratio)"))"
+echo "ratio             $(figure pair_ratio) [$(figure pair_ratio_min)-$(figure pair_ratio_max)] window / console (median of the $wine_rounds pairs' ratios; target: at most 1.2: $(holds 1.2 "$(figure pair_ratio)"))"
+echo "with the graph    $(figure graph_5000_ms) ms for the same run with the reply-time graph open beside the window (median), $(figure graph_lost) lost in all (target: none: $(holds 0 "$(figure graph_lost)"))"
+echo "ratio (graph)     $(figure graph_pair_ratio) [$(figure graph_pair_ratio_min)-$(figure graph_pair_ratio_max)] window with the graph open / console (median of the $wine_rounds pairs' ratios; target: at most 1.2: $(holds 1.2 "$(figure graph_pair_ratio)"))"
 echo "Esc to statistics $(figure esc_ms) ms in the window, 5000 lines above (median; target: at most 100: $(holds 100 "$(figure esc_ms)"))"
 echo "Clear             $(figure clear5000_ms) ms in the window with 5000 lines, $(figure clear20000_ms) ms with 20000 (medians; target: at most 500: $(holds 500 "$(figure clear5000_ms) $(figure clear20000_ms)"))"
 echo "Clear's WM_NULL   $(figure clear20000_null_ms) ms at worst for the window to answer during the Clear of 20000 lines (median; target: at most 250: $(holds 250 "$(figure clear20000_null_ms)"))"

@@ -164,9 +164,8 @@ void CEchoDlg::OnPing() {
   // The run's figures are said where the user is, as the transcript shows
   // them, without taking the keyboard from where it is.
   if (outcome == PingOutcome::Replied || outcome == PingOutcome::NoReply) {
-    CString strLog;
-    m_richLog.GetWindowText(strLog);
-    const std::string strSpoken = SpokenStatistics(strLog);
+    // A run's statistics and separator are its last eight lines at most.
+    const std::string strSpoken = SpokenStatistics(TranscriptEnd(m_richLog, 16));
     if (!strSpoken.empty()) AfxAnnounce(this, strSpoken.c_str());
   }
   // The engine's alerts name the calls that failed; where the system refused

@@ -38,6 +38,11 @@ class CRichEditCtrl : public CWnd {
   BOOL SetWordCharFormat(CHARFORMAT& cf);
   DWORD GetSelectionCharFormat(CHARFORMAT& cf) const;
   long GetTextLength() const;
+  // Lines as the control breaks the text; GetLine copies at most nMaxLength
+  // bytes of line nIndex, without its break and without a terminating
+  // zero, and gives how many it copied (0 for a line that is not there).
+  int GetLineCount() const;
+  int GetLine(int nIndex, LPTSTR lpszBuffer, int nMaxLength) const;
   // Adds text at the end and shows it, leaving the selection where it is.
   // Lines that come faster than a frame go in together, so the cost of an
   // append does not grow with the text before it; empty text only shows the

@@ -2,7 +2,9 @@
 // 5000 requests at a time-out of 0 take in the window against the console
 // on the same run, the two taking turns (console, window, console, window,
 // ...) so that a machine whose pace drifts during the benchmark weighs on
-// both alike, and the ratio of each pair; how many requests either lost;
+// both alike, and the ratio of each pair; the same with the reply-time
+// graph open beside the window, its pairs taking turns with the others';
+// how many requests any lost;
 // how long Esc takes to the statistics while a run waits on a silent host
 // with the transcript scrolled far down; and apart from the runs, how long
 // Clear takes with 5000 lines (a run's) and with 20,000, and how long the
@@ -51,6 +53,13 @@ bool WaitFor(bool (*cond)(HWND), HWND h, int nSeconds) {
 }
 
 bool Enabled(HWND h) { return IsWindowEnabled(h) != FALSE; }
+// The reply-time graph's window, open or not.
+constexpr wchar_t kViewClass[] = L"TessalyView";
+bool Visible(HWND) {
+  const HWND view = FindWindowW(kViewClass, nullptr);
+  return view != nullptr && IsWindowVisible(view) != FALSE;
+}
+bool Hidden(HWND h) { return !Visible(h); }
 bool Disabled(HWND h) { return IsWindowEnabled(h) == FALSE; }
 
 std::string LogText(HWND log) {
@@ -173,22 +182,21 @@ int main(int argc, char** argv) {
     int ignored = 0;
     RunConsole(console, 1, ignored);  // Wine's first start of it
   }
-  for (int r = 0; r < rounds; ++r) {
-    // The console's turn: its 5000-request run less a 1-request run just
-    // before it (the program's own start).
-    double consoleMs = -1;
-    if (!console.empty()) {
-      int lost = 0;
-      const double startMs = RunConsole(console, 1, lost);
-      const double fullMs = RunConsole(console, 5000, lost);
-      if (startMs >= 0 && fullMs >= 0) {
-        consoleMs = fullMs - startMs;
-        consoles.push_back(consoleMs);
-        consoleLost += std::max(lost, 0);
-      }
-    }
-    // The window's turn. Clear is sent, not posted: the run's clock starts
-    // once the window has cleared.
+  // The console's turn: its 5000-request run less a 1-request run just
+  // before it (the program's own start); -1 without a console.
+  const auto consoleTurn = [&] {
+    if (console.empty()) return -1.0;
+    int lost = 0;
+    const double startMs = RunConsole(console, 1, lost);
+    const double fullMs = RunConsole(console, 5000, lost);
+    if (startMs < 0 || fullMs < 0) return -1.0;
+    consoles.push_back(fullMs - startMs);
+    consoleLost += std::max(lost, 0);
+    return fullMs - startMs;
+  };
+  // The window's turn; its time, and what its transcript holds. Clear is
+  // sent, not posted: the run's clock starts once the window has cleared.
+  const auto windowTurn = [&](int& lost, int& replies) {
     SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDC_CLEAR, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDC_CLEAR)));
     Sleep(100);
     SetBenchRun("127.0.0.1", 5000, 0);
@@ -200,13 +208,40 @@ int main(int argc, char** argv) {
     }
     const double ms = MsSince(start);
     const std::string text = LogText(log());
-    const int lost = Count(text, "timeout");
-    const int replies = Count(text, "Reply from");
+    lost = Count(text, "timeout");
+    replies = Count(text, "Reply from");
+    return ms;
+  };
+  std::vector<double> graphRuns;
+  std::vector<double> graphRatios;
+  int graphLost = 0;
+  for (int r = 0; r < rounds; ++r) {
+    const double consoleMs = consoleTurn();
+    int lost = 0, replies = 0;
+    const double ms = windowTurn(lost, replies);
     lostAll += lost;
     runs.push_back(ms);
     if (consoleMs > 0) ratios.push_back(ms / consoleMs);
     std::printf("round %d: console %.0f ms, window %.0f ms (ratio %.2f), 5000 requests at time-out 0, window %d replies, %d lost\n",
                 r + 1, consoleMs, ms, consoleMs > 0 ? ms / consoleMs : 0.0, replies, lost);
+    std::fflush(stdout);
+
+    // The next pair with the graph open beside the window, as the user
+    // opens it (Ctrl+G, the system menu's entry), and closed after it.
+    const double graphConsoleMs = consoleTurn();
+    PostMessageW(dlg, WM_SYSCOMMAND, IDM_GRAPH, 0);
+    if (!WaitFor(Visible, nullptr, 10)) {
+      std::fprintf(stderr, "the graph did not open\n");
+      std::_Exit(1);
+    }
+    const double graphMs = windowTurn(lost, replies);
+    PostMessageW(FindWindowW(kViewClass, nullptr), WM_CLOSE, 0, 0);
+    WaitFor(Hidden, nullptr, 10);
+    graphLost += lost;
+    graphRuns.push_back(graphMs);
+    if (graphConsoleMs > 0) graphRatios.push_back(graphMs / graphConsoleMs);
+    std::printf("round %d: console %.0f ms, window with the graph open %.0f ms (ratio %.2f), %d replies, %d lost\n",
+                r + 1, graphConsoleMs, graphMs, graphConsoleMs > 0 ? graphMs / graphConsoleMs : 0.0, replies, lost);
     std::fflush(stdout);
   }
 
@@ -253,15 +288,17 @@ int main(int argc, char** argv) {
 
   // The pairs' spread beside their median, so that a ratio near its limit
   // shows whether it holds still or only happened to fall there.
-  const double ratioMin = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
-  const double ratioMax = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
+  const auto lowest = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); };
+  const auto highest = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); };
   std::printf("figures: window_5000_ms=%.0f console_5000_ms=%.0f pair_ratio=%.2f pair_ratio_min=%.2f pair_ratio_max=%.2f "
               "lost=%d console_lost=%d esc_ms=%.0f clear5000_ms=%.0f clear20000_ms=%.0f clear20000_null_ms=%.0f\n",
-              Median(runs), Median(consoles), Median(ratios), ratioMin, ratioMax, lostAll, consoleLost, Median(escs),
-              Median(clears5000),
-              Median(clears20000), Median(nulls20000));
+              Median(runs), Median(consoles), Median(ratios), lowest(ratios), highest(ratios), lostAll, consoleLost,
+              Median(escs), Median(clears5000), Median(clears20000), Median(nulls20000));
+  std::printf("figures: graph_5000_ms=%.0f graph_pair_ratio=%.2f graph_pair_ratio_min=%.2f graph_pair_ratio_max=%.2f "
+              "graph_lost=%d\n",
+              Median(graphRuns), Median(graphRatios), lowest(graphRatios), highest(graphRatios), graphLost);
   std::fflush(stdout);
   PostMessageW(dlg, WM_CLOSE, 0, 0);
   program.join();
-  return lostAll == 0 && consoleLost == 0 ? 0 : 3;
+  return lostAll == 0 && consoleLost == 0 && graphLost == 0 ? 0 : 3;
 }

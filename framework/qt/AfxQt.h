@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -293,12 +294,13 @@ class AfxRichEdit : public QAbstractScrollArea {
   // positions count UTF-16 units, a break as one.
   const QString& Text() const { return m_lines.Text(); }
   int LineCount() const { return m_lines.Count(); }
+  QStringView Line(int nLine) const { return m_lines.Line(nLine); }
   void SetAllText(const QString& text);
   void InsertAtSelection(const QString& text);
   // Text appended at the end goes into the store at once; the scroll bars
   // and the scroll to the newest line follow once a frame (Flush), before the
   // next repaint, or when anything looks at the pane.
-  void AppendAtEnd(const QString& text);
+  void AppendAtEnd(std::string_view utf8);
   void ShowNewest();
   void Flush();
   // Flush for every transcript with appends not yet shown.
@@ -351,6 +353,9 @@ class AfxRichEdit : public QAbstractScrollArea {
   };
   Shown& ShownLine(int nLine);
   const QImage* LineImage(int nLine, QPainter& p);
+  // Draws every printable ASCII character once, as a line is drawn, so that
+  // the first lines of a run find their glyphs ready.
+  void LoadGlyphs();
   void ForgetShown();
   void ForgetLayouts();
   void NoteWidth(qreal width);
@@ -378,6 +383,8 @@ class AfxRichEdit : public QAbstractScrollArea {
   QRgb m_shownBase = 0;
   QRgb m_shownPen = 0;
   qreal m_shownRatio = 0;
+  // Whether LoadGlyphs is to run for a new font or surface.
+  bool m_bGlyphsDue = true;
   int m_nChangedFrom = -1;  // the first line appended to since the last flush
   QTextOption m_option;
   bool m_bOwnFont = false;

@@ -153,7 +153,21 @@ long CRichEditCtrl::GetTextLength() const {
   return r != nullptr ? static_cast<long>(r->Text().size()) : 0;
 }
 
+int CRichEditCtrl::GetLineCount() const {
+  AfxRichEdit* r = Rich(this);
+  return r != nullptr ? r->LineCount() : 0;
+}
+
+int CRichEditCtrl::GetLine(int nIndex, LPTSTR lpszBuffer, int nMaxLength) const {
+  AfxRichEdit* r = Rich(this);
+  if (r == nullptr || lpszBuffer == nullptr || nMaxLength <= 0 || nIndex < 0 || nIndex >= r->LineCount()) return 0;
+  const QByteArray line = r->Line(nIndex).toUtf8();
+  const qsizetype n = std::min<qsizetype>(line.size(), nMaxLength);
+  std::memcpy(lpszBuffer, line.constData(), static_cast<std::size_t>(n));
+  return static_cast<int>(n);
+}
+
 void CRichEditCtrl::AppendText(LPCTSTR lpszText) {
   // No flush first: the append waits with what is already waiting.
-  if (auto* r = dynamic_cast<AfxRichEdit*>(AfxGetWidget(this))) r->AppendAtEnd(AfxQ(lpszText));
+  if (auto* r = dynamic_cast<AfxRichEdit*>(AfxGetWidget(this))) r->AppendAtEnd(lpszText != nullptr ? lpszText : "");
 }

@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTimer>
 
 #include <cmath>
 #include <utility>
@@ -133,11 +134,13 @@ void AfxRichEdit::InsertAtSelection(const QString& text) {
   TextChanged(from, nRemoved, m_lines.Text().sliced(from, n));
 }
 
-void AfxRichEdit::AppendAtEnd(const QString& text) {
+void AfxRichEdit::AppendAtEnd(std::string_view utf8) {
   const qsizetype from = m_lines.Length();
   // A line that was the last one may have been laid out short of its end.
   const int nLast = m_lines.Count() - 1;
-  m_lines.Append(text);
+  // A run writes thousands of lines of ASCII: they go in as they are,
+  // without a string of their own on the way.
+  if (!m_lines.AppendAscii(utf8)) m_lines.Append(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
   m_layouts.erase(nLast);
   if (m_nChangedFrom < 0 || nLast < m_nChangedFrom) m_nChangedFrom = nLast;
   // Setting the scroll bars and scrolling for every line would cost more
@@ -147,7 +150,7 @@ void AfxRichEdit::AppendAtEnd(const QString& text) {
     Waiting().append(this);
     QMetaObject::invokeMethod(this, &AfxRichEdit::Flush, Qt::QueuedConnection);
   }
-  TextChanged(from, 0, text);
+  if (QAccessible::isActive()) TextChanged(from, 0, m_lines.Text().sliced(from));
 }
 
 void AfxRichEdit::Flush() {
@@ -207,6 +210,7 @@ QFont AfxRichEdit::TextFont() const { return m_bOwnFont ? m_format.font() : font
 void AfxRichEdit::SetFormat(const QTextCharFormat& format) {
   m_format = format;
   m_bOwnFont = true;
+  m_bGlyphsDue = true;
   UpdateMetrics();
 }
 
@@ -300,11 +304,16 @@ const QImage* AfxRichEdit::LineImage(int nLine, QPainter& p) {
   const qreal ratio = viewport()->devicePixelRatioF();
   if (format != m_shownFormat || base.color().rgba() != m_shownBase || pen != m_shownPen || ratio != m_shownRatio) {
     ForgetShown();
+    m_bGlyphsDue = true;
     m_shownFormat = format;
     m_shownBase = base.color().rgba();
     m_shownPen = pen;
     m_shownRatio = ratio;
   }
+  // Rasterising a glyph the first time costs far more than drawing it
+  // again: a run's replies and statistics would pay for that in the run's
+  // frames. It is done once the window is idle instead.
+  if (std::exchange(m_bGlyphsDue, false)) QTimer::singleShot(0, this, &AfxRichEdit::LoadGlyphs);
   Shown& shown = ShownLine(nLine);
   if (!shown.image.isNull()) return &shown.image;
   QTextLayout* layout = Layout(nLine);
@@ -322,6 +331,26 @@ const QImage* AfxRichEdit::LineImage(int nLine, QPainter& p) {
   m_nShownBytes += image.sizeInBytes();
   shown.image = std::move(image);
   return &shown.image;
+}
+
+void AfxRichEdit::LoadGlyphs() {
+  if (m_shownFormat == QImage::Format_Invalid) return;
+  QString ascii;
+  for (char16_t c = u' '; c <= u'~'; ++c) ascii += QChar(c);
+  QTextLayout layout(ascii, TextFont());
+  layout.setTextOption(m_option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLeadingIncluded(true);
+  line.setLineWidth(1e6);
+  layout.endLayout();
+  QImage image((QSizeF(line.naturalTextWidth() + 2, m_pitch) * m_shownRatio).toSize(), m_shownFormat);
+  image.setDevicePixelRatio(m_shownRatio);
+  image.fill(QColor::fromRgba(m_shownBase));
+  QPainter draw(&image);
+  draw.setPen(QColor::fromRgba(m_shownPen));
+  // A glyph is rasterised again for each quarter of a pixel it may start at.
+  for (int quarter = 0; quarter < 4; ++quarter) layout.draw(&draw, QPointF(quarter / 4.0, 0));
 }
 
 void AfxRichEdit::ForgetShown() {

@@ -62,6 +62,16 @@ qsizetype AfxTranscriptLines::Replace(qsizetype nFrom, qsizetype nTo, const QStr
   return in.size();
 }
 
+bool AfxTranscriptLines::AppendAscii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '\r') return false;
+  const qsizetype base = m_text.size();
+  for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
+    m_starts.push_back(base + static_cast<qsizetype>(i) + 1);
+  m_text.append(QLatin1StringView(text.data(), static_cast<qsizetype>(text.size())));
+  return true;
+}
+
 void AfxTranscriptLines::Append(const QString& text) {
   // The engine writes a line at a time: most text has plain breaks or none.
   const std::size_t nLines = m_starts.size();

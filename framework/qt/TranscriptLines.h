@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <string_view>
 #include <vector>
 
 class AfxTranscriptLines {
@@ -25,6 +26,9 @@ class AfxTranscriptLines {
   // The position where the text went in, and how long it became.
   qsizetype Replace(qsizetype nFrom, qsizetype nTo, const QString& text);
   void Append(const QString& text);
+  // The same for UTF-8 text that is all ASCII without '\r'; false, with
+  // nothing changed, for any other.
+  bool AppendAscii(std::string_view text);
 
  private:
   QString m_text;

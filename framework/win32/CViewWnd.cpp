@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "framework/PngFile.h"
 #include "framework/ViewPlacement.h"
@@ -13,21 +14,43 @@ namespace {
 
 class AfxDrawContextGdi final : public CDrawContext {
  public:
-  explicit AfxDrawContextGdi(afxw::Hdc dc) : m_dc(dc) {}
+  // The whole picture, or only what covered covers.
+  AfxDrawContextGdi(afxw::Hdc dc, const std::vector<afxw::PaintRect>* covered) : m_dc(dc), m_covered(covered) {}
   void FillRect(int left, int top, int right, int bottom, DrawColour colour) override {
     afxw::GdiFill(m_dc, left, top, right, bottom, colour);
   }
   void Line(int x0, int y0, int x1, int y1, DrawColour colour) override { afxw::GdiLine(m_dc, x0, y0, x1, y1, colour); }
   void Text(int x, int y, const char* pszText, DrawColour colour, Align align) override {
-    afxw::GdiText(m_dc, x, y, pszText != nullptr ? pszText : "", colour, static_cast<int>(align));
+    const char* text = pszText != nullptr ? pszText : "";
+    // Text is the dearest of what a painting draws: left out when no row
+    // of it is painted now, or where it stands, with room for a glyph that
+    // reaches past its advance (by less than a line).
+    if (m_covered != nullptr) {
+      const int reach = TextHeight();
+      if (!Covers(-kFar, y - reach, kFar, y + 2 * reach)) return;
+      const int w = TextWidth(text);
+      const int left = align == Centre ? x - w / 2 : align == Right ? x - w : x;
+      if (!Covers(left - reach, y - reach, left + w + reach, y + 2 * reach)) return;
+    }
+    afxw::GdiText(m_dc, x, y, text, colour, static_cast<int>(align));
   }
   int TextWidth(const char* pszText) override { return afxw::GdiTextWidth(m_dc, pszText != nullptr ? pszText : ""); }
   int TextHeight() override { return afxw::GdiTextHeight(m_dc); }
   DrawColour Paper() override { return afxw::ThemeColour(false); }
   DrawColour Ink() override { return afxw::ThemeColour(true); }
+  bool Covers(int left, int top, int right, int bottom) override {
+    if (m_covered == nullptr) return true;
+    if (right <= left || bottom <= top) return false;
+    return std::any_of(m_covered->begin(), m_covered->end(), [&](const afxw::PaintRect& r) {
+      return left < r.right && r.left < right && top < r.bottom && r.top < bottom;
+    });
+  }
 
  private:
+  // Farther than any picture reaches.
+  static constexpr int kFar = 1 << 20;
   afxw::Hdc m_dc;
+  const std::vector<afxw::PaintRect>* m_covered;
 };
 
 }  // namespace
@@ -58,9 +81,9 @@ class CViewWndPrivate {
   int cxMin = 1, cyMin = 1;
   afxw::ViewEvents events{};
 
-  static void Paint(void* ctx, afxw::Hdc dc, int cx, int cy) {
+  static void Paint(void* ctx, afxw::Hdc dc, int cx, int cy, const std::vector<afxw::PaintRect>* covered) {
     auto* d = static_cast<CViewWndPrivate*>(ctx);
-    AfxDrawContextGdi gdi(dc);
+    AfxDrawContextGdi gdi(dc, covered);
     d->pView->OnDraw(gdi, cx, cy);
   }
   static void Close(void* ctx) { static_cast<CViewWndPrivate*>(ctx)->pView->Close(); }
@@ -153,8 +176,9 @@ void CViewWnd::Invalidate() {
   if (IsOpen()) afxw::InvalidateView(m_pImpl->hWnd);
 }
 
-// The picture is made whole off the screen at every paint.
-void CViewWnd::InvalidateRect(int, int, int, int) { Invalidate(); }
+void CViewWnd::InvalidateRect(int left, int top, int right, int bottom) {
+  if (right > left && bottom > top && IsOpen()) afxw::InvalidateViewPart(m_pImpl->hWnd, {left, top, right, bottom});
+}
 
 void CViewWnd::SetSummary(LPCTSTR lpszText) {
   CViewWndPrivate& d = *m_pImpl;

@@ -2,6 +2,9 @@
 #include "framework/win32/AfxWin32.h"
 #include "framework/CWndObjects.inc"
 
+#include <chrono>
+#include <cstdint>
+
 BOOL CWnd::EnableWindow(BOOL bEnable) {
   CWndPrivate& d = *m_pImpl;
   if (d.hWnd == nullptr) return FALSE;
@@ -128,6 +131,22 @@ BOOL CWnd::IsZoomed() const { return m_pImpl->hWnd != nullptr && afxw::IsZoomed(
 
 namespace {
 
+// A run writes a line every fraction of a millisecond, and each look at the
+// queue can be a round trip to another process (Wine's server: about a
+// tenth of a millisecond on a busy machine, a tenth of the run if done for
+// every line). Once a frame is soon enough for Esc, for a close and for
+// another program asking whether the window still answers.
+constexpr std::int64_t kPumpEveryMs = 16;
+
+bool PumpDue() {
+  static std::int64_t s_nextMs = 0;
+  using namespace std::chrono;
+  const std::int64_t now = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  if (now < s_nextMs) return false;
+  s_nextMs = now + kPumpEveryMs;
+  return true;
+}
+
 void CancelWhileHeld(void* ctx, bool bClose) {
   // The run ends now: the lines that wait go in with its last ones, in one
   // insertion when the hold ends, not in one of their own first.
@@ -144,7 +163,7 @@ void CWnd::UpdateWindow() {
   // Nothing else runs the message loop while input is held off (a run):
   // the window's messages are seen here, its Esc and close requests among them.
   if (top->Impl().nInputHold > 0) {
-    afxw::PumpHeld(AfxHwnd(top), &CancelWhileHeld, top);
+    if (PumpDue()) afxw::PumpHeld(AfxHwnd(top), &CancelWhileHeld, top);
     // The transcript's waiting lines go in and are painted once a frame.
     if (AfxTextDue()) AfxFlushAllText(AfxHwnd(top));
     return;

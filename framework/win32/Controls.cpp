@@ -119,6 +119,21 @@ long CRichEditCtrl::GetTextLength() const {
   return afxw::RichTextLength(H(this));
 }
 
+int CRichEditCtrl::GetLineCount() const {
+  if (H(this) == nullptr) return 0;
+  AfxFlushText(H(this));
+  return afxw::RichLineCount(H(this));
+}
+
+int CRichEditCtrl::GetLine(int nIndex, LPTSTR lpszBuffer, int nMaxLength) const {
+  if (H(this) == nullptr || lpszBuffer == nullptr || nMaxLength <= 0) return 0;
+  AfxFlushText(H(this));
+  const std::string line = afxw::RichLine(H(this), nIndex);
+  const std::size_t n = std::min(line.size(), static_cast<std::size_t>(nMaxLength));
+  std::memcpy(lpszBuffer, line.data(), n);
+  return static_cast<int>(n);
+}
+
 void CRichEditCtrl::AppendText(LPCTSTR lpszText) {
   if (H(this) == nullptr) return;
   const char* text = lpszText != nullptr ? lpszText : "";

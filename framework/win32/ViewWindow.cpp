@@ -40,6 +40,11 @@ struct View {
   bool bPaintDue;
   bool bPlaced;
   bool bTracking;
+  // What was asked for while the frame's timer runs, asked of the system
+  // once it ends: all of it, or these parts.
+  bool bFrameTimer;
+  bool bAllKept;
+  std::vector<RECT> kept;
 };
 
 View* ViewOf(HWND h) { return reinterpret_cast<View*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
@@ -78,15 +83,37 @@ void Layout(HWND h, View& v) {
   MoveWindow(v.summary, 8, v.cy + 4 + v.line + 2, std::max(1, v.cx - 16), 2 * v.line, TRUE);
 }
 
-// Draws the picture on a bitmap of its own; the caller puts it where it
-// wants.
-HBITMAP Render(HDC like, View& v) {
+// The rectangles a region is made of, in its own coordinates.
+std::vector<PaintRect> RectsOf(HRGN rgn) {
+  std::vector<PaintRect> rects;
+  const DWORD size = GetRegionData(rgn, 0, nullptr);
+  if (size == 0) return rects;
+  std::vector<unsigned char> data(size);
+  auto* rd = reinterpret_cast<RGNDATA*>(data.data());
+  if (GetRegionData(rgn, size, rd) == 0) return rects;
+  const auto* r = reinterpret_cast<const RECT*>(rd->Buffer);
+  for (DWORD i = 0; i < rd->rdh.nCount; ++i) rects.push_back({r[i].left, r[i].top, r[i].right, r[i].bottom});
+  return rects;
+}
+
+// Draws part of the picture (all of it: 0, 0, cx, cy) on a bitmap of that
+// size, its first pixel the part's first; the caller puts it where it
+// wants. With clip (in the picture's coordinates) only what it covers is
+// drawn, as covered tells the picture.
+HBITMAP Render(HDC like, View& v, const RECT& part, HRGN clip, const std::vector<PaintRect>* covered) {
   HDC mem = CreateCompatibleDC(like);
-  HBITMAP bmp = CreateCompatibleBitmap(like, v.cx, v.cy);
+  HBITMAP bmp = CreateCompatibleBitmap(like, part.right - part.left, part.bottom - part.top);
   HGDIOBJ oldBmp = SelectObject(mem, bmp);
   HGDIOBJ oldFont = SelectObject(mem, v.font);
   SetBkMode(mem, TRANSPARENT);
-  v.events.paint(v.events.ctx, mem, v.cx, v.cy);
+  SetViewportOrgEx(mem, -part.left, -part.top, nullptr);
+  if (clip != nullptr) {
+    // A clip region is in the bitmap's own pixels.
+    OffsetRgn(clip, -part.left, -part.top);
+    SelectClipRgn(mem, clip);
+    OffsetRgn(clip, part.left, part.top);
+  }
+  v.events.paint(v.events.ctx, mem, v.cx, v.cy, covered);
   SelectObject(mem, oldFont);
   SelectObject(mem, oldBmp);
   DeleteDC(mem);
@@ -94,20 +121,74 @@ HBITMAP Render(HDC like, View& v) {
 }
 
 void Paint(HWND picture, View& v) {
+  // What is due, taken before BeginPaint makes it valid.
+  HRGN update = CreateRectRgn(0, 0, 0, 0);
+  const int kind = update != nullptr ? GetUpdateRgn(picture, update, FALSE) : ERROR;
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(picture, &ps);
-  // Painted off the screen and put on it at once: no flicker of a half
-  // picture while a run repaints it.
-  HBITMAP bmp = Render(dc, v);
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(dc, 0, 0, v.cx, v.cy, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  DeleteObject(bmp);
+  const RECT all{0, 0, v.cx, v.cy};
+  RECT part{};
+  if (IntersectRect(&part, &ps.rcPaint, &all) != FALSE) {
+    // Only what changed is painted again: the rest of the picture stays on
+    // the screen as it was painted.
+    const bool bRegion = kind == SIMPLEREGION || kind == COMPLEXREGION;
+    std::vector<PaintRect> covered;
+    if (bRegion) covered = RectsOf(update);
+    if (covered.empty()) covered.push_back({part.left, part.top, part.right, part.bottom});
+    // Painted off the screen and put on it at once: no flicker of a half
+    // picture while a run repaints it.
+    HBITMAP bmp = Render(dc, v, part, bRegion ? update : nullptr, &covered);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(bmp);
+  }
   EndPaint(picture, &ps);
+  if (update != nullptr) DeleteObject(update);
   v.dwLastPaint = GetTickCount();
   v.bPaintDue = false;
+}
+
+// Keeps what is asked for (null: all of it) until the frame's timer ends.
+void Keep(View& v, const RECT* part) {
+  // More parts than a frame of replies asks for cost more than all.
+  constexpr std::size_t kMostKept = 64;
+  if (part == nullptr || v.kept.size() >= kMostKept) {
+    v.bAllKept = true;
+    v.kept.clear();
+  } else if (!v.bAllKept) {
+    v.kept.push_back(*part);
+  }
+}
+
+// Asks the system to paint part of the picture (null: all of it): at once
+// where a paint is due anyway or a frame has passed since the last one,
+// else once the frame's time is up.
+void Ask(HWND view, View& v, const RECT* part) {
+  if (v.bFrameTimer) {
+    Keep(v, part);
+    return;
+  }
+  const DWORD since = GetTickCount() - v.dwLastPaint;
+  if (v.bPaintDue || since >= kFrameMs) {
+    InvalidateRect(v.picture, part, FALSE);
+  } else {
+    Keep(v, part);
+    v.bFrameTimer = true;
+    SetTimer(view, kFrameTimer, kFrameMs - since, nullptr);
+  }
+  v.bPaintDue = true;
+}
+
+void FrameDue(HWND view, View& v) {
+  KillTimer(view, kFrameTimer);
+  v.bFrameTimer = false;
+  if (v.bAllKept) InvalidateRect(v.picture, nullptr, FALSE);
+  for (const RECT& r : v.kept) InvalidateRect(v.picture, &r, FALSE);
+  v.bAllKept = false;
+  v.kept.clear();
 }
 
 void ShowMenu(HWND picture, View& v, POINT at) {
@@ -216,10 +297,7 @@ LRESULT CALLBACK ViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (v->picture != nullptr) SetFocus(v->picture);
       return 0;
     case WM_TIMER:
-      if (w == kFrameTimer) {
-        KillTimer(h, kFrameTimer);
-        InvalidateRect(v->picture, nullptr, FALSE);
-      }
+      if (w == kFrameTimer) FrameDue(h, *v);
       return 0;
     case WM_KEYDOWN:
       if (w == VK_ESCAPE) {
@@ -293,7 +371,7 @@ std::string SystemError(DWORD code) {
 Hwnd CreateView(Hwnd owner, std::string_view caption, int cx, int cy, const ViewEvents* events) {
   RegisterViewClass();
   HFONT font = MakeFont();
-  auto* v = new View{*events, cx, cy, 1, 1, font, LineHeight(font), nullptr, nullptr, nullptr, 0, false, false, false};
+  auto* v = new View{*events, cx, cy, 1, 1, font, LineHeight(font), nullptr, nullptr, nullptr, 0, false, false, false, false, false, {}};
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
                       WS_CLIPCHILDREN;
   RECT r{0, 0, cx, cy + Below(*v)};
@@ -403,14 +481,17 @@ Hwnd ViewPicture(Hwnd view) {
 }
 
 void InvalidateView(Hwnd view) {
+  if (View* v = ViewOf(W(view)); v != nullptr) Ask(W(view), *v, nullptr);
+}
+
+void InvalidateViewPart(Hwnd view, const PaintRect& part) {
+  const RECT r{part.left, part.top, part.right, part.bottom};
+  if (View* v = ViewOf(W(view)); v != nullptr && r.right > r.left && r.bottom > r.top) Ask(W(view), *v, &r);
+}
+
+bool ViewPaintDue(Hwnd view) {
   View* v = ViewOf(W(view));
-  if (v == nullptr || v->bPaintDue) return;
-  v->bPaintDue = true;
-  const DWORD since = GetTickCount() - v->dwLastPaint;
-  if (since >= kFrameMs)
-    InvalidateRect(v->picture, nullptr, FALSE);
-  else
-    SetTimer(W(view), kFrameTimer, kFrameMs - since, nullptr);
+  return v != nullptr && (v->bFrameTimer || GetUpdateRect(v->picture, nullptr, FALSE) != FALSE);
 }
 
 void RaiseView(Hwnd view) {
@@ -422,7 +503,7 @@ bool RenderView(Hwnd view, std::vector<std::uint32_t>& pixels, int& cx, int& cy)
   View* v = ViewOf(W(view));
   if (v == nullptr) return false;
   HDC screen = GetDC(nullptr);
-  HBITMAP bmp = Render(screen, *v);
+  HBITMAP bmp = Render(screen, *v, RECT{0, 0, v->cx, v->cy}, nullptr, nullptr);
   cx = v->cx;
   cy = v->cy;
   BITMAPINFO bi{};

@@ -12,10 +12,17 @@
 
 namespace afxw {
 
+// Pixels from (left, top) up to, not including, (right, bottom).
+struct PaintRect {
+  int left, top, right, bottom;
+};
+
 struct ViewEvents {
   void* ctx;
-  // Paints the picture of cx x cy pixels on dc, in the view's font.
-  void (*paint)(void* ctx, Hdc dc, int cx, int cy);
+  // Paints the picture of cx x cy pixels on dc, in the view's font. Only
+  // what the rectangles of covered cover reaches the screen (null: all of
+  // it); the rest may be left undrawn.
+  void (*paint)(void* ctx, Hdc dc, int cx, int cy, const std::vector<PaintRect>* covered);
   // The user asked the view to close (Esc, the close box, Alt+F4).
   void (*close)(void* ctx);
   // The pointer over (x, y) of the picture; x < 0 once it has left.
@@ -57,6 +64,11 @@ void SetViewMinimum(Hwnd view, int cx, int cy);
 Hwnd ViewPicture(Hwnd view);
 // Paints the picture again, at most once a frame.
 void InvalidateView(Hwnd view);
+// Paints only that part of it again, as InvalidateView does.
+void InvalidateViewPart(Hwnd view, const PaintRect& part);
+// Whether a paint of the picture is still to come: asked for, maybe put
+// off to the next frame.
+bool ViewPaintDue(Hwnd view);
 // Above the owner, without taking the keyboard.
 void RaiseView(Hwnd view);
 // The picture as it shows now: cy rows of cx pixels, 0x00RRGGBB.

@@ -376,6 +376,22 @@ long RichTextLength(Hwnd h) {
   return n >= 0 ? static_cast<long>(n) : static_cast<long>(GetWindowTextLengthW(W(h)));
 }
 
+int RichLineCount(Hwnd h) { return static_cast<int>(SendMessageW(W(h), EM_GETLINECOUNT, 0, 0)); }
+
+std::string RichLine(Hwnd h, int nLine) {
+  if (nLine < 0 || nLine >= RichLineCount(h)) return std::string();
+  const LRESULT start = SendMessageW(W(h), EM_LINEINDEX, static_cast<WPARAM>(nLine), 0);
+  if (start < 0) return std::string();
+  const LRESULT n = SendMessageW(W(h), EM_LINELENGTH, static_cast<WPARAM>(start), 0);
+  // EM_GETLINE reads the room it has from the buffer's first character.
+  std::wstring buf(static_cast<std::size_t>(std::clamp<LRESULT>(n, 1, 0xFFFF)), L'\0');
+  buf[0] = static_cast<wchar_t>(buf.size());
+  const LRESULT got = SendMessageW(W(h), EM_GETLINE, static_cast<WPARAM>(nLine), reinterpret_cast<LPARAM>(buf.data()));
+  buf.resize(static_cast<std::size_t>(std::clamp<LRESULT>(got, 0, static_cast<LRESULT>(buf.size()))));
+  while (!buf.empty() && (buf.back() == L'\r' || buf.back() == L'\n')) buf.pop_back();
+  return Narrow(buf);
+}
+
 bool RichSetCharFormat(Hwnd h, const CharFormat& cf, unsigned scf) {
   // The wide form, told apart by its size: the narrow one would read the
   // face name in the ANSI code page.

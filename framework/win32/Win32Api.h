@@ -106,6 +106,9 @@ void RichReplaceSel(Hwnd h, std::string_view text, bool bCanUndo);
 // vertical scroll bar are drawn.
 void RichAppend(Hwnd h, std::string_view text);
 long RichTextLength(Hwnd h);
+int RichLineCount(Hwnd h);
+// Line nLine's text without its break; empty past the last line.
+std::string RichLine(Hwnd h, int nLine);
 // The character format with a UTF-8 face name; the fields as CHARFORMAT
 // names them.
 struct CharFormat {

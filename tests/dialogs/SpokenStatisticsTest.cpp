@@ -42,6 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
         SpokenCase{"TheLastOfTwo",
                    kBanner + Run("a", kReply, false) + Run("b", kReply + "timeout\n", true), kFigures},
         SpokenCase{"NoRunYet", kBanner, ""},
+        // The last lines of a long run, its header far above them.
+        SpokenCase{"TheEndOfALongRun", "\n" + kReply + "timeout\n" + expected::Statistics("127.0.0.1", 2, 1, 1, 50, 3u, 3u, 3u) +
+                   expected::Separator(), kFigures},
+        SpokenCase{"TheEndOfARunWithoutStatistics", "\n" + kReply + kReply + expected::Separator(), ""},
         SpokenCase{"AHostTextThatLooksLikeFigures",
                    kBanner + Run("    Packets: x", kReply, false), ""}),
     [](const ::testing::TestParamInfo<SpokenCase>& i) { return std::string(i.param.name); });

@@ -1056,4 +1056,49 @@ TEST(TranscriptPainting, ANewColourRepaintsLinesPaintedInTheOldOne) {
   });
 }
 
+// --- Reading lines ---------------------------------------------------------------
+
+struct LinesCase {
+  const char* name;
+  const char* text;    // put in whole
+  const char* appended;  // then appended, as a run writes
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
+
+class TranscriptLinesRead : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(TranscriptLinesRead, EachLineWithoutItsBreakAndNothingPastTheLast) {
+  const LinesCase& c = GetParam();
+  CPaneDlg dlg;
+  RunModal(dlg, [&] {
+    dlg.m_log.SetWindowText(c.text);
+    dlg.m_log.AppendText(c.appended);
+    ASSERT_EQ(dlg.m_log.GetLineCount(), static_cast<int>(c.lines.size()));
+    char buf[64];
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      const int n = dlg.m_log.GetLine(static_cast<int>(i), buf, static_cast<int>(sizeof buf));
+      EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), c.lines[i]) << "line " << i;
+    }
+    EXPECT_EQ(dlg.m_log.GetLine(static_cast<int>(c.lines.size()), buf, static_cast<int>(sizeof buf)), 0);
+    EXPECT_EQ(dlg.m_log.GetLine(-1, buf, static_cast<int>(sizeof buf)), 0);
+    // A line longer than the room given is cut to the room.
+    const int nCut = dlg.m_log.GetLine(0, buf, 2);
+    EXPECT_EQ(std::string(buf, static_cast<std::size_t>(nCut)), c.lines[0].substr(0, 2));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TranscriptLinesRead,
+    ::testing::Values(LinesCase{"OneLine", "only", "", {"only"}},
+                      LinesCase{"EndsWithABreak", "one\ntwo\n", "", {"one", "two", ""}},
+                      LinesCase{"EveryKindOfBreak", "a\r\nb\rc\u2028d", "", {"a", "b", "c", "d"}},
+                      LinesCase{"AppendedAfterText", "banner\n", "reply 1\nreply 2\n", {"banner", "reply 1", "reply 2", ""}},
+                      LinesCase{"AppendedWithReturns", "banner\n", "a\r\nb\rc\n", {"banner", "a", "b", "c", ""}},
+                      LinesCase{"AppendedWithSeparators", "", "a\u2028b\u2029c", {"a", "b", "c"}},
+                      LinesCase{"AppendedNotAscii", "", "\u4e8c\n\u4e09", {"\u4e8c", "\u4e09"}},
+                      LinesCase{"NotAscii", "\u2606Tessaly\u2606\n\u6e05\u7a7a", "", {"\u2606Tessaly\u2606", "\u6e05\u7a7a"}}),
+    [](const ::testing::TestParamInfo<LinesCase>& i) { return std::string(i.param.name); });
+
 }  // namespace

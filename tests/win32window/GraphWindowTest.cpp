@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -102,6 +103,23 @@ struct Grab {
   Grab(const Grab&) = delete;
   Grab& operator=(const Grab&) = delete;
   COLORREF At(int x, int y) const { return GetPixel(mem, x, y) & 0xFFFFFF; }
+  // All of it, row by row from the top, 0x00RRGGBB as RenderView gives it.
+  std::vector<std::uint32_t> Pixels() const {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = cx;
+    bi.bmiHeader.biHeight = -cy;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(cx) * static_cast<std::size_t>(cy), 0);
+    // A bitmap is read out of no device context.
+    SelectObject(mem, old);
+    GetDIBits(mem, bmp, 0, static_cast<UINT>(cy), pixels.data(), &bi, DIB_RGB_COLORS);
+    SelectObject(mem, bmp);
+    for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
+    return pixels;
+  }
   std::vector<int> RowsOf(int x, COLORREF c, int top = kTop, int bottom = kBottom) const {
     std::vector<int> rows;
     for (int y = top; y <= bottom; ++y)
@@ -125,6 +143,23 @@ bool PictureInFront(HWND view) {
     const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     return WindowFromPoint(middle) == picture;
   });
+}
+
+// Waits until no paint of the picture is to come and the one under way,
+// if any, has put its pixels on the screen.
+bool PaintsDone(HWND view) {
+  if (!WaitUntil([view] { return !afxw::ViewPaintDue(view); })) return false;
+  // The window's thread answers once it is out of the paint.
+  DWORD_PTR r = 0;
+  return SendMessageTimeoutW(view, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &r) != 0;
+}
+
+// The picture in front, painted whole again and on the screen, for a grab.
+bool ShownWhole(HWND view) {
+  user::Activate(view);
+  if (!PictureInFront(view)) return false;
+  RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  return PaintsDone(view);
 }
 
 TEST_F(Win32Graph, CtrlGOpensItOwnedByTheWindowAndEscGivesTheFocusBack) {
@@ -242,7 +277,7 @@ TEST_F(Win32Graph, KnownTimesGiveMarksAtTheirHeightsAndLostOnesRedAtTheTop) {
     return !summary.empty();
   }));
   ASSERT_TRUE(PictureInFront(view));
-  UpdateWindow(view);
+  ASSERT_TRUE(PaintsDone(view));
   const Grab img(view);
   // 40 ms at most: ticks of 10 up to 50, 4.88 rows to a millisecond. The
   // four requests stand 140 columns apart; each mark's centre, and none
@@ -323,9 +358,7 @@ TEST_F(Win32Graph, UnderDarkSystemColoursItIsPaintedInThem) {
   ASSERT_NE(view, nullptr);
   Ping();
   ASSERT_TRUE(WaitUntil([&] { return SummaryLine(view).rfind("发送 = 4，", 0) == 0; })) << SummaryLine(view);
-  user::Activate(view);
-  ASSERT_TRUE(PictureInFront(view));
-  RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_TRUE(ShownWhole(view));
   {
     const Grab img(view);
     ASSERT_EQ(img.cx, 640);
@@ -362,9 +395,7 @@ TEST_F(Win32GraphSlowRun, CtrlGDuringARunOpensItAndItHoldsTheWholeRun) {
   EXPECT_EQ(Log().find(kSeparator), std::string::npos) << "the run was over before the graph opened";
   ASSERT_TRUE(WaitUntil([&] { return Log().find(kSeparator) != std::string::npos; })) << Log();
   ASSERT_TRUE(WaitUntil([&] { return SummaryLine(view).rfind("发送 = 4，接收 = 0，", 0) == 0; })) << SummaryLine(view);
-  user::Activate(view);
-  ASSERT_TRUE(PictureInFront(view));
-  RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_TRUE(ShownWhole(view));
   const Grab img(view);
   // The four requests stand 140 columns apart from column 130.
   for (int i = 0; i < 4; ++i)
@@ -386,9 +417,7 @@ TEST_F(Win32Graph, ResizedItIsLaidOutAgain) {
     GetClientRect(PictureOf(view), &pr);
     return pr.right == 1200 && pr.bottom == 560;
   })) << pr.right << "x" << pr.bottom;
-  user::Activate(view);
-  ASSERT_TRUE(PictureInFront(view));
-  RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_TRUE(ShownWhole(view));
   // The plot now runs from column 60 to 1179 and from row 36 to row 520.
   // The axes at its new edges; the screen shows the new picture once its
   // paint has reached it, which a busy machine may put off.
@@ -546,9 +575,7 @@ TEST_F(Win32Graph, ThePictureAndTheFiguresSavedReadBackAsTheRun) {
   int cx = 0, cy = 0;
   std::vector<std::uint32_t> pixels;
   ASSERT_TRUE(ReadPng(png, cx, cy, pixels)) << "the system cannot read " << png;
-  user::Activate(view);
-  ASSERT_TRUE(PictureInFront(view));
-  RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_TRUE(ShownWhole(view));
   const Grab img(view);
   ASSERT_EQ(cx, img.cx);
   ASSERT_EQ(cy, img.cy);
@@ -653,9 +680,7 @@ TEST_F(Win32GraphLongRun, LinesAndLabelsShowOverFiveThousandMarks) {
   ASSERT_TRUE(std::regex_search(summary, m, std::regex("平均 = (\\d+)ms"))) << summary;
   const int avg = std::stoi(m[1].str());
   ASSERT_EQ(avg, 15) << summary;
-  user::Activate(view);
-  ASSERT_TRUE(PictureInFront(view));
-  RedrawWindow(PictureOf(view), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_TRUE(ShownWhole(view));
   const Grab img(view);
   ASSERT_EQ(img.cx, 640);
   ASSERT_EQ(img.cy, 320);
@@ -704,6 +729,119 @@ TEST_F(Win32GraphLongRun, ThePointerOverAColumnTellsItsSpan) {
   // What a screen reader hears of the picture.
   EXPECT_EQ(AccessibleName(picture), want);
 }
+
+// --- What each frame leaves on the screen ------------------------------------------------
+
+// The picture paints only what a reply changed; what the run's frames leave
+// on the screen must come to what a whole repaint shows.
+struct FramesCase {
+  const char* name;
+  int nRequests;
+  int nEvery;  // the frames compared, one in so many
+};
+void PrintTo(const FramesCase& c, std::ostream* os) { *os << c.name; }
+
+// What the program's thread found before each request it compared at.
+struct FramesSeen {
+  int nEvery = 1;
+  int nCompared = 0;
+  std::string mismatch;
+};
+FramesSeen g_frames;
+
+// The picture where it differs from a whole repaint: the first pixel that
+// does and how many, or "" when none does.
+std::string Difference(HWND view) {
+  std::vector<std::uint32_t> whole;
+  int cx = 0, cy = 0;
+  if (!afxw::RenderView(view, whole, cx, cy)) return "no whole repaint";
+  const Grab shown(view);
+  if (shown.cx != cx || shown.cy != cy) return "the picture is not of its size";
+  const std::vector<std::uint32_t> left = shown.Pixels();
+  int nDiffer = 0, first = -1;
+  for (std::size_t i = 0; i < left.size(); ++i)
+    if (left[i] != whole[i]) {
+      if (nDiffer++ == 0) first = static_cast<int>(i);
+    }
+  if (nDiffer == 0) return "";
+  char text[160];
+  std::snprintf(text, sizeof text, "%d pixels differ, the first at %d,%d: %06X on the screen, %06X repainted", nDiffer,
+                first % cx, first / cx, left[static_cast<std::size_t>(first)], whole[static_cast<std::size_t>(first)]);
+  return text;
+}
+
+// On the program's thread, before a request's reply: the screen's next
+// frame comes meanwhile, and then the picture is compared.
+void CompareFrame(int nReceive) {
+  if (nReceive % g_frames.nEvery != 0 || !g_frames.mismatch.empty()) return;
+  const HWND view = user::FindWindowOf(graph::kCaption);
+  if (view == nullptr) return;
+  const DWORD deadline = GetTickCount() + 20000;
+  while (afxw::ViewPaintDue(view)) {
+    if (static_cast<LONG>(GetTickCount() - deadline) > 0) {
+      g_frames.mismatch = "before request " + std::to_string(nReceive) + ": the frame did not come";
+      return;
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  }
+  ++g_frames.nCompared;
+  const std::string d = Difference(view);
+  if (!d.empty()) g_frames.mismatch = "before request " + std::to_string(nReceive) + ": " + d;
+}
+
+class Win32GraphFrames : public ::testing::TestWithParam<FramesCase> {
+ protected:
+  void TearDown() override { SetProgramOnReceive(nullptr); }
+  std::optional<user::Session> program;
+};
+
+TEST_P(Win32GraphFrames, EachFrameShowsWhatAWholeRepaintShows) {
+  const FramesCase& c = GetParam();
+  // Times that move the level lines up and down and, once, the scale's top;
+  // some lost.
+  std::vector<int> times;
+  for (int i = 0; i < c.nRequests; ++i)
+    times.push_back(i % 13 == 5 ? -1 : i == c.nRequests / 2 ? 180 : 10 + (i * 37) % 60 - (i % 11 == 0 ? 9 : 0));
+  SetProgramReplyTimes(times.data(), static_cast<int>(times.size()));
+  g_frames = FramesSeen{c.nEvery, 0, ""};
+  SetProgramOnReceive(&CompareFrame);
+  program.emplace();
+  const HWND main = program->Main();
+  ASSERT_NE(main, nullptr) << "the main window did not open";
+  ASSERT_TRUE(user::SetRequestCount(*program, c.nRequests));
+  user::Activate(main);
+  KeyWith(VK_CONTROL, 'G');
+  const HWND view = user::WaitForWindow(graph::kCaption, 10000);
+  ASSERT_NE(view, nullptr);
+  // The graph stays over the window it belongs to while that one takes the
+  // keys that start the run.
+  ASSERT_TRUE(PictureInFront(view));
+  user::Activate(main);
+  user::Click(GetDlgItem(main, IDC_HOST));
+  user::Type("localhost");
+  Key(VK_RETURN);
+  ASSERT_TRUE(WaitUntil([&] { return user::Text(GetDlgItem(main, IDC_LOG)).find("Ping statistics") != std::string::npos; },
+                        60000));
+  ASSERT_TRUE(WaitUntil([&] { return SummaryLine(view).rfind("发送 = " + std::to_string(c.nRequests) + "，", 0) == 0; }));
+  ASSERT_TRUE(PictureInFront(view));
+  ASSERT_TRUE(PaintsDone(view));
+  EXPECT_EQ(g_frames.mismatch, "");
+  EXPECT_GT(g_frames.nCompared, 5);
+  EXPECT_EQ(Difference(view), "") << "after the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Win32GraphFrames,
+                         ::testing::Values(
+                             // A mark for each request.
+                             FramesCase{"FewRequests", 60, 1},
+                             // Several requests to a column.
+                             FramesCase{"ManyRequests", 1500, 37}),
+                         [](const ::testing::TestParamInfo<FramesCase>& i) { return std::string(i.param.name); });
 
 // A file that cannot be written (another program holds it open) is said
 // plainly, in a box owned by the graph, with the system's reason.

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/win32/Win32Api.h"
 #include "res/resource.h"
 #include "tests/support/transcript/ExpectedTranscript.h"
 #include "tests/win32window/Accessible.h"
@@ -227,6 +228,29 @@ TEST_P(Win32TranscriptEnd, TheFinalSeparatorIsInViewAfterTheRun) {
 INSTANTIATE_TEST_SUITE_P(Runs, Win32TranscriptEnd,
                          ::testing::Values(RunLength{"ThirtyLines", 30}, RunLength{"FiveThousandLines", 5000}),
                          [](const ::testing::TestParamInfo<RunLength>& i) { return std::string(i.param.name); });
+
+// --- Lines read one by one ---------------------------------------------------------
+
+// The run's end read line by line, as the window reads its figures to say
+// them, gives the same lines as the whole text.
+TEST_F(Win32Transcript, TheLastLinesReadOneByOneAreTheTranscriptsLastLines) {
+  SetCount(30);
+  PingAndWait(0);
+  HWND log = Item(IDC_LOG);
+  std::vector<std::string> lines;
+  const std::string text = Log();
+  for (std::size_t at = 0;;) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  const int nCount = afxw::RichLineCount(log);
+  ASSERT_EQ(nCount, static_cast<int>(lines.size()));
+  for (int i = nCount - 16; i < nCount; ++i)
+    EXPECT_EQ(afxw::RichLine(log, i), lines[static_cast<std::size_t>(i)]) << "line " << i << " of " << nCount;
+  EXPECT_EQ(afxw::RichLine(log, nCount), "");
+}
 
 // --- What shows after the transcript scrolled ---------------------------------
 

@@ -14,6 +14,7 @@ namespace {
 
 std::vector<int> g_replyTimes;
 unsigned (*g_pfnTicks)() = nullptr;
+void (*g_pfnOnReceive)(int) = nullptr;
 bool g_bForWantOfRight = false;
 DWORD ProgramTicks() { return g_pfnTicks(); }
 
@@ -22,6 +23,8 @@ DWORD ProgramTicks() { return g_pfnTicks(); }
 void SetProgramRefusalForWantOfRight() { g_bForWantOfRight = true; }
 
 void SetProgramClock(unsigned (*pfnTicks)()) { g_pfnTicks = pfnTicks; }
+
+void SetProgramOnReceive(void (*pfnOnReceive)(int)) { g_pfnOnReceive = pfnOnReceive; }
 
 void SetProgramReplyTimes(const int* pTimes, int nTimes) { g_replyTimes.assign(pTimes, pTimes + nTimes); }
 
@@ -37,6 +40,8 @@ int RunProgram(int nSlowReceiveMs, int nSocketError) {
     for (int t : g_replyTimes)
       fake.recvSteps.push_back(t >= 0 ? fake::RecvStep::Reply(static_cast<DWORD>(t)) : fake::RecvStep::Timeout(1000));
     g_replyTimes.clear();
+    if (g_pfnOnReceive != nullptr)
+      fake.onRecv = [pfn = g_pfnOnReceive](fake::FakePlatform& p) { pfn(p.nRecvCalls); };
   } else {
     for (int i = 0; i < 100; ++i) fake.recvSteps.push_back(fake::RecvStep::Reply());
   }

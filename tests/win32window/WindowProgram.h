@@ -16,6 +16,11 @@ int RunProgram(int nSlowReceiveMs = 0, int nSocketError = 0);
 // the program's runs are answered at once otherwise.
 void SetProgramReplyTimes(const int* pTimes, int nTimes);
 
+// Called on the program's thread at each receive of the next program's
+// runs of given reply times, with the number of receives so far (null:
+// nothing is), for the tests that look at the screen during a run.
+void SetProgramOnReceive(void (*pfnOnReceive)(int nReceive));
+
 // The clock the next program times its input by (null: the system's), for
 // the tests that time keys around the end of a run.
 void SetProgramClock(unsigned (*pfnTicks)());
