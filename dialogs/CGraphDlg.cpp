@@ -179,18 +179,26 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
     m_bSummaryDue = false;
     SetSummary(m_picture.Summary().c_str());
   }
-  m_cx = cx;
-  m_cy = cy;
-  // What was asked for is being painted; what changes next is asked for anew.
-  m_due.clear();
-  m_bAllDue = false;
+  const int th = dc.TextHeight();
+  // A picture drawn into a file leaves what the screen shows as it was.
+  if (!m_bSaving) {
+    // A picture of another size or text height than the last one shown is
+    // painted whole (the window was resized, or shows for the first time):
+    // what changes next is told from this.
+    const bool bNew = !m_shown.bValid || cx != m_shown.cx || cy != m_shown.cy || th != m_shown.th;
+    m_cx = cx;
+    m_cy = cy;
+    m_th = th;
+    if (bNew) m_shown = ShownNow();
+    // What was asked for is being painted; what changes next is asked for anew.
+    m_due.clear();
+    m_bAllDue = false;
+  }
   const graph::Plot plot = graph::PlotFor(cx, cy);
   // In the theme's colours, as the window's own text is.
   const graph::Colours col = graph::ColoursOn(dc.Paper(), dc.Ink());
   dc.FillRect(0, 0, cx, cy, col.background);
   const CRunPicture& run = m_picture;
-  const int th = dc.TextHeight();
-  m_th = th;
   if (plot.Width() < 2 || plot.Height() < 2) return;
 
   // The legend above the plot.
@@ -281,22 +289,34 @@ void CGraphDlg::OnDraw(CDrawContext& dc, int cx, int cy) {
   } else {
     // Several requests to a column of pixels: their spread from least to
     // greatest faintly, their median as a line through it, and the share
-    // of them lost as a red mark that long from the top edge.
+    // of them lost as a red mark that long from the top edge. Filled layer
+    // by layer, neighbouring columns alike as one: the columns are apart,
+    // and each gets its spread, its median and its lost share in that order
+    // as it would alone.
+    m_columns.assign(static_cast<std::size_t>(w), Column{});
     for (int c = 0; c < w; ++c) {
-      if (!dc.Covers(plot.left + c, plot.top, plot.left + c + 1, plot.bottom + 1)) continue;
+      const int x = plot.left + c;
       const int nFirst = FirstOfColumn(c, n, w);
       const int nEnd = std::min(FirstOfColumn(c + 1, n, w), nSent);
-      if (nEnd <= nFirst) continue;
-      const CRunPicture::Span s = run.SpanOf(nFirst, nEnd);
-      const int x = plot.left + c;
+      if (nEnd <= nFirst || !dc.Covers(x, plot.top, x + 1, plot.bottom + 1)) continue;
+      const CRunPicture::Span s = run.SpanOf(nFirst, nEnd, m_spanTimes);
+      Column& k = m_columns[static_cast<std::size_t>(c)];
       if (s.nReplies > 0) {
-        const int yHigh = YOf(s.dwHigh, dwTop, plot);
-        const int yLow = YOf(s.dwLow, dwTop, plot);
-        dc.FillRect(x, yHigh, x + 1, yLow + 1, col.spread);
         const int yMid = YOf(s.dwMedian, dwTop, plot);
-        dc.FillRect(x, std::max(yMid - 1, plot.top), x + 1, std::min(yMid + 1, plot.bottom) + 1, col.reply);
+        k.rows[0] = {YOf(s.dwHigh, dwTop, plot), YOf(s.dwLow, dwTop, plot) + 1};
+        k.rows[1] = {std::max(yMid - 1, plot.top), std::min(yMid + 1, plot.bottom) + 1};
       }
-      if (s.Lost() > 0) dc.FillRect(x, plot.top, x + 1, plot.top + lostRows(s.Lost(), s.nRequests), col.lost);
+      if (s.Lost() > 0) k.rows[2] = {plot.top, plot.top + lostRows(s.Lost(), s.nRequests)};
+    }
+    const DrawColour layers[] = {col.spread, col.reply, col.lost};
+    for (std::size_t l = 0; l < std::size(layers); ++l) {
+      for (int c = 0; c < w;) {
+        const std::pair<int, int> rows = m_columns[static_cast<std::size_t>(c)].rows[l];
+        int e = c + 1;
+        while (e < w && m_columns[static_cast<std::size_t>(e)].rows[l] == rows) ++e;
+        if (rows.second > rows.first) dc.FillRect(plot.left + c, rows.first, plot.left + e, rows.second, layers[l]);
+        c = e;
+      }
     }
   }
 
@@ -419,7 +439,10 @@ std::string CGraphDlg::ProposedName(const char* pszExt) const {
 
 BOOL CGraphDlg::SavePictureTo(const std::string& strPath) {
   CString strError;
-  if (!SavePicture(strPath.c_str(), strError)) {
+  m_bSaving = true;
+  const BOOL bSaved = SavePicture(strPath.c_str(), strError);
+  m_bSaving = false;
+  if (!bSaved) {
     MessageBox(("无法保存图片 “" + strPath + "”：" + strError.GetString()).c_str(), MB_ICONEXCLAMATION);
     return FALSE;
   }

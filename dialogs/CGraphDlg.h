@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogs/GraphChanges.h"
@@ -88,8 +89,16 @@ class CGraphDlg final : public CViewWnd {
   // The parts asked for since the last painting, or all of the picture.
   std::vector<graph::Part> m_due;
   bool m_bAllDue = false;
+  bool m_bSaving = false;  // drawing into a file, not on the screen
   static constexpr std::size_t kMostDue = 16;
   std::vector<graph::Part> m_parts;  // kept for its room
+  // The rows a column of several requests fills, from and up to: its
+  // spread, its median and its lost share; none alike.
+  struct Column {
+    std::pair<int, int> rows[3] = {};
+  };
+  std::vector<Column> m_columns;           // kept for its room
+  std::vector<std::uint32_t> m_spanTimes;  // kept for its room
   int m_th = 0;  // the text's height, as last painted
   // The picture's size as last painted, for the pointer's arithmetic.
   int m_cx = graph::kWidth;

@@ -17,15 +17,25 @@ bool SameLevels(const Shown& a, const Shown& b) {
 
 bool ChangedParts(const Shown& was, const Shown& now, std::vector<Part>& parts) {
   if (!was.bValid || !now.bValid || was.cx != now.cx || was.cy != now.cy || was.th != now.th ||
-      was.bHasRun != now.bHasRun || was.nSlots != now.nSlots ||
-      was.dwTop != now.dwTop || was.nCurrent != now.nCurrent || now.nSent < was.nSent)
+      was.nCurrent != now.nCurrent || now.nSent < was.nSent)
     return false;
   const Plot plot = PlotFor(now.cx, now.cy);
+  if (was.bHasRun != now.bHasRun || was.nSlots != now.nSlots) {
+    // A plot with nothing in it yet stays as it is: only the request scale
+    // under it and the axis's count change (a new run after a blank one).
+    if (was.nSent > 0 || now.nSent > 0 || was.bLevels || now.bLevels || was.dwTop != now.dwTop) return false;
+    parts.push_back({0, plot.bottom + 1, now.cx, now.cy});
+    return true;
+  }
   const int th = now.th;
   const int n = std::max(now.nSlots, 1);
   const int w = plot.Width();
   // As wide as OnDraw's marks are on either side of their column.
   const int half = n > w ? 0 : n * 5 <= w ? 2 : n * 3 <= w ? 1 : 0;
+  // A new scale moves every mark and line of the plot and the time scale's
+  // labels beside it (the top one half a line above the plot); the legend
+  // and the request scale stay.
+  if (was.dwTop != now.dwTop) parts.push_back({0, plot.top - th, plot.right, plot.bottom + half + 1});
   if (now.nSent > was.nSent) {
     // The columns of the new requests' marks (the first may hold older ones
     // too), from the lost marks at the top edge to the reply marks at the

@@ -59,12 +59,16 @@ void CRunPicture::OnRunEnd(RunEnd, const RunStatistics& stats) {
 }
 
 CRunPicture::Span CRunPicture::SpanOf(int nFirst, int nEnd) const {
+  std::vector<std::uint32_t> times;
+  return SpanOf(nFirst, nEnd, times);
+}
+
+CRunPicture::Span CRunPicture::SpanOf(int nFirst, int nEnd, std::vector<std::uint32_t>& times) const {
   Span s;
   nFirst = std::max(nFirst, 0);
   nEnd = std::min(nEnd, Sent());
   if (nEnd <= nFirst) return s;
-  std::vector<std::uint32_t> times;
-  times.reserve(static_cast<std::size_t>(nEnd - nFirst));
+  times.clear();
   for (int i = nFirst; i < nEnd; ++i)
     if (m_samples[static_cast<std::size_t>(i)].bReply) times.push_back(m_samples[static_cast<std::size_t>(i)].dwTime);
   s.nRequests = nEnd - nFirst;

@@ -46,6 +46,8 @@ class CRunPicture final : public IRunObserver {
   int Slots() const { return m_bEnded && Sent() > 0 ? Sent() : m_nCount; }
   const std::vector<Sample>& Samples() const { return m_samples; }
   Span SpanOf(int nFirst, int nEnd) const;
+  // The same, in room that the caller keeps from one span to the next.
+  Span SpanOf(int nFirst, int nEnd, std::vector<std::uint32_t>& times) const;
 
   // The requests told so far, each a mark.
   int Sent() const { return static_cast<int>(m_samples.size()); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -13,17 +14,45 @@
 #include <QWidget>
 
 #include <deque>
+#include <string>
+#include <unordered_map>
 
 #include "framework/CViewWnd.h"
 
 class QPainter;
 
+// Text of one font as it lays out, kept from one painting to the next: a
+// picture paints the same labels frame after frame, and laying them out
+// costs far more than drawing them.
+class AfxTextCache {
+ public:
+  struct Entry {
+    QString text;
+    int advance;
+    bool bInk = false;  // ink is known
+    QRect ink;          // at least every pixel it covers, from its origin on the baseline
+  };
+  // The font painted in from now on; what was kept of another is dropped.
+  void Use(const QFont& font);
+  Entry& Of(const char* pszText);
+  const QRect& Ink(Entry& e);
+  int Ascent() const { return m_ascent; }
+  int Height() const { return m_height; }
+
+ private:
+  static constexpr std::size_t kMost = 256;
+  QFont m_font;
+  bool m_bFont = false;
+  int m_ascent = 0;
+  int m_height = 0;
+  std::unordered_map<std::string, Entry> m_entries;
+};
+
 // The picture as the toolkit paints it.
 class AfxDrawContextQt final : public CDrawContext {
  public:
   // The whole picture, or only what a paint event covers.
-  explicit AfxDrawContextQt(QPainter& painter, const QRegion& covered = QRegion())
-      : m_p(painter), m_covered(covered) {}
+  AfxDrawContextQt(QPainter& painter, AfxTextCache& text, const QRegion& covered = QRegion());
   void FillRect(int left, int top, int right, int bottom, DrawColour colour) override;
   void Line(int x0, int y0, int x1, int y1, DrawColour colour) override;
   void Text(int x, int y, const char* pszText, DrawColour colour, Align align) override;
@@ -39,6 +68,7 @@ class AfxDrawContextQt final : public CDrawContext {
            static_cast<DrawColour>(c.blue()) << 16;
   }
   QPainter& m_p;
+  AfxTextCache& m_text;
   QRegion m_covered;  // empty: all of it
 };
 

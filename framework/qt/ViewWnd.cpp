@@ -1,6 +1,8 @@
 // A view window over Qt: a top-level widget owned by the owner's window, so
 // that the owner's modality never shuts it out; its picture painted on a
 // QPainter without smoothing.
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPaintEvent>
@@ -21,9 +23,6 @@
 namespace {
 
 QColor Colour(DrawColour c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
-// Farther than any picture reaches.
-constexpr int kFar = 1 << 20;
 
 // The font the program's dialogs are written in.
 QFont ViewFont() {
@@ -49,6 +48,18 @@ UINT VirtualKey(int key) {
   }
 }
 
+// A line under the picture, fixed in height and as wide as the window
+// whatever its text: a new text asks the window to be laid out again, and
+// the hints it would lay the text out for (word wrapped, at every width)
+// would change nothing.
+class LineLabel final : public QLabel {
+ public:
+  explicit LineLabel(QWidget* parent) : QLabel(parent) {}
+  QSize sizeHint() const override { return QSize(0, minimumHeight()); }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+  bool hasHeightForWidth() const override { return false; }
+};
+
 class PictureWidget final : public QWidget {
  public:
   PictureWidget(CViewWnd* pView, QWidget* parent, const QSize& size) : QWidget(parent), m_pView(pView), m_size(size) {
@@ -65,7 +76,7 @@ class PictureWidget final : public QWidget {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setFont(font());
-    AfxDrawContextQt dc(p, e->region());
+    AfxDrawContextQt dc(p, m_text, e->region());
     CViewWndPrivate::Draw(*m_pView, dc, width(), height());
   }
   void mouseMoveEvent(QMouseEvent* e) override {
@@ -110,12 +121,22 @@ class PictureWidget final : public QWidget {
 
   CViewWnd* m_pView;
   QSize m_size;
+  AfxTextCache m_text;
 };
 
 }  // namespace
 
 void AfxDrawContextQt::FillRect(int left, int top, int right, int bottom, DrawColour colour) {
-  if (right > left && bottom > top) m_p.fillRect(QRect(left, top, right - left, bottom - top), Colour(colour));
+  if (right <= left || bottom <= top) return;
+  const QRect rect(left, top, right - left, bottom - top);
+  // A fill within one rectangle of the painted ones is a plain one; across
+  // several, each row is clipped on its own. The rectangles are apart.
+  if (m_covered.rectCount() <= 1) {
+    m_p.fillRect(rect, Colour(colour));
+    return;
+  }
+  for (const QRect& r : m_covered)
+    if (const QRect part = rect & r; !part.isEmpty()) m_p.fillRect(part, Colour(colour));
 }
 
 void AfxDrawContextQt::Line(int x0, int y0, int x1, int y1, DrawColour colour) {
@@ -126,32 +147,65 @@ void AfxDrawContextQt::Line(int x0, int y0, int x1, int y1, DrawColour colour) {
     m_p.drawLine(x0, y0, x1, y1);
 }
 
+void AfxTextCache::Use(const QFont& font) {
+  if (m_bFont && font == m_font) return;
+  m_bFont = true;
+  m_font = font;
+  const QFontMetrics fm(font);
+  m_ascent = fm.ascent();
+  m_height = fm.height();
+  m_entries.clear();
+}
+
+AfxTextCache::Entry& AfxTextCache::Of(const char* pszText) {
+  const std::string key(pszText != nullptr ? pszText : "");
+  if (auto it = m_entries.find(key); it != m_entries.end()) return it->second;
+  // What changes as a run goes, its counts, is drawn once and never again.
+  if (m_entries.size() >= kMost) m_entries.clear();
+  QString text = AfxQ(key.c_str());
+  const int advance = QFontMetrics(m_font).horizontalAdvance(text);
+  return m_entries.emplace(key, Entry{std::move(text), advance, false, QRect()}).first->second;
+}
+
+const QRect& AfxTextCache::Ink(Entry& e) {
+  if (!e.bInk) {
+    e.ink = QFontMetrics(m_font).boundingRect(e.text);
+    e.bInk = true;
+  }
+  return e.ink;
+}
+
+AfxDrawContextQt::AfxDrawContextQt(QPainter& painter, AfxTextCache& text, const QRegion& covered)
+    : m_p(painter), m_text(text), m_covered(covered) {
+  m_text.Use(painter.font());
+}
+
 void AfxDrawContextQt::Text(int x, int y, const char* pszText, DrawColour colour, Align align) {
-  const QFontMetrics fm(m_p.font());
-  // Laying text out costs far more than leaving it: text whose rows are not
-  // painted now is left before it is laid out, and text beside what is
-  // painted once it is. A glyph may reach past its advance, by less than
-  // the line is high.
-  const int pad = fm.height();
-  if (!Covers(-kFar, y - pad, kFar, y + 2 * pad)) return;
-  const QString text = AfxQ(pszText);
-  const int w = fm.horizontalAdvance(text);
-  if (align == Centre) x -= w / 2;
-  if (align == Right) x -= w;
-  if (!Covers(x - pad, y - pad, x + w + pad, y + 2 * pad)) return;
+  AfxTextCache::Entry& e = m_text.Of(pszText);
+  if (align == Centre) x -= e.advance / 2;
+  if (align == Right) x -= e.advance;
+  const int baseline = y + m_text.Ascent();
+  // Drawing text costs far more than leaving it: text none of whose pixels
+  // are painted now is left, as far as they reach (a pixel more each way
+  // for the smoothing). Text whose line is painted all through is drawn
+  // without asking.
+  const QRect line(x, y, e.advance, m_text.Height());
+  const auto holds = [&line](const QRect& r) { return r.contains(line); };
+  if (!m_covered.isEmpty() && std::none_of(m_covered.begin(), m_covered.end(), holds)) {
+    const QRect ink = m_text.Ink(e).translated(x, baseline);
+    if (!Covers(ink.left() - 1, ink.top() - 1, ink.right() + 2, ink.bottom() + 2)) return;
+  }
   m_p.setPen(Colour(colour));
-  m_p.drawText(x, y + fm.ascent(), text);
+  m_p.drawText(x, baseline, e.text);
 }
 
 bool AfxDrawContextQt::Covers(int left, int top, int right, int bottom) {
   return m_covered.isEmpty() || (right > left && bottom > top && m_covered.intersects(QRect(left, top, right - left, bottom - top)));
 }
 
-int AfxDrawContextQt::TextWidth(const char* pszText) {
-  return QFontMetrics(m_p.font()).horizontalAdvance(AfxQ(pszText));
-}
+int AfxDrawContextQt::TextWidth(const char* pszText) { return m_text.Of(pszText).advance; }
 
-int AfxDrawContextQt::TextHeight() { return QFontMetrics(m_p.font()).height(); }
+int AfxDrawContextQt::TextHeight() { return m_text.Height(); }
 
 AfxViewWidget::AfxViewWidget(CViewWnd* pView, QWidget* owner, const QSize& picture)
     : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -164,7 +218,7 @@ AfxViewWidget::AfxViewWidget(CViewWnd* pView, QWidget* owner, const QSize& pictu
   layout->setSpacing(4);
   m_picture = new PictureWidget(pView, this, picture);
   const auto line = [this](int nLines) {
-    auto* label = new QLabel(this);
+    auto* label = new LineLabel(this);
     label->setContentsMargins(8, 0, 8, 0);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -338,7 +392,8 @@ BOOL CViewWnd::SavePicture(LPCTSTR lpszPath, CString& strError) {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setFont(d.widget->Picture()->font());
-    AfxDrawContextQt dc(p);
+    AfxTextCache text;
+    AfxDrawContextQt dc(p, text);
     OnDraw(dc, size.width(), size.height());
   }
   QFile file(AfxQ(lpszPath));

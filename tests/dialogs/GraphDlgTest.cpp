@@ -507,6 +507,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, GraphFrames,
                              FramesCase{"ManyRequests", 1500, 37}),
                          [](const ::testing::TestParamInfo<FramesCase>& i) { return std::string(i.param.name); });
 
+// The graph painted blank before the run: the run's first frame paints the
+// request scale anew and what it leaves of the plot must be what a whole
+// repaint shows.
+class GraphOpenedBlank : public GraphFrames {};
+
+TEST_F(GraphOpenedBlank, TheFirstFramesOfARunShowWhatAWholeRepaintShows) {
+  for (int i = 0; i < 3; ++i) fake.recvSteps.push_back(fake::RecvStep::Reply(20));
+  int nCompared = 0;
+  std::string mismatch;
+  fake.onRecv = [&](fake::FakePlatform& p) {
+    qtest::Settle();
+    if (!GraphShown()) return;
+    ++nCompared;
+    if (mismatch.empty() && LeftOnScreen() != Grab()) mismatch = "before request " + std::to_string(p.nRecvCalls);
+  };
+  RunModal(dlg, [&] {
+    dlg.m_nCount = 3;
+    Main()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main(), 5000));
+    Host()->setFocus();
+    qtest::TypeText("localhost");
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_GRAPH, 0);
+    qtest::Settle();
+    qtest::Click(Control(dlg, IDC_PING));
+    qtest::Settle();
+    EXPECT_EQ(mismatch, "");
+    EXPECT_EQ(nCompared, 3);
+  });
+}
+
 // --- Opened at any time ------------------------------------------------------------------
 
 // Ctrl+G in the middle of a run opens the graph at once, and it shows the
@@ -839,6 +869,22 @@ TEST_F(GraphSaveTest, ThePictureSavedIsThePictureShown) {
     ASSERT_TRUE(saved.load(path, "PNG")) << "no PNG at " << path.toStdString() << "; said: " << Graph()->PointLine()->text().toStdString();
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), Grab());
     EXPECT_EQ(Graph()->PointLine()->text(), QStringLiteral("图片已保存到 ") + path);
+  });
+}
+
+// What the window keeps of its labels from one frame to the next never
+// shows: after a run watched frame by frame, the picture shown is the one
+// drawn afresh into the file.
+TEST_F(GraphSaveTest, AfterARunWatchedFrameByFrameThePictureShownIsDrawnAfresh) {
+  fake.onRecv = [&](fake::FakePlatform&) { qtest::Settle(); };
+  RunModal(dlg, [&] {
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_GRAPH, 0);
+    PingHost();
+    const QString path = dir.filePath(QStringLiteral("frames.png"));
+    ASSERT_TRUE(dlg.GraphDlg().SavePictureTo(path.toStdString()));
+    QImage saved;
+    ASSERT_TRUE(saved.load(path, "PNG"));
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), Grab());
   });
 }
 
