@@ -268,8 +268,12 @@ int ChildWindow(int argc, char** argv, unsigned nCount, bool bGraph = false) {
       if (AfxViewWidget* graph = dlg.GraphDlg().Impl().widget.data()) {
         (void)QTest::qWaitForWindowExposed(graph, 2000);
         // At twice the size it opens with: a bigger picture costs more a frame.
-        graph->resize(graph->size() * 2);
         graphFrames = std::make_unique<PaintCounter>(graph->Picture());
+        graph->resize(graph->size() * 2);
+        // The paint at the new size is the set-up's, not the run's: the
+        // toolkit may hold it back for a while.
+        (void)QTest::qWaitFor([&] { return graphFrames->nPaints > 0; }, 2000);
+        graphFrames->nPaints = 0;
       }
       QCoreApplication::processEvents();
     }
