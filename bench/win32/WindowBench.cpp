@@ -173,10 +173,23 @@ int main(int argc, char** argv) {
   // new control in its place.
   const auto log = [dlg] { return GetDlgItem(dlg, IDC_LOG); };
 
-  std::vector<double> runs;
+  // The window's runs of one kind, each with its ratio to the console's
+  // run just before it.
+  struct Turns {
+    std::vector<double> runs;
+    std::vector<double> ratios;
+    int lost = 0;
+    double Add(double ms, double consoleMs, int nLost) {
+      lost += nLost;
+      runs.push_back(ms);
+      const double ratio = consoleMs > 0 ? ms / consoleMs : 0.0;
+      if (consoleMs > 0) ratios.push_back(ratio);
+      return ratio;
+    }
+  };
+  Turns plain;
+  Turns graph;
   std::vector<double> consoles;
-  std::vector<double> ratios;
-  int lostAll = 0;
   int consoleLost = 0;
   if (!console.empty()) {
     int ignored = 0;
@@ -212,18 +225,13 @@ int main(int argc, char** argv) {
     replies = Count(text, "Reply from");
     return ms;
   };
-  std::vector<double> graphRuns;
-  std::vector<double> graphRatios;
-  int graphLost = 0;
   for (int r = 0; r < rounds; ++r) {
     const double consoleMs = consoleTurn();
     int lost = 0, replies = 0;
     const double ms = windowTurn(lost, replies);
-    lostAll += lost;
-    runs.push_back(ms);
-    if (consoleMs > 0) ratios.push_back(ms / consoleMs);
+    const double ratio = plain.Add(ms, consoleMs, lost);
     std::printf("round %d: console %.0f ms, window %.0f ms (ratio %.2f), 5000 requests at time-out 0, window %d replies, %d lost\n",
-                r + 1, consoleMs, ms, consoleMs > 0 ? ms / consoleMs : 0.0, replies, lost);
+                r + 1, consoleMs, ms, ratio, replies, lost);
     std::fflush(stdout);
 
     // The next pair with the graph open beside the window, as the user
@@ -237,11 +245,9 @@ int main(int argc, char** argv) {
     const double graphMs = windowTurn(lost, replies);
     PostMessageW(FindWindowW(kViewClass, nullptr), WM_CLOSE, 0, 0);
     WaitFor(Hidden, nullptr, 10);
-    graphLost += lost;
-    graphRuns.push_back(graphMs);
-    if (graphConsoleMs > 0) graphRatios.push_back(graphMs / graphConsoleMs);
+    const double graphRatio = graph.Add(graphMs, graphConsoleMs, lost);
     std::printf("round %d: console %.0f ms, window with the graph open %.0f ms (ratio %.2f), %d replies, %d lost\n",
-                r + 1, graphConsoleMs, graphMs, graphConsoleMs > 0 ? graphMs / graphConsoleMs : 0.0, replies, lost);
+                r + 1, graphConsoleMs, graphMs, graphRatio, replies, lost);
     std::fflush(stdout);
   }
 
@@ -292,13 +298,14 @@ int main(int argc, char** argv) {
   const auto highest = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); };
   std::printf("figures: window_5000_ms=%.0f console_5000_ms=%.0f pair_ratio=%.2f pair_ratio_min=%.2f pair_ratio_max=%.2f "
               "lost=%d console_lost=%d esc_ms=%.0f clear5000_ms=%.0f clear20000_ms=%.0f clear20000_null_ms=%.0f\n",
-              Median(runs), Median(consoles), Median(ratios), lowest(ratios), highest(ratios), lostAll, consoleLost,
+              Median(plain.runs), Median(consoles), Median(plain.ratios), lowest(plain.ratios), highest(plain.ratios),
+              plain.lost, consoleLost,
               Median(escs), Median(clears5000), Median(clears20000), Median(nulls20000));
   std::printf("figures: graph_5000_ms=%.0f graph_pair_ratio=%.2f graph_pair_ratio_min=%.2f graph_pair_ratio_max=%.2f "
               "graph_lost=%d\n",
-              Median(graphRuns), Median(graphRatios), lowest(graphRatios), highest(graphRatios), graphLost);
+              Median(graph.runs), Median(graph.ratios), lowest(graph.ratios), highest(graph.ratios), graph.lost);
   std::fflush(stdout);
   PostMessageW(dlg, WM_CLOSE, 0, 0);
   program.join();
-  return lostAll == 0 && consoleLost == 0 && graphLost == 0 ? 0 : 3;
+  return plain.lost == 0 && consoleLost == 0 && graph.lost == 0 ? 0 : 3;
 }
