@@ -1,13 +1,91 @@
 // The console against tessaly-crafted-peer: each case is a script of
 // datagrams that the peer sends for each request, and the exact transcript
 // that the console must write for it.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 #include <sstream>
+#include <thread>
 
 #include "tests/e2e/E2eSupport.h"
 
 namespace {
 
 using tnet::Millis;
+
+// The kernel switches receive stamps on for the whole system from a work
+// queue, with the first socket that asks for them, and off after the last
+// one goes. On a loaded machine that can take longer than the program waits
+// for it, and datagrams that came before are ordered as they are read, which
+// is the ping socket's known limit. The cases here are about ordering by
+// arrival, so the test holds stamps on for the run: a socket of its own asks
+// for them, and the run starts once a datagram shows a stamp taken before it
+// was read.
+class ReceiveStampsHeldOn {
+ public:
+  ReceiveStampsHeldOn() {
+    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    m_self.sin_family = AF_INET;
+    m_self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof m_self;
+    m_bReady = m_fd >= 0 && ::setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one) == 0 &&
+               ::bind(m_fd, reinterpret_cast<const sockaddr*>(&m_self), sizeof m_self) == 0 &&
+               ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&m_self), &len) == 0;
+  }
+  ~ReceiveStampsHeldOn() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  ReceiveStampsHeldOn(const ReceiveStampsHeldOn&) = delete;
+  ReceiveStampsHeldOn& operator=(const ReceiveStampsHeldOn&) = delete;
+
+  // Whether stamps came on before the limit, which only a hang reaches.
+  bool WaitUntilOn(std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (m_bReady && std::chrono::steady_clock::now() < until) {
+      if (StampedOnArrival()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+ private:
+  bool StampedOnArrival() {
+    const char byte = 1;
+    if (::sendto(m_fd, &byte, 1, 0, reinterpret_cast<const sockaddr*>(&m_self), sizeof m_self) != 1) return false;
+    pollfd p{m_fd, POLLIN, 0};
+    if (::poll(&p, 1, 1000) != 1) return false;
+    timespec before{};
+    clock_gettime(CLOCK_REALTIME, &before);
+    char data[16];
+    alignas(cmsghdr) char control[256];
+    iovec io{data, sizeof data};
+    msghdr m{};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    if (::recvmsg(m_fd, &m, 0) < 0) return false;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c != nullptr; c = CMSG_NXTHDR(&m, c)) {
+      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+      timespec stamp{};
+      std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+      const auto ns = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
+      return ns(stamp) != 0 && ns(stamp) < ns(before);
+    }
+    return false;
+  }
+
+  int m_fd = -1;
+  sockaddr_in m_self{};
+  bool m_bReady = false;
+};
 
 // Times are masked; the peer stamps every datagram with TTL 99.
 const std::string kReply32 = "Reply from 10.77.1.2: bytes=32 time=Nms TTL=99\n";
@@ -138,6 +216,8 @@ TEST_P(CraftedPeer, TranscriptAndCounts) {
   const auto& [path, c] = GetParam();
   const int count = Requests(c.script);
 
+  ReceiveStampsHeldOn stamps;
+  ASSERT_TRUE(stamps.WaitUntilOn(std::chrono::seconds(30))) << "receive stamps did not come on";
   const std::unique_ptr<tnet::Process> peer = e2e::StartCraftedPeer(net->peer, c.script);
   ASSERT_TRUE(peer);
 
