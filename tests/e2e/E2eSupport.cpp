@@ -1,14 +1,14 @@
 #include "tests/e2e/E2eSupport.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "tests/support/transcript/ExpectedTranscript.h"
@@ -272,12 +272,29 @@ bool WaitUntil(const std::function<bool()>& cond, tnet::Millis limit) {
   }
 }
 
+std::string ReadProcFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      text.clear();
+      break;
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
 bool BlockedIn(pid_t pid, long& call, long& arg0) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t close = text.rfind(')');
   if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'S') return false;
-  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  std::istringstream syscall(ReadProcFile("/proc/" + std::to_string(pid) + "/syscall"));
   std::string arg;
   if (!(syscall >> call >> arg)) return false;
   arg0 = std::stol(arg, nullptr, 16);
@@ -285,7 +302,7 @@ bool BlockedIn(pid_t pid, long& call, long& arg0) {
 }
 
 bool SignalPending(pid_t pid, int sig) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::istringstream status(ReadProcFile("/proc/" + std::to_string(pid) + "/status"));
   const unsigned long long bit = 1ull << (sig - 1);
   std::string line;
   while (std::getline(status, line)) {

@@ -102,6 +102,10 @@ bool WaitUntil(const std::function<bool()>& cond, tnet::Millis limit = tnet::Mil
 // gone.
 bool BlockedIn(pid_t pid, long& call, long& arg0);
 
+// The text of a file under /proc; empty when it cannot be read, as when
+// its process ends while it is read (a stream would throw then).
+std::string ReadProcFile(const std::string& path);
+
 // Whether signal sig waits, not yet taken, for process pid (or any thread
 // of it).
 bool SignalPending(pid_t pid, int sig);
